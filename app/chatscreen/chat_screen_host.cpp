@@ -50,6 +50,7 @@
 #include "rendering/speech_module.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
+#include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/chat_list_operations.h"
 #include "workspace/workspace_model.h"
@@ -843,6 +844,9 @@ void ChatScreenHost::attach(workspace::WorkspaceModel& workspace) {
   connect(&workspace, &workspace::WorkspaceModel::projectsChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::offlineModeChanged, this, &ChatScreenHost::refreshStart);
   connect(&workspace, &workspace::WorkspaceModel::localModelsChanged, this, &ChatScreenHost::refreshStart);
+  // The place's title ("No folder") is a text of the interface language.
+  if (app::L10nBridge* const languages = app::L10nBridge::instance())
+    connect(languages, &app::L10nBridge::languageChanged, this, &ChatScreenHost::refreshStart, Qt::UniqueConnection);
   connect(workspace.closedMode(), &workspace::ClosedModeAccess::restrictionsChanged, this, [this] {
     refreshStart();
     if (open_) refreshComposerGates(open_->composer(), open_->chatId());

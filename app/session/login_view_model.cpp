@@ -63,7 +63,7 @@ QString LoginViewModel::language() const { return toQString(l10n_.language()); }
 
 QVariantList LoginViewModel::languages() const {
   QVariantList out;
-  for (const auto& language : foundation::L10n::supportedLanguages())
+  for (const auto& language : l10n_.interfaceLanguages())
     out.push_back(QVariantMap{{QStringLiteral("code"), toQString(language.code)},
                               {QStringLiteral("name"), toQString(language.nativeName)}});
   return out;

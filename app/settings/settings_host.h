@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "corvane/foundation/l10n.h"
 #include "corvane/git/github_device_flow.h"
 #include "session/signed_in_context.h"
 #include "settings/desktop_diagnostics.h"
@@ -101,6 +103,8 @@ class SettingsHost final : public QObject {
     // one the windows follow; unset: read and written in `preferences` alone.
     std::function<std::string()> appearance;
     std::function<void(const std::string&)> setAppearance;
+    // What the language picker offers: the application's interface languages.
+    std::vector<foundation::SupportedLanguage> languages;
   };
 
   explicit SettingsHost(Services services, QObject* parent = nullptr);

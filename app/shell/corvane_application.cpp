@@ -853,6 +853,7 @@ void CorvaneApplication::makeSettings() {
   host.models = settingsModels_.get();
   host.preferences = settings_.get();
   host.productName = productName_;
+  host.languages = l10n_->interfaceLanguages();
   host.updater = updater_.get();
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
   host.appearance = [this] { return appearance_->appearance().toStdString(); };

@@ -20,7 +20,7 @@ workspace::AreaInstall installSidebar(const workspace::SignedInServices& service
   footer.setAppearance = services.setAppearance;
   footer.language = [l10n] { return l10n->language(); };
   footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
-  for (const auto& language : foundation::L10n::supportedLanguages())
+  for (const auto& language : l10n->interfaceLanguages())
     footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
   footer.signOut = services.signOut;
   footer.selectSchool = services.selectSchool;

@@ -165,7 +165,9 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"mic", "devices/audio-input-microphone-symbolic.svg", "\u25CF"},
       {"mic.slash", "status/microphone-sensitivity-muted-symbolic.svg", "\u2298"},
       // The command palette's actions and chats, and the destinations.
-      {"square.and.pencil", "actions/document-edit-symbolic.svg", "\u270E"},
+      // Something new to write (a chat, a note), not the editing of what
+      // exists: its own shape beside "pencil".
+      {"square.and.pencil", "actions/document-new-symbolic.svg", "\u270D"},
       {"gearshape", "categories/preferences-system-symbolic.svg", "\u2699"},
       {"gearshape.2", "emblems/emblem-system-symbolic.svg", "\u2699"},
       {"folder", "places/folder-symbolic.svg", "\u25A1"},

@@ -40,7 +40,7 @@ class L10nBridge final : public QObject {
   static L10nBridge* instance();
   static L10nBridge* create(QQmlEngine* engine, QJSEngine* script);
 
- signals:
+ Q_SIGNALS:
   void languageChanged();
 
  private:

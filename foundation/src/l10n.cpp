@@ -74,6 +74,10 @@ bool L10n::isSupported(std::string_view code) noexcept {
   return false;
 }
 
+bool L10n::isInterfaceLanguage(std::string_view code, TranslationCatalogs& catalogs) {
+  return isSupported(code) && catalogs.hasTexts(code);
+}
+
 bool L10n::isRightToLeft(std::string_view code) noexcept { return code == "ar" || code == "fa"; }
 
 std::string L10n::platformForm(std::string_view code) {
@@ -82,7 +86,8 @@ std::string L10n::platformForm(std::string_view code) {
   return std::string(code);
 }
 
-std::string L10n::currentLanguageCode(const SettingsStore& settings, const SystemLanguages& system) {
+std::string L10n::currentLanguageCode(const SettingsStore& settings, const SystemLanguages& system,
+                                      TranslationCatalogs& catalogs) {
   std::optional<std::string> candidate = settings.string(kLanguageKey);
   if (!candidate) {
     if (auto systemLanguage = firstSystemLanguage(system)) {
@@ -91,13 +96,13 @@ std::string L10n::currentLanguageCode(const SettingsStore& settings, const Syste
       candidate = std::move(two);
     }
   }
-  if (candidate && isSupported(*candidate)) return *candidate;
+  if (candidate && isInterfaceLanguage(*candidate, catalogs)) return *candidate;
   return "nl";
 }
 
 L10n::L10n(SettingsStore& settings, TranslationCatalogs& catalogs, SystemLanguagesSource system)
     : settings_(settings), catalogs_(catalogs), system_(std::move(system)) {
-  language_ = currentLanguageCode(settings_, system_ ? system_() : SystemLanguages{});
+  language_ = currentLanguageCode(settings_, system_ ? system_() : SystemLanguages{}, catalogs_);
   apply(language_);
 }
 
@@ -106,8 +111,16 @@ std::string L10n::language() const {
   return language_;
 }
 
+std::vector<SupportedLanguage> L10n::interfaceLanguages() const {
+  std::vector<SupportedLanguage> out;
+  for (const auto& language : kLanguages) {
+    if (catalogs_.hasTexts(language.code)) out.push_back(language);
+  }
+  return out;
+}
+
 L10n::LanguageSwitch L10n::setLanguage(std::string_view code) {
-  if (!isSupported(code)) return {};
+  if (!isInterfaceLanguage(code, catalogs_)) return {};
   std::function<void(const std::string&)> observer;
   LanguageSwitch result;
   const std::string next(code);

@@ -6,12 +6,14 @@
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_chat_model.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/agent_run_result.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/query.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/http_client.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
@@ -270,6 +272,13 @@ JSONValue generateAIResponse(const JSONValue& data, const backend::CallContext& 
         context.stop);
   } catch (const backend::FunctionsError&) {
     throw;
+  } catch (const core::HttpError& e) {
+    // Nobody at the model server's address: the caller tells the user in
+    // its own words to start it.
+    if (e.code() == core::HttpErrorCode::connectFailed)
+      throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what(),
+                                    JSONValue::object({{"reason", std::string(agent::kModelServerUnreachable)}}));
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());
   } catch (const std::exception& e) {
     // The local model server's own text is what the user needs to see.
     throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, e.what());

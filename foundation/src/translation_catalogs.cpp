@@ -193,6 +193,11 @@ std::shared_ptr<const TranslationCatalog> TranslationCatalogs::catalog(std::stri
   return loadedLocked(language).second;
 }
 
+bool TranslationCatalogs::hasTexts(std::string_view language) {
+  const auto* members = catalog(language)->json().objectValue();
+  return members != nullptr && !members->empty();
+}
+
 const TranslationCatalog& TranslationCatalogs::loaded(std::string_view language) {
   if (const Entry* recent = recent_.load(std::memory_order_acquire); recent != nullptr && recent->first == language) {
     return *recent->second;

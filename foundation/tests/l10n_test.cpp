@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -27,9 +29,20 @@ SystemLanguages systemWith(std::optional<JSONValue> global, std::vector<std::str
 
 class L10nTest : public ::testing::Test {
  protected:
+  // A resources folder whose catalogues are those of `codes`, each holding
+  // one text, so languages beyond the shipped four can be switched to.
+  TranslationCatalogs& cataloguesFor(std::initializer_list<const char*> codes) {
+    const auto folder = dir_ / "resources";
+    std::filesystem::create_directories(folder / "i18n");
+    for (const char* code : codes) std::ofstream(folder / "i18n" / (std::string(code) + ".json")) << R"({"K": "x"})";
+    made_ = std::make_unique<TranslationCatalogs>(folder, "Velmora");
+    return *made_;
+  }
+
   corvane::testing::TempDir dir_;
   SettingsStore settings_{dir_ / "settings.json"};
   TranslationCatalogs catalogs_{kResources, "Velmora"};
+  std::unique_ptr<TranslationCatalogs> made_;
 };
 
 struct CodeCase {
@@ -39,6 +52,7 @@ struct CodeCase {
 };
 
 TEST_F(L10nTest, CurrentLanguageCodeFromStoredChoiceThenSystemThenDutch) {
+  TranslationCatalogs& catalogs = cataloguesFor({"nl", "en", "de", "fr", "no", "pt", "zh", "sv"});
   const CodeCase cases[] = {
       {std::nullopt, systemWith(JSONValue::array({"nb-NO"})), "no"},
       {std::nullopt, systemWith(JSONValue::array({"nn"})), "no"},
@@ -58,13 +72,56 @@ TEST_F(L10nTest, CurrentLanguageCodeFromStoredChoiceThenSystemThenDutch) {
     } else {
       settings_.remove("native.language");
     }
-    EXPECT_EQ(L10n::currentLanguageCode(settings_, c.system), c.expected)
+    EXPECT_EQ(L10n::currentLanguageCode(settings_, c.system, catalogs), c.expected)
         << c.stored.value_or("-") << " " << (c.system.globalLanguages ? c.system.globalLanguages->jsonString() : "");
   }
 }
 
+// A language of the table without texts of its own is never the interface
+// language: its user would read Dutch under a Spanish name.
+TEST_F(L10nTest, OnlyLanguagesWithTextsAreInterfaceLanguages) {
+  const CodeCase cases[] = {
+      {std::nullopt, systemWith(JSONValue::array({"pt-BR"})), "nl"},
+      {std::nullopt, systemWith(JSONValue::array({"de-AT"})), "de"},
+      {std::nullopt, systemWith(std::nullopt, {"fr_BE.UTF-8"}), "fr"},
+      {"es", systemWith(JSONValue::array({"en-GB"})), "nl"},
+      {"en", systemWith(JSONValue::array({"es-ES"})), "en"},
+  };
+  for (const auto& c : cases) {
+    if (c.stored) {
+      settings_.set("native.language", *c.stored);
+    } else {
+      settings_.remove("native.language");
+    }
+    EXPECT_EQ(L10n::currentLanguageCode(settings_, c.system, catalogs_), c.expected) << c.stored.value_or("-");
+  }
+  settings_.set("native.language", "en");
+  L10n l10n(settings_, catalogs_, [] { return SystemLanguages{}; });
+  std::vector<std::string> offered;
+  for (const auto& language : l10n.interfaceLanguages()) offered.emplace_back(language.code);
+  EXPECT_EQ(offered, (std::vector<std::string>{"nl", "en", "de", "fr"}));
+  for (const auto& language : L10n::supportedLanguages()) {
+    const bool shipped = std::find(offered.begin(), offered.end(), language.code) != offered.end();
+    EXPECT_EQ(catalogs_.hasTexts(language.code), shipped) << language.code;
+  }
+  EXPECT_FALSE(l10n.setLanguage("es").changed);
+  EXPECT_EQ(l10n.language(), "en");
+  EXPECT_EQ(settings_.string("native.language"), "en");
+}
+
+TEST_F(L10nTest, TheInterfaceOffersTheTableOrderOfTheLanguagesWithTexts) {
+  TranslationCatalogs& catalogs = cataloguesFor({"ja", "fr", "nl", "sv"});
+  // An empty or unreadable catalogue has no texts.
+  std::ofstream(dir_ / "resources" / "i18n" / "de.json") << "{}";
+  std::ofstream(dir_ / "resources" / "i18n" / "it.json") << R"({"K": )";
+  L10n l10n(settings_, catalogs, [] { return SystemLanguages{}; });
+  std::vector<std::string> offered;
+  for (const auto& language : l10n.interfaceLanguages()) offered.emplace_back(language.code);
+  EXPECT_EQ(offered, (std::vector<std::string>{"nl", "fr", "sv", "ja"}));
+}
+
 TEST_F(L10nTest, StartingAppliesTheLanguageToThePreferences) {
-  L10n l10n(settings_, catalogs_, [] { return systemWith(JSONValue::array({"zh-Hans-CN"})); });
+  L10n l10n(settings_, cataloguesFor({"nl", "zh"}), [] { return systemWith(JSONValue::array({"zh-Hans-CN"})); });
   EXPECT_EQ(l10n.language(), "zh");
   EXPECT_EQ(settings_.get("AppleLanguages"), JSONValue::array({"zh-Hans"}));
   EXPECT_EQ(settings_.get("AppleTextDirection"), JSONValue(false));
@@ -83,9 +140,10 @@ TEST_F(L10nTest, SwitchingWritesPreferencesAndOffersRestartOnlyForDirectionChang
       {"en", "ar", true, "ar", true},   {"ar", "fa", false, "fa", true}, {"en", "zh", false, "zh-Hans", false},
       {"fa", "de", true, "de", false},  {"nl", "no", false, "nb", false},
   };
+  TranslationCatalogs& catalogs = cataloguesFor({"nl", "en", "de", "ar", "fa", "zh", "no"});
   for (const auto& c : cases) {
     settings_.set("native.language", c.from);
-    L10n l10n(settings_, catalogs_, [] { return SystemLanguages{}; });
+    L10n l10n(settings_, catalogs, [] { return SystemLanguages{}; });
     std::vector<std::string> observed;
     l10n.setObserver([&](const std::string& code) { observed.push_back(code); });
     const auto result = l10n.setLanguage(c.to);

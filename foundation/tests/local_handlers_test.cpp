@@ -8,6 +8,7 @@
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_client.h"
+#include "corvane/agent/runner/agent_run_result.h"
 #include "corvane/agent/model/tool_definition.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -315,6 +316,26 @@ TEST_F(LocalHandlersTest, GenerateAIResponsePassesTheToolsOnAndReturnsTheModelsT
   EXPECT_NE(messages->at(1).member("tool_calls"), nullptr);
   EXPECT_EQ(messages->at(2).string("role"), "tool");
   EXPECT_EQ(messages->at(2).string("content"), "verslag.docx");
+}
+
+// Nobody at the model server's address: the model function's error says so
+// in its details, so its caller can tell the user in its own words.
+TEST_F(LocalHandlersTest, AModelRequestWithoutAModelServerSaysSoInItsDetails) {
+  agent::OllamaClient client("http://127.0.0.1:9");
+  registerLocalHandlers(backend_->localFunctions(), {.ollama = &client, .defaultModel = "m1"});
+  signIn();
+  CallableProviderTransport transport(*gateway_);
+  const auto payload = JSONValue::object(
+      {{"mode", "model"},
+       {"model", JSONValue::object({{"identifier", "gpt-5.1"}})},
+       {"messages", JSONValue::array({agent::AgentMessage::human("Hallo", "m-1").toJSON()})}});
+  try {
+    (void)transport.stream("model", payload, [](const JSONValue&) {}, {});
+    ADD_FAILURE() << "answered without a model server";
+  } catch (const agent::AgentError& e) {
+    ASSERT_TRUE(e.details().has_value()) << e.what();
+    EXPECT_EQ(e.details()->string("reason"), std::string(agent::kModelServerUnreachable)) << e.details()->jsonString();
+  }
 }
 
 TEST_F(LocalHandlersTest, StreamingIntoARecordServesOnlyTheCallersOwnMessage) {

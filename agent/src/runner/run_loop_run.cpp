@@ -827,14 +827,19 @@ class RunLoop {
       }
       if (isStopRequested(stop_)) return stopped();
       if (error.isCapacityError()) return failedResult(error.errorDescription());
-      return failedResult("Deep Agent error: " + error.errorDescription());
+      AgentRunResult result = failedResult("Deep Agent error: " + error.errorDescription());
+      // The backend's model function found no model server to answer: the
+      // app says so in its own words, as for a local model.
+      if (const auto& details = error.details(); details && details->string("reason") == std::string(kModelServerUnreachable))
+        result.errorCode = std::string(kModelServerUnreachable);
+      return result;
     } catch (const core::HttpError& error) {
       if (isStopRequested(stop_)) return stopped();
       // A model client's own call that found nobody at the server's address:
       // the app tells the user in its own words that the local model server
       // is not reachable.
       AgentRunResult result = failedResult(std::string("Deep Agent error: ") + error.what());
-      if (error.code() == core::HttpErrorCode::connectFailed) result.errorCode = "MODEL_SERVER_UNREACHABLE";
+      if (error.code() == core::HttpErrorCode::connectFailed) result.errorCode = std::string(kModelServerUnreachable);
       return result;
     } catch (const std::exception& error) {
       if (isStopRequested(stop_)) return stopped();

@@ -492,6 +492,30 @@ TEST_F(RunLoopTest, ProviderErrorsKeepOrGetThePrefixByTheirCode) {
   }
 }
 
+// A backend model function that found no model server to answer says so in
+// its details: the run ends with the code the app words itself; any other
+// reason keeps the provider's text alone.
+TEST_F(RunLoopTest, ABackendWithoutItsModelServerEndsWithTheUnreachableCode) {
+  struct Case {
+    JSONValue details;
+    std::optional<std::string> code;
+  };
+  const Case cases[] = {
+      {JSONValue::object({{"reason", "MODEL_SERVER_UNREACHABLE"}}), std::string("MODEL_SERVER_UNREACHABLE")},
+      {JSONValue::object({{"reason", "SOMETHING_ELSE"}}), std::nullopt},
+      {JSONValue::object({{"reason", 7}}), std::nullopt},
+      {JSONValue::object(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScriptedModel model({ScriptedTurn::fail(AgentError::provider("unavailable", "HTTP request failed", c.details))});
+    EventLog log;
+    const AgentRunResult result = run(request("Hi"), model, log);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.errorCode, c.code) << c.details.jsonString();
+    EXPECT_EQ(result.message, "Deep Agent error: HTTP request failed");
+  }
+}
+
 TEST_F(RunLoopTest, EmptyAnswerOfALocalModelIsRetriedOnceWithANudge) {
   ScriptedModel model({ScriptedTurn::answer(""), ScriptedTurn::answer("")}, /*local=*/true);
   EventLog log;

@@ -168,8 +168,10 @@ Rectangle {
                 else placeAtEnd()
             }
             onContentHeightChanged: if (followEnd) Qt.callLater(keepAtEnd)
-            // Over the lower right corner with two messages or more: at the
-            // end it goes to the start, anywhere else to the end.
+            // Over the lower right corner with two messages or more, while
+            // the list does not fit its view: at the end it goes to the
+            // start, anywhere else to the end. Messages that all show leave
+            // nothing to jump to.
             RoundButton {
                 id: jump
                 objectName: "jumpButton"
@@ -178,7 +180,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.margins: 16
                 z: 2
-                visible: list.count >= 2
+                visible: list.count >= 2 && !(list.atYBeginning && list.atYEnd)
                 contentItem: Icon {
                     name: jump.atBottom ? "arrow.up" : "arrow.down"
                     color: Theme.text

@@ -308,15 +308,47 @@ Item {
                 { "key": "modified", "label": root.t("HISTORY.CARD.LABELS.LAST_UPDATED"), "width": 0.13 },
                 { "key": "expires", "label": root.t("NATIVE.HISTORY.EXPIRES"), "width": 0.09 }
             ]
+            // A label longer than its column ends in an ellipsis and shows
+            // whole in its tooltip; the sort arrow stays beside it.
             Repeater {
                 model: header.columns
                 ItemDelegate {
+                    id: column
                     required property var modelData
+                    readonly property bool sorted: root.model.sortKey === modelData.key
                     objectName: "historyColumn-" + modelData.key
                     width: (root.width - 2 * Theme.spacing) * modelData.width
                     height: 28
-                    text: modelData.label + (root.model.sortKey === modelData.key ? (root.model.sortAscending ? " \u25B4" : " \u25BE") : "")
+                    leftPadding: 0
+                    rightPadding: 6
+                    text: modelData.label + (sorted ? (root.model.sortAscending ? " \u25B4" : " \u25BE") : "")
                     font.bold: true
+                    contentItem: Item {
+                        implicitHeight: columnLabel.implicitHeight
+                        Label {
+                            id: columnLabel
+                            objectName: "historyColumnLabel-" + column.modelData.key
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, parent.width - (sortArrow.visible ? sortArrow.implicitWidth : 0))
+                            text: column.modelData.label
+                            font: column.font
+                            color: Theme.text
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            id: sortArrow
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: columnLabel.width
+                            visible: column.sorted
+                            text: root.model.sortAscending ? " \u25B4" : " \u25BE"
+                            font: column.font
+                            color: Theme.text
+                        }
+                    }
+                    Accessible.name: text
+                    HoverHandler { id: columnHover }
+                    ToolTip.visible: columnHover.hovered && columnLabel.truncated
+                    ToolTip.text: modelData.label
                     onClicked: root.model.sortBy(modelData.key)
                 }
             }
@@ -428,22 +460,25 @@ Item {
                         }
                         Repeater {
                             model: [
-                                { "text": rowItem.modelData.model, "width": 0.13, "tip": rowItem.modelData.modelIdentifier },
-                                { "text": rowItem.modelData.assistant, "width": 0.12, "tip": "" },
-                                { "text": rowItem.modelData.created, "width": 0.09, "tip": "" },
-                                { "text": rowItem.modelData.modified, "width": 0.13, "tip": "" },
-                                { "text": rowItem.modelData.expires, "width": 0.09, "tip": rowItem.modelData.expires.length > 0 ? root.t("HISTORY.CARD.TOOLTIPS.AUTO_DELETE") : "" }
+                                { "key": "model", "text": rowItem.modelData.model, "width": 0.13, "tip": rowItem.modelData.modelIdentifier },
+                                { "key": "assistant", "text": rowItem.modelData.assistant, "width": 0.12, "tip": "" },
+                                { "key": "created", "text": rowItem.modelData.created, "width": 0.09, "tip": "" },
+                                { "key": "modified", "text": rowItem.modelData.modified, "width": 0.13, "tip": "" },
+                                { "key": "expires", "text": rowItem.modelData.expires, "width": 0.09, "tip": rowItem.modelData.expires.length > 0 ? root.t("HISTORY.CARD.TOOLTIPS.AUTO_DELETE") : "" }
                             ]
                             Label {
                                 required property var modelData
+                                objectName: "historyCell-" + modelData.key
                                 width: (root.width - 2 * Theme.spacing) * modelData.width
                                 height: rowItem.height
                                 verticalAlignment: Text.AlignVCenter
                                 text: modelData.text
                                 color: Theme.secondaryText
                                 elide: Text.ElideRight
-                                ToolTip.visible: hover.hovered && modelData.tip.length > 0
-                                ToolTip.text: modelData.tip
+                                // A cut text shows whole in the tooltip, unless
+                                // the cell has a tip of its own.
+                                ToolTip.visible: hover.hovered && (modelData.tip.length > 0 || truncated)
+                                ToolTip.text: modelData.tip.length > 0 ? modelData.tip : modelData.text
                                 HoverHandler { id: hover }
                             }
                         }

@@ -26,6 +26,8 @@
 #include "corvane/core/bytes.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/file_text.h"
 #include "corvane/testing/temp_dir.h"
@@ -50,7 +52,9 @@ constexpr const char* kExportedBytes = "%PDF-1.4 the rendered chat";
 
 class HistoryRoadTest : public ::testing::Test {
  protected:
-  HistoryRoadTest() {
+  // `language`, when given, is the interface language the user chose
+  // before: the application starts in it.
+  explicit HistoryRoadTest(std::string language = {}) : startLanguage(std::move(language)) {
     app.chooseWorkFolder(work);
     testing::addLocalModelRoutes(modelServer);
   }
@@ -133,7 +137,11 @@ class HistoryRoadTest : public ::testing::Test {
   // application: a handler still answering while it closes reaches them.
   std::mutex mutex;
   std::vector<JSONValue> payloads;
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  std::string startLanguage;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         if (!startLanguage.empty())
+                           foundation::SettingsStore(*options.settingsFile).set("native.language", JSONValue(startLanguage));
+                       }};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
   workspace::WorkspaceModel*& workspace = app.workspace;
 };
@@ -402,6 +410,74 @@ TEST_F(HistoryRoadTest, DeleteLooksUnavailableWhileNothingIsSelected) {
   ASSERT_NO_FATAL_FAILURE(clickRow("road-chat-010"));
   EXPECT_TRUE(button->isEnabled());
   EXPECT_EQ(labelColor(), danger());
+}
+
+class GermanHistoryRoadTest : public HistoryRoadTest {
+ protected:
+  GermanHistoryRoadTest() : HistoryRoadTest("de") {}
+};
+
+// A German user's history: at a wide window every column's label shows
+// whole; narrowed to 950 px, a label longer than its column ("Zuletzt
+// geändert") ends in an ellipsis inside its column and shows whole in its
+// tooltip, with the sort arrow still beside it.
+TEST_F(GermanHistoryRoadTest, AColumnLabelLongerThanItsColumnShowsWholeInItsTooltip) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1400, 900}));
+  ASSERT_EQ(app->l10n().language(), "de");
+  seedChats();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-history")));
+  ASSERT_NE(app.waitShown("historyScreen"), nullptr);
+  ASSERT_TRUE(waitRows(kChats)) << rowCount();
+  const QStringList keys{"title", "place", "model", "assistant", "created", "modified", "expires"};
+  const auto label = [&](const QString& key) { return app.waitShown("historyColumnLabel-" + key); };
+  ASSERT_NE(label("modified"), nullptr);
+  EXPECT_EQ(label("modified")->property("text").toString(), QString::fromUtf8("Zuletzt ge\u00e4ndert"));
+  for (const QString& key : keys) {
+    ASSERT_NE(label(key), nullptr) << key.toStdString();
+    EXPECT_FALSE(label(key)->property("truncated").toBool()) << key.toStdString() << " is cut at 1400 px";
+    app.expectInside("historyColumnLabel-" + key, app.waitShown("historyColumn-" + key));
+  }
+
+  harness->window()->resize(950, 900);
+  harness->settle(300);
+  for (const QString& key : keys) app.expectInside("historyColumnLabel-" + key, app.waitShown("historyColumn-" + key));
+  QQuickItem* const modified = label("modified");
+  ASSERT_TRUE(modified->property("truncated").toBool()) << "fits at 950 px: nothing to show in a tooltip";
+  harness->screenshot("history-german-narrow");
+  QQuickItem* const column = app.waitShown("historyColumn-modified");
+  // A popup's text showing `text` whole, over the window.
+  const auto tooltip = [&](const QString& text) {
+    QQuickItem* top = harness->window()->contentItem();
+    while (top->parentItem() != nullptr) top = top->parentItem();
+    return testing::findItemBelow(top, [&](QQuickItem* item) {
+      for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem())
+        if (up->inherits("QQuickOverlay")) return item->isVisible() && item->property("text").toString() == text;
+      return false;
+    });
+  };
+  const auto hover = [&](QQuickItem* item) {
+    QTest::mouseMove(harness->window(), QPoint(5, 5));
+    harness->settle(50);
+    QTest::mouseMove(harness->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  };
+  hover(column);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tooltip(modified->property("text").toString()) != nullptr; }, 5000))
+      << "no tooltip with the whole label";
+  harness->screenshot("history-german-column-tooltip");
+  // A date cut in its cell shows whole in the cell's tooltip too.
+  QQuickItem* const row = app.waitShown("historyRow-road-chat-199");
+  ASSERT_NE(row, nullptr);
+  QQuickItem* const cell = testing::findItemBelow(row, [](QQuickItem* item) { return item->objectName() == "historyCell-modified"; });
+  ASSERT_NE(cell, nullptr);
+  ASSERT_TRUE(cell->property("truncated").toBool()) << cell->property("text").toString().toStdString() << " fits";
+  hover(cell);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tooltip(cell->property("text").toString()) != nullptr; }, 5000))
+      << "no tooltip with the whole date " << cell->property("text").toString().toStdString();
+  QTest::mouseMove(harness->window(), QPoint(5, 5));
+  // Sorted by it, the arrow shows beside the shortened label.
+  ASSERT_NO_FATAL_FAILURE(app.click(column));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model()->property("sortKey").toString() == "modified"; }, 5000));
+  app.expectInside("historyColumnLabel-modified", column);
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 // again while its chats stay.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QTest>
 
@@ -22,6 +26,7 @@
 #include "testing/road_support.h"
 #include "testing/scripted_model.h"
 #include "testing/view_harness.h"
+#include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
 #include "workspace/workspace_model.h"
 #include "ui/screen_models.h"
@@ -63,6 +68,31 @@ class ProjectsRoadTest : public ::testing::Test {
     const std::string root = store.approveRoot(folder.string());
     return store.saveProject(std::nullopt, name, {root}, root, "",
                              {workspace->user().uid, workspace->user().tenant, "production"});
+  }
+
+  // What the button's symbol draws: the theme's file, else its glyph.
+  static std::string drawnSymbol(QQuickItem* button) {
+    const QUrl source = QQmlProperty(button, "icon.source", qmlEngine(button)).read().toUrl();
+    const std::string symbol = source.path().mid(1).toStdString();
+    const IconMap icons;
+    const auto file = icons.file(symbol);
+    return file ? file->string() : icons.glyph(symbol);
+  }
+
+  // Each of `buttons` draws a symbol of its own: with their texts gone (a
+  // narrow window, `iconsOnly`) two alike would be told apart by nothing.
+  void expectOwnSymbols(std::initializer_list<const char*> buttons, bool iconsOnly) {
+    std::set<std::string> drawn;
+    for (const char* name : buttons) {
+      QQuickItem* const button = app.waitShown(name);
+      ASSERT_NE(button, nullptr) << name;
+      if (iconsOnly) {
+        EXPECT_EQ(button->property("display").toInt(), 0) << name << " shows its text";  // IconOnly
+      }
+      const std::string symbol = drawnSymbol(button);
+      EXPECT_FALSE(symbol.empty()) << name;
+      EXPECT_TRUE(drawn.insert(symbol).second) << name << " draws what another button draws: " << symbol;
+    }
   }
 
   void type(QQuickItem* field, const QString& text) {
@@ -449,8 +479,9 @@ TEST_F(ProjectsRoadTest, TheProjectsTableActsOnTheSelectedProjectFromItsToolbarA
 }
 
 // At the narrowest window the app allows, the projects list fits its area:
-// the toolbar's buttons, the title beside the search field and the table's
-// last column lie inside the screen, also after leaving and coming back; a
+// the toolbar's buttons (each with a symbol of its own), the title beside the
+// search field and the table's last column lie inside the screen, also
+// after leaving and coming back; a
 // search that finds nothing says no project was found.
 TEST_F(ProjectsRoadTest, TheProjectsListFitsANarrowWindow) {
   testing::WarningCollector warnings;
@@ -467,6 +498,7 @@ TEST_F(ProjectsRoadTest, TheProjectsListFitsANarrowWindow) {
     const QRectF title = box(app.waitShown("projectsTitle"));
     EXPECT_LE(title.right(), box(app.waitShown("projectsSearch")).left()) << "the search field covers the title";
     EXPECT_GE(title.width(), std::min<qreal>(app.shown("projectsTitle")->implicitWidth(), 100));
+    ASSERT_NO_FATAL_FAILURE(expectOwnSymbols({"projectsNewChat", "projectsEdit", "projectsDelete", "projectsNew"}, true));
   };
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
   ASSERT_NO_FATAL_FAILURE(expectFits());
@@ -481,6 +513,7 @@ TEST_F(ProjectsRoadTest, TheProjectsListFitsANarrowWindow) {
   ASSERT_NE(app.waitShown("projectPage"), nullptr);
   for (const char* name : {"projectBack", "projectTitle", "projectRevealAll", "projectEdit", "projectDelete", "projectNewChat"})
     app.expectInside(name, app.waitShown("projectsScreen"));
+  ASSERT_NO_FATAL_FAILURE(expectOwnSymbols({"projectRevealAll", "projectEdit", "projectDelete", "projectNewChat"}, false));
   harness->settle(100);
   harness->screenshot("project-page-narrow");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectBack")));

@@ -267,6 +267,9 @@ TEST_F(SignInScreenTest, TheLanguageMenuIsMadeWhenItOpensAndSwitchesTheLanguage)
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
   EXPECT_EQ(menu->property("count").toInt(), static_cast<int>(login_->languages().size()));
+  // The languages with texts of their own, no more: Spanish would show Dutch.
+  EXPECT_EQ(login_->languages().size(), 4);
+  EXPECT_EQ(harness_.find("language-es"), nullptr);
   QObject* dutch = harness_.find("language-nl");
   QObject* english = harness_.find("language-en");
   ASSERT_NE(dutch, nullptr);

@@ -306,7 +306,8 @@ TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
 }
 
 // A language chosen in the General tab changes the settings window's own
-// texts at once: its tab labels and the tab shown.
+// texts at once: its tab labels and the tab shown. The list holds only the
+// languages with texts of their own.
 TEST_F(SettingsRoadTest, ALanguageChosenInTheWindowChangesTheWindowsOwnTexts) {
   signIn();
   QQuickWindow* window = openSettings();
@@ -324,6 +325,21 @@ TEST_F(SettingsRoadTest, ALanguageChosenInTheWindowChangesTheWindowsOwnTexts) {
     return german != nullptr;
   }, 5000));
   QTest::qWait(200);
+  // Only the languages the interface has texts in are offered, in menu
+  // order: a name of the list never opens an interface in another language.
+  QStringList offered;
+  std::function<void(QQuickItem*)> listRows = [&](QQuickItem* item) {
+    if (item == nullptr || !item->isVisible()) return;
+    if (item->inherits("QQuickItemDelegate")) {
+      for (const auto& language : foundation::L10n::supportedLanguages())
+        if (item->property("text").toString() == QString::fromUtf8(language.nativeName.data(),
+                                                                    static_cast<qsizetype>(language.nativeName.size())))
+          offered << item->property("text").toString();
+    }
+    for (QQuickItem* child : item->childItems()) listRows(child);
+  };
+  listRows(window->contentItem());
+  EXPECT_EQ(offered, (QStringList{"Nederlands", "English", "Deutsch", QString::fromUtf8("Français")}));
   QTest::mouseClick(window, Qt::LeftButton, {}, german->mapToScene(QPointF(german->width() / 2, german->height() / 2)).toPoint());
   ASSERT_TRUE(QTest::qWaitFor([&] { return application->l10n().language() == "de"; }, 5000));
   const QString germanHeader = say("SETTINGS.LANGUAGE_PREFERENCE");

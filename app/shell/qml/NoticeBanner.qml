@@ -9,6 +9,8 @@ Item {
     id: banner
     objectName: "noticeBanner"
     property QtObject notice
+    // A long text wraps inside the window, 24 points from each edge.
+    readonly property real widest: Window.window ? Window.window.width - 48 : 600
     visible: notice !== null && notice.shown
     implicitWidth: capsule.width
     implicitHeight: capsule.height + 18
@@ -21,7 +23,7 @@ Item {
         anchors.top: parent.top
         width: row.implicitWidth + 28
         height: row.implicitHeight + 18
-        radius: height / 2
+        radius: Math.min(height / 2, 22)
         color: Theme.surface
         border.color: Theme.separator
 
@@ -31,11 +33,14 @@ Item {
             spacing: 10
             Label {
                 objectName: "noticeText"
+                Layout.maximumWidth: Math.max(120, banner.widest - 28 - row.spacing - closeButton.implicitWidth)
                 text: banner.notice ? banner.notice.text : ""
                 color: Theme.text
                 font.pixelSize: Theme.bodySize
+                wrapMode: Text.Wrap
             }
             ToolButton {
+                id: closeButton
                 text: "\u2715"
                 Accessible.name: L10n.t("DESKTOP_COMMAND_PALETTE.CLOSE")
                 onClicked: banner.notice.close()

@@ -54,6 +54,7 @@
 #include "shell/root_model.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "testing/scripted_model.h"
 #include "testing/view_harness.h"
 #include "ui/l10n_bridge.h"
 #include "ui/ui_thread_poster.h"
@@ -2776,10 +2777,10 @@ TEST_F(ChatRoadTest, ThePlacePickerListsTheApprovedFoldersAndAddsOne) {
   expectNoViewWarnings(warnings);
 }
 
-// The message list's header shows the chat's title; with two exchanges or
-// more the jump button goes to the start from the end and back to the end
-// from anywhere else, as Ctrl+Up and Ctrl+Down do; the loading indicator
-// is gone once the messages are read.
+// The message list's header shows the chat's title; with two exchanges that
+// both show there is no jump button; once they do not fit, it goes to the
+// start from the end and back to the end from anywhere else, as Ctrl+Up and
+// Ctrl+Down do; the loading indicator is gone once the messages are read.
 TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -2787,9 +2788,6 @@ TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   auto* jump = qobject_cast<QQuickItem*>(harness->find("jumpButton"));
   ASSERT_NE(jump, nullptr);
   EXPECT_FALSE(jump->isVisible());  // one exchange: no jump button
-  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
-  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
-  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
   openChat()->composer().setText(QStringLiteral("En in België?"));
   openChat()->controller().submit();
   ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -2798,6 +2796,27 @@ TEST_F(ChatRoadTest, TheMessageListsHeaderJumpButtonAndShortcuts) {
   }, 30000));
   auto* list = qobject_cast<QQuickItem*>(harness->find("messageList"));
   ASSERT_NE(list, nullptr);
+  // In a window tall enough for both exchanges there is nothing to jump
+  // to; made smaller, the start leaves the view and the button shows.
+  const QSize size = harness->window()->size();
+  harness->window()->resize(size.width(), 1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return list->property("atYBeginning").toBool() && list->property("atYEnd").toBool();
+  }, 5000)) << "the two exchanges do not fit a 1500 px window";
+  harness->settle(200);
+  EXPECT_FALSE(jump->isVisible()) << "a jump button over a list that shows everything";
+  harness->screenshot("chat-two-exchanges-no-jump-button");
+  harness->window()->resize(size);
+  openChat()->page().requestScrollToEnd();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return jump->isVisible() && !list->property("atYBeginning").toBool();
+  }, 5000)) << "no jump button with the start out of view";
+  // A long first answer pushes the start out of view: now it shows.
+  std::string longAnswer = openChat()->messages().messages().front().response + "\n\n";
+  for (int i = 0; i < 60; ++i) longAnswer += "Regel " + std::to_string(i) + " van het lange antwoord.\n\n";
+  updateFirstMessage({{"response", backend::DocumentValue(longAnswer)}});
   openChat()->page().requestScrollToEnd();
   ASSERT_TRUE(QTest::qWaitFor([&] {
     harness->settle(50);
@@ -3476,4 +3495,79 @@ TEST_F(ChatRoadTest, TheSendOptionsMenuQueuesOrSteersTheTypedText) {
 }
 
 }  // namespace
+// A fresh install whose local model server went away after the sign-in.
+class GoneModelServerRoadTest : public ::testing::Test {
+ protected:
+  GoneModelServerRoadTest() { app.chooseWorkFolder(temp.path() / "work"); }
+
+  UiThreadPoster poster;
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  std::unique_ptr<testing::ScriptedModel> server = std::make_unique<testing::ScriptedModel>();
+  testing::RoadApp app{temp.path(), server->server.baseUrl()};
+};
+
+// The local model server gone after the sign-in: the answer and the
+// window's notice say so in the interface language (start the model server),
+// and the notice, longer than the window is wide, wraps inside it.
+TEST_F(GoneModelServerRoadTest, TheNoticeOfAGoneModelServerWrapsInsideTheWindow) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {950, 820}));
+  server.reset();  // nobody at the model server's address now
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Hallo")));
+  const std::string expected = app->l10n().text("LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_NE(expected, "LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+    return chat != nullptr && chat->messageCount() == 1 && chat->messages().messages().front().status == "error";
+  }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  EXPECT_EQ(chat->messages().messages().front().response, expected);
+  QQuickItem* notice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    notice = app.shown("noticeText");
+    return notice != nullptr && notice->property("text").toString().toStdString() == expected;
+  }, 10000)) << (notice ? notice->property("text").toString().toStdString() : std::string("no notice"));
+  app.harness->settle(200);
+  app.expectInside("noticeText", app.harness->window()->contentItem());
+  EXPECT_GT(notice->property("lineCount").toInt(), 1) << "a long notice in one line";
+  app.harness->screenshot("chat-model-server-gone");
+}
+
+// A cloud model, which this installation's own backend answers with the
+// local model server: with that server gone, the answer says so in the
+// interface language, not in the transport's own English text.
+TEST_F(GoneModelServerRoadTest, ACloudModelWithoutTheModelServerSaysSoInTheAppsOwnWords) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {950, 820}));
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  ASSERT_NE(picker, nullptr);
+  picker->refresh();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->menu().cloudRows.empty(); }, 10000));
+  const std::string label = picker->menu().cloudRows.front().label;
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("modelPicker")));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* item) {
+      return item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString().toStdString() == label;
+    });
+    return entry != nullptr;
+  }, 5000)) << label;
+  ASSERT_NO_FATAL_FAILURE(app.click(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->title().toStdString() == label; }, 5000));
+  QObject* menu = app.harness->find("modelPickerMenu");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu == nullptr || !menu->property("visible").toBool(); }, 5000));
+  app.harness->settle(300);
+
+  server.reset();  // nobody at the model server's address now
+  ASSERT_NO_FATAL_FAILURE(app.send(QStringLiteral("Hallo")));
+  const std::string expected = app->l10n().text("LOCAL.MODEL_SERVER_UNREACHABLE");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+    return chat != nullptr && chat->messageCount() == 1 && chat->messages().messages().front().status == "error";
+  }, 30000));
+  chatscreen::OpenChat* chat = app->chatScreens()->openChat();
+  EXPECT_FALSE(app.workspace->model(chat->chatId()).value_or(chatmodel::DesktopModel{}).isLocal) << "not the cloud model's run";
+  EXPECT_EQ(chat->messages().messages().front().response, expected);
+  app.harness->screenshot("chat-cloud-model-server-gone");
+}
+
 }  // namespace corvane::app

@@ -20,6 +20,7 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "testing/road_app.h"
 #include "testing/road_sign_in.h"
 #include "testing/road_support.h"
 #include "ui/ui_thread_poster.h"
@@ -320,4 +321,59 @@ TEST_F(SidebarRoadTest, TheDarkThemeKeepsTheChosenRowAndThePlaceholderReadable) 
 }
 
 }  // namespace
+// A fresh install: signed in, no work folder chosen yet.
+class StartPlaceLanguageRoadTest : public ::testing::Test {
+ protected:
+  StartPlaceLanguageRoadTest() { testing::addLocalModelRoutes(modelServer); }
+
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+};
+
+// The interface language switched from the profile menu on the start
+// screen: the place picker's "no folder" follows it at once, as the rest of
+// the screen does.
+TEST_F(StartPlaceLanguageRoadTest, ALanguageSwitchedFromTheProfileMenuRetitlesTheStartScreensPlace) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn());
+  // Without a work folder the window welcomes the user first; they close it.
+  QQuickItem* close = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    close = qobject_cast<QQuickItem*>(app.harness->find("onboardingClose"));
+    return close != nullptr && close->isVisible();
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(close));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    close = qobject_cast<QQuickItem*>(app.harness->find("onboardingClose"));
+    return close == nullptr || !close->isVisible();
+  }, 5000));
+  QQuickItem* picker = app.waitShown("placePicker");
+  ASSERT_NE(picker, nullptr);
+  const QString dutch = QString::fromStdString(app->l10n().text("DESKTOP_SIDEBAR.NO_FOLDER"));
+  ASSERT_TRUE(picker->property("text").toString().startsWith(dutch)) << picker->property("text").toString().toStdString();
+
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
+  app.harness->settle(300);
+  const QString switchTitle = QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE"));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* i) {
+      return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
+    });
+    return entry != nullptr;
+  }, 5000));
+  ASSERT_NO_FATAL_FAILURE(app.click(entry));
+  app.harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("language-de", 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->l10n().language() == "de"; }, 5000));
+  const QString german = QString::fromStdString(app->l10n().text("DESKTOP_SIDEBAR.NO_FOLDER"));
+  ASSERT_NE(german, dutch);
+  picker = app.waitShown("placePicker");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picker->property("text").toString().startsWith(german); }, 5000))
+      << picker->property("text").toString().toStdString();
+  app.harness->screenshot("start-place-after-language-switch");
+}
+
 }  // namespace corvane::app

@@ -30,9 +30,12 @@ Item {
         spacing: 16
         visible: root.model !== null
 
+        // The levels take a third of a narrow screen (at least 200 px) and
+        // at most 320 px: the editor beside them keeps room for its rows.
         ColumnLayout {
-            Layout.preferredWidth: 320
-            Layout.maximumWidth: 320
+            objectName: "adminPolicyLevels"
+            Layout.preferredWidth: Math.min(320, Math.max(200, (root.width - 32) / 3))
+            Layout.maximumWidth: Layout.preferredWidth
             Layout.fillHeight: true
             spacing: 8
 

@@ -130,14 +130,23 @@ ColumnLayout {
             }
         }
     }
+    // A date field is never narrower than a whole date and time; in a
+    // narrow form the button stands on a row of its own.
+    TextMetrics {
+        id: dateWidth
+        font: startField.font
+        text: "00-00-0000 00:00"
+    }
     GridLayout {
         Layout.fillWidth: root.narrow
         columns: root.narrow ? 2 : 5
         Label { text: root.t("ADMIN.TOEGANGSTIJDEN.START_AT") }
         TextField {
+            id: startField
             objectName: "adminPolicyWindowStart"
             Layout.fillWidth: root.narrow
-            implicitWidth: 160
+            Layout.minimumWidth: implicitWidth
+            implicitWidth: Math.max(160, Math.ceil(dateWidth.advanceWidth) + leftPadding + rightPadding + 4)
             enabled: !root.busy
             placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")
             text: root.access ? root.access.startText : ""
@@ -147,7 +156,8 @@ ColumnLayout {
         TextField {
             objectName: "adminPolicyWindowEnd"
             Layout.fillWidth: root.narrow
-            implicitWidth: 160
+            Layout.minimumWidth: implicitWidth
+            implicitWidth: startField.implicitWidth
             enabled: !root.busy
             placeholderText: root.t("ADMIN.TOEGANGSTIJDEN.DATE_HINT")
             text: root.access ? root.access.endText : ""
@@ -155,6 +165,7 @@ ColumnLayout {
         }
         Button {
             objectName: "adminPolicyWindowAdd"
+            Layout.columnSpan: root.narrow ? 2 : 1
             text: root.t("ADMIN.TOEGANGSTIJDEN.ADD_WINDOW")
             enabled: root.access && root.access.canAdd
             onClicked: root.access.addWindow()

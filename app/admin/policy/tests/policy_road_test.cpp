@@ -129,6 +129,16 @@ class PolicyRoadTest : public ::testing::Test {
     QQuickItem* const title = app.waitShown("adminPolicyEditorTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_GE(title->width() + 0.5, title->implicitWidth()) << title->property("text").toString().toStdString();
+    // The planned window's dates show whole, from their first digit.
+    for (const char* name : {"adminPolicyWindowStart", "adminPolicyWindowEnd"}) {
+      QQuickItem* const field = app.waitShown(name);
+      ASSERT_NE(field, nullptr) << name;
+      app.expectInside(name, editor);
+      const qreal room = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+      EXPECT_FALSE(field->property("text").toString().isEmpty()) << name;
+      EXPECT_LE(field->property("contentWidth").toReal(), room + 0.5)
+          << name << " cuts " << field->property("text").toString().toStdString();
+    }
   }
 
   // The board administrators' role may change the tenant record (its
@@ -236,9 +246,10 @@ class PolicyRoadTest : public ::testing::Test {
   AdminWorkspace* admin = nullptr;
 };
 
-// At a narrow window a level's form puts each label above its choice and
-// each row of fixed controls one above the other, and the title above its
-// buttons: the title, the choices, the text fields and an alert theme the
+// At a narrow window the level list narrows, and a level's form puts each
+// label above its choice and each row of fixed controls one above the
+// other, and the title above its buttons: the title, the choices, the text
+// fields, the planned window's whole dates and an alert theme the
 // administrator adds lie inside the editor, and the editor inside the window.
 TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE(expectTheSchoolsFormFits(950));
@@ -246,6 +257,9 @@ TEST_F(PolicyRoadTest, TheFormFitsANarrowWindow) {
   // above the other.
   EXPECT_LT(app.waitShown("adminPolicyChoice_enabled")->mapToScene({}).x(),
             app.waitShown("adminPolicySection_enabled")->mapToScene({}).x() + 1);
+  // The level list gives the editor room: narrower than at a wide window.
+  EXPECT_LT(app.waitShown("adminPolicyLevels")->width(), 300);
+  EXPECT_GE(app.waitShown("adminPolicyLevels")->width(), 200);
   app.harness->screenshot("admin-policy-narrow");
 }
 
@@ -260,6 +274,7 @@ TEST_F(PolicyRoadTest, TheFormKeepsItsRowsAtAWideWindow) {
   QQuickItem* const detection = app.waitShown("adminPolicyAlertDetection_" + theme);
   ASSERT_TRUE(choices != nullptr && detection != nullptr);
   EXPECT_LT(choices->height(), 2 * detection->height());
+  EXPECT_EQ(app.waitShown("adminPolicyLevels")->width(), 320);
   app.harness->screenshot("admin-policy-wide");
 }
 

@@ -202,6 +202,7 @@ Item {
                       : screen === "registered" ? root.admin.screenSource
                       : screen === "unavailable" ? "qrc:/Corvane/Admin/AdminUnavailable.qml" : ""
                 onLoaded: {
+                    shownAdmin = root.admin
                     item.admin = root.admin
                     // A screen that shows the window's own views gets its workspace.
                     if (item.workspace !== undefined)
@@ -221,6 +222,20 @@ Item {
                 Connections {
                     target: root.admin
                     function onSelectionChanged() { Qt.callLater(screenLoader.followModel) }
+                }
+                // A new workspace (the interface language switched) on the
+                // same screen: the screen is made anew over it, not left
+                // over the one that went.
+                property var shownAdmin: null
+                Connections {
+                    target: root
+                    function onAdminChanged() { Qt.callLater(screenLoader.followAdmin) }
+                }
+                function followAdmin() {
+                    if (item && root.admin !== null && shownAdmin !== root.admin) {
+                        active = false
+                        active = true
+                    }
                 }
                 enabled: root.admin !== null && !root.admin.switchingTenant
             }

@@ -25,6 +25,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
@@ -574,6 +575,47 @@ TEST_F(AdminRoadTest, ANarrowWindowKeepsTheSidebarAsARailOfSymbols) {
   ASSERT_NE(rail, nullptr);
   EXPECT_FALSE(rail->property("compact").toBool());
   EXPECT_GE(rail->width(), 200.0);
+}
+
+// The interface language switched from the profile menu while the
+// administration's overview shows: the overview shows its tiles again, in
+// the new language, without leaving it.
+TEST_F(AdminRoadTest, ALanguageSwitchedOverTheOverviewShowsItsTilesInTheNewLanguage) {
+  ASSERT_NO_FATAL_FAILURE(seedAndSignIn());
+  ASSERT_TRUE(waitFor("nav-admin"));
+  click("nav-admin");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().loaded(); }, 15000));
+  ASSERT_TRUE(waitFor("adminTile_scholen"));
+  const AdminWorkspace* const dutch = admin;
+
+  click("profileMenuButton");
+  const QString switchTitle = QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE"));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    entry = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+      return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
+    });
+    return entry != nullptr;
+  }, 5000));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+  harness->settle(300);
+  click("language-de");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->l10n().language() == "de"; }, 5000));
+
+  AdminWorkspace* german = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    german = AdminHub::shared().madeWorkspace();
+    return german != nullptr && german != dutch && german->model().loaded();
+  }, 15000));
+  admin = german;
+  ASSERT_TRUE(waitFor("adminTile_scholen")) << "the overview lost its tiles";
+  const QQuickItem* title = testing::findItemBelow(item("adminTile_scholen"), [](QQuickItem* i) {
+    return i->objectName() == "adminTileTitle";
+  });
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString().toStdString(), german->text("PANELS.SCHOLEN").toStdString());
+  EXPECT_NE(title->property("text").toString().toStdString(), "Scholen");
+  harness->screenshot("admin-overview-after-language-switch");
 }
 
 }  // namespace

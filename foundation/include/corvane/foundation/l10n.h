@@ -39,29 +39,36 @@ class L10n {
  public:
   using SystemLanguagesSource = std::function<SystemLanguages()>;
 
-  // The 20 languages, in menu order.
+  // The 20 languages, in menu order: the languages content is written and
+  // translated in. The interface offers those of them that have texts.
   static std::span<const SupportedLanguage> supportedLanguages() noexcept;
   static bool isSupported(std::string_view code) noexcept;
+  // A supported language whose catalogue in `catalogs` holds texts: only
+  // such a language is shown, so nobody who picks a language reads another.
+  static bool isInterfaceLanguage(std::string_view code, TranslationCatalogs& catalogs);
   // "ar" and "fa".
   static bool isRightToLeft(std::string_view code) noexcept;
   // "nb" for "no", "zh-Hans" for "zh", the code itself otherwise.
   static std::string platformForm(std::string_view code);
   // The stored choice, else the system language (two letters; "nb"/"nn" are
-  // "no"), else "nl"; anything outside the table is "nl".
-  static std::string currentLanguageCode(const SettingsStore& settings, const SystemLanguages& system);
+  // "no"), else "nl"; anything that is not an interface language is "nl".
+  static std::string currentLanguageCode(const SettingsStore& settings, const SystemLanguages& system,
+                                         TranslationCatalogs& catalogs);
 
   // Starts in currentLanguageCode() and applies it to the preferences.
   L10n(SettingsStore& settings, TranslationCatalogs& catalogs,
        SystemLanguagesSource system = &SystemLanguages::fromEnvironment);
 
   std::string language() const;
+  // The interface languages, in menu order: what the language pickers offer.
+  std::vector<SupportedLanguage> interfaceLanguages() const;
   bool isRightToLeft() const { return isRightToLeft(language()); }
 
   struct LanguageSwitch {
     bool changed = false;       // the language is now the given one and was not before
     bool offerRestart = false;  // the writing direction changed: offer a restart
   };
-  // An unsupported code changes and stores nothing.
+  // A code that is not an interface language changes and stores nothing.
   LanguageSwitch setLanguage(std::string_view code);
 
   // Called after `language` changes, with the new code.

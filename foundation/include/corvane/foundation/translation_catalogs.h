@@ -85,6 +85,9 @@ class TranslationCatalogs {
   static TranslationCatalogs& shared();
 
   std::shared_ptr<const TranslationCatalog> catalog(std::string_view language);
+  // Whether `language` has a catalogue of its own that holds texts: a missing,
+  // unreadable or empty one does not count.
+  bool hasTexts(std::string_view language);
 
   // The text of `key` in `language`, else Dutch, else English, else the key
   // itself, with the placeholders filled ("appTitle" added unless given).

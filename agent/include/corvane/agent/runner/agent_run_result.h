@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane/agent/model/agent_plan.h"
@@ -12,6 +13,11 @@
 #include "corvane/agent/model/uncertain_tool_call.h"
 
 namespace corvane::agent {
+
+// The error code of a run that found no local model server at its address;
+// also the "reason" in the details of a backend model function's error when
+// the model server that answers for it is not reachable.
+inline constexpr std::string_view kModelServerUnreachable = "MODEL_SERVER_UNREACHABLE";
 
 // The outcome of one agent run. No JSON form: the run coordinator copies its
 // fields into the message record itself.
