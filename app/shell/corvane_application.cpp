@@ -151,7 +151,16 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
   } catch (const std::exception&) {
     // A damaged file is left for the user; this run keeps its choices beside it.
     damaged = file;
-    return std::make_unique<foundation::SettingsStore>(file.parent_path() / "settings.recovered.json");
+    const auto recovered = file.parent_path() / "settings.recovered.json";
+    try {
+      return std::make_unique<foundation::SettingsStore>(recovered);
+    } catch (const std::exception&) {
+      // The stand-in of earlier runs is damaged too: it is set aside (as
+      // settings.recovered.damaged.json), and this run starts a new one.
+      std::error_code failed;
+      std::filesystem::rename(recovered, file.parent_path() / "settings.recovered.damaged.json", failed);
+      return std::make_unique<foundation::SettingsStore>(recovered);
+    }
   }
 }
 
