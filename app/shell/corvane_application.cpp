@@ -143,12 +143,24 @@ std::filesystem::path dataHome() {
   return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
 }
 
-std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file) {
+// `damaged` names the file when it could not be read.
+std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file,
+                                                        std::optional<std::filesystem::path>& damaged) {
   try {
     return std::make_unique<foundation::SettingsStore>(file);
   } catch (const std::exception&) {
     // A damaged file is left for the user; this run keeps its choices beside it.
-    return std::make_unique<foundation::SettingsStore>(file.parent_path() / "settings.recovered.json");
+    damaged = file;
+    const auto recovered = file.parent_path() / "settings.recovered.json";
+    try {
+      return std::make_unique<foundation::SettingsStore>(recovered);
+    } catch (const std::exception&) {
+      // The stand-in of earlier runs is damaged too: it is set aside (as
+      // settings.recovered.damaged.json), and this run starts a new one.
+      std::error_code failed;
+      std::filesystem::rename(recovered, file.parent_path() / "settings.recovered.damaged.json", failed);
+      return std::make_unique<foundation::SettingsStore>(recovered);
+    }
   }
 }
 
@@ -203,7 +215,8 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   WebLinks::setOpener([](const QUrl& url) { rendering::UrlOpener::system().open(url); });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
-  settings_ = openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()));
+  settings_ =
+      openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()), damagedSettingsFile_);
 
   // The managed policy's path is a setting, so tests and staged machines can
   // point at their own file.
@@ -327,6 +340,15 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   activity_ = std::make_unique<DesktopActivity>(activity);
 
   notice_ = std::make_unique<NoticeModel>();
+  if (damagedSettingsFile_) {
+    // The window opens with it (alertAtStart): the user learns that the
+    // choices of earlier runs are not in effect, and where the file, left
+    // as it was, lies.
+    alertTitle_ = QString::fromStdString(l10n_->text("NATIVE.SHELL.SETTINGS_DAMAGED_TITLE"));
+    alertText_ = QString::fromStdString(
+        l10n_->text("NATIVE.SHELL.SETTINGS_DAMAGED", {{"file", damagedSettingsFile_->string()}}));
+    alertAtStart_ = true;
+  }
   OnboardingModel::Services onboarding;
   onboarding.settings = settings_.get();
   onboarding.chooseWorkFolder = [this](const std::string& path) {

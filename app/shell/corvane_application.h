@@ -104,6 +104,9 @@ class CorvaneApplication final : public QObject {
   Q_PROPERTY(QUrl settingsSource READ settingsSource WRITE setSettingsSource NOTIFY settingsSourceChanged)
   Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
   Q_PROPERTY(QString alertText READ alertText NOTIFY alertChanged)
+  // The window opens the alert as soon as it is made (a settings file that
+  // could not be read).
+  Q_PROPERTY(bool alertAtStart READ alertAtStart CONSTANT)
 
  public:
   struct Options {
@@ -189,6 +192,7 @@ class CorvaneApplication final : public QObject {
   Q_INVOKABLE void showSettings();
   QQuickWindow* settingsWindow() const { return settingsWindow_; }
   QString alertText() const { return alertText_; }
+  bool alertAtStart() const noexcept { return alertAtStart_; }
   // The menu's check for updates: a check a person asked for, then an alert
   // for "up to date" and for a failure (an offer shows on the update card).
   Q_INVOKABLE void checkForUpdatesAndAlert();
@@ -295,6 +299,8 @@ class CorvaneApplication final : public QObject {
   std::shared_ptr<TurnSetting<std::string>> connectorIds_ = std::make_shared<TurnSetting<std::string>>();
   std::shared_ptr<TurnSetting<core::JSONValue>> remoteMCPServers_ = std::make_shared<TurnSetting<core::JSONValue>>();
   std::unique_ptr<foundation::SettingsStore> settings_;
+  // The settings file this run could not read (left as it was), if any.
+  std::optional<std::filesystem::path> damagedSettingsFile_;
   std::unique_ptr<foundation::L10n> l10n_;
   std::jthread catalogReader_;  // reads the catalogues ahead of the first text
   std::unique_ptr<L10nBridge> l10nBridge_;
@@ -347,6 +353,7 @@ class CorvaneApplication final : public QObject {
   QUrl settingsSource_;
   QString alertTitle_;
   QString alertText_;
+  bool alertAtStart_ = false;
   // The text the notice banner shows for a window's screens (an empty
   // notice shows too); none while it shows nothing of theirs.
   std::optional<QString> shownNotice_;

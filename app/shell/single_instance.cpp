@@ -1,17 +1,38 @@
 #include "shell/single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <QLocalSocket>
 
 namespace corvane::app {
+namespace {
+
+// Whether a copy listened on `socket`; it was asked to show its window.
+bool askRunningCopyToShow(const QString& socket) {
+  QLocalSocket probe;
+  probe.connectToServer(socket);
+  if (!probe.waitForConnected(500)) return false;
+  probe.write("activate\n");
+  probe.waitForBytesWritten(500);
+  probe.disconnectFromServer();
+  return true;
+}
+
+}  // namespace
 
 SingleInstance::SingleInstance(std::filesystem::path folder, QString name, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), name_(std::move(name)) {}
 
 SingleInstance::~SingleInstance() {
   if (server_) server_->close();
+  if (lock_ >= 0) ::close(lock_);
 }
 
 std::filesystem::path SingleInstance::defaultFolder() {
@@ -32,13 +53,29 @@ bool SingleInstance::claim() {
   if (::lstat(folder_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return true;
   if ((info.st_mode & 0077) != 0) ::chmod(folder_.c_str(), 0700);
 
-  QLocalSocket probe;
-  probe.connectToServer(socketPath());
-  if (probe.waitForConnected(500)) {
-    probe.write("activate\n");
-    probe.waitForBytesWritten(500);
-    probe.disconnectFromServer();
-    return false;
+  const auto lockFile = folder_ / (name_.toStdString() + ".lock");
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int held = -1;
+  if (lock >= 0) {
+    while ((held = ::flock(lock, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (held != 0 && errno == EWOULDBLOCK) {
+      ::close(lock);
+      // A live copy holds the lock; it may not listen yet when it is still
+      // starting. It runs either way: this launch ends.
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        if (askRunningCopyToShow(socketPath())) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return false;
+    }
+  }
+  if (held == 0) {
+    lock_ = lock;
+  } else {
+    // No lock to be had on this file system: only the socket tells.
+    if (lock >= 0) ::close(lock);
+    if (askRunningCopyToShow(socketPath())) return false;
   }
   QLocalServer::removeServer(socketPath());  // a stale socket of a crashed run
   server_ = std::make_unique<QLocalServer>();

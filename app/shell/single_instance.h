@@ -9,9 +9,12 @@
 
 namespace corvane::app {
 
-// One running copy per user and edition: the first launch listens on a
-// local socket in a private (0700) runtime folder; a second launch finds it,
-// asks it to raise its window and ends.
+// One running copy per user and edition: the first launch holds an flock on
+// <folder>/<name>.lock for its whole run and listens on a local socket in
+// that private (0700) runtime folder; a later launch, finding the lock held,
+// asks it over the socket to raise its window and ends. Launches at the same
+// moment get one winner, and the kernel drops the lock of a copy that ends in
+// any way (a SIGKILL, a crash), so no stale lock blocks the next launch.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
@@ -23,8 +26,9 @@ class SingleInstance final : public QObject {
   // $XDG_RUNTIME_DIR/corvane, else /tmp/corvane-<uid>; created 0700.
   static std::filesystem::path defaultFolder();
 
-  // True when this process is the first; false when another one answered
-  // (it was asked to show its window).
+  // True when this process is the first; false when another running copy
+  // holds the lock (it was asked to show its window when it answered within
+  // a few seconds; a copy still starting may not).
   bool claim();
   QString socketPath() const;
 
@@ -35,6 +39,7 @@ class SingleInstance final : public QObject {
   std::filesystem::path folder_;
   QString name_;
   std::unique_ptr<QLocalServer> server_;
+  int lock_ = -1;  // the held lock file, open for the whole run
 };
 
 }  // namespace corvane::app

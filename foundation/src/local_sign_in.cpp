@@ -217,34 +217,39 @@ bool LocalSignIn::hasUsers() {
 std::string LocalSignIn::createAccount(const std::string& name, const std::string& email, const std::string& password) {
   seed();
   auto& auth = backend_.auth();
-  const auto user = auth.createUser(email, password);
+  auto& central = backend_.trustedDatabase(kDefaultDatabase);
+  auto& environment = backend_.trustedDatabase(kTenantKey);
+  std::string uid;
+  try {
+    uid = auth.createUser(email, password).uid;
+  } catch (const backend::BackendError& error) {
+    // A creation that ended (the app killed) after its sign-in user and
+    // before its records: the same address and password finish it, tried
+    // as often as passwords are. Any other user of the address keeps it.
+    if (error.code() != backend::BackendErrorCode::alreadyExists) throw;
+    try {
+      uid = verifyPassword(email, password);
+    } catch (const backend::BackendError& refused) {
+      if (refused.code() == backend::BackendErrorCode::unauthenticated) throw error;
+      throw;
+    }
+    if (central.get(DocumentPath("localUsers/" + uid)).exists()) {
+      auth.signOut();
+      throw error;
+    }
+  }
   const JSONValue claims = JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}});
   // Custom claims of an e-mail user are set through a custom-token sign-in
   // for the same uid; the user stays signed in.
-  auth.signInWithCustomToken(backend_.createCustomToken(user.uid, claims));
+  auth.signInWithCustomToken(backend_.createCustomToken(uid, claims));
 
   // The installation's own records of its users: only the backend writes
-  // them.
-  auto& central = backend_.trustedDatabase(kDefaultDatabase);
-  auto& environment = backend_.trustedDatabase(kTenantKey);
-  backend::WriteBatch shared;
-  shared.set(DocumentPath("localUsers/" + user.uid),
-             {{"naam", DocumentValue(name)},
-              {"email", DocumentValue(email)},
-              {"claims", DocumentValue::fromJSON(claims)},
-              {"tenant", DocumentValue(std::string(kTenantKey))}});
-  shared.set(DocumentPath("accounts/" + user.uid),
-             {{"_fl_meta_", meta("accounts")},
-              {"displayName", DocumentValue(name)},
-              {"email", DocumentValue(email)},
-              {"tenant", DocumentValue(std::string(kTenantKey))},
-              {"permissions", DocumentValue(DocumentReference{central.name(), "permissies/" + std::string(kPermissionsID)})}});
-  central.commit(shared);
-
-  const DocumentReference profile{environment.name(), "medewerkers/" + user.uid};
+  // them. The user's record (localUsers, what hasUsers reads) comes last,
+  // so that an account is made or, after a creation cut short, made again.
+  const DocumentReference profile{environment.name(), "medewerkers/" + uid};
   const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
   backend::WriteBatch local;
-  local.set(DocumentPath("medewerkers/" + user.uid),
+  local.set(DocumentPath("medewerkers/" + uid),
             {{"_fl_meta_", meta("medewerkers")},
              {"naam", DocumentValue(name)},
              {"email", DocumentValue(email)},
@@ -254,7 +259,21 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   local.update(DocumentPath("groepen/medewerkers"),
                {{backend::FieldPath("medewerkers"), DocumentValue(DocumentValue::Array{DocumentValue(profile)})}});
   environment.commit(local);
-  return user.uid;
+
+  backend::WriteBatch shared;
+  shared.set(DocumentPath("localUsers/" + uid),
+             {{"naam", DocumentValue(name)},
+              {"email", DocumentValue(email)},
+              {"claims", DocumentValue::fromJSON(claims)},
+              {"tenant", DocumentValue(std::string(kTenantKey))}});
+  shared.set(DocumentPath("accounts/" + uid),
+             {{"_fl_meta_", meta("accounts")},
+              {"displayName", DocumentValue(name)},
+              {"email", DocumentValue(email)},
+              {"tenant", DocumentValue(std::string(kTenantKey))},
+              {"permissions", DocumentValue(DocumentReference{central.name(), "permissies/" + std::string(kPermissionsID)})}});
+  central.commit(shared);
+  return uid;
 }
 
 std::string LocalSignIn::verifyPassword(const std::string& email, const std::string& password) {

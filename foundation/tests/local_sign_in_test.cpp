@@ -85,6 +85,55 @@ TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
   EXPECT_THROW(signIn_->createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
 }
 
+// The first account's creation cut short (the app killed) after its sign-in
+// user, with or without its profile: after the next start the installation
+// still has no users, the same address and password finish the account
+// (same user, records and roles), and another password leaves it alone.
+TEST_F(LocalSignInTest, AnAccountCreationCutShortIsFinishedByTheSameAddressAndPassword) {
+  for (const bool profileWritten : {false, true}) {
+    SCOPED_TRACE(profileWritten ? "profile written" : "sign-in user only");
+    corvane::testing::TempDir folder;
+    backend::BackendConfig config;
+    config.dataFolder = folder.path();
+    config.clock = &clock_;
+    std::string uid;
+    {
+      auto cut = backend::LocalBackend::open(config);
+      LocalSignIn(*cut, clock_).seed();
+      uid = cut->auth().createUser("anna@example.org", "geheim123").uid;
+      if (profileWritten) {
+        backend::WriteBatch profile;
+        profile.set(backend::DocumentPath("medewerkers/" + uid), {{"naam", backend::DocumentValue("Anna")}});
+        cut->trustedDatabase("lokaal").commit(profile);
+      }
+    }
+    auto restarted = backend::LocalBackend::open(config);
+    LocalSignIn signIn(*restarted, clock_);
+    signIn.seed();
+    ASSERT_FALSE(signIn.hasUsers());
+    try {
+      signIn.createAccount("Anna de Vries", "anna@example.org", "anders123");
+      ADD_FAILURE() << "another password finished the account";
+    } catch (const backend::BackendError& error) {
+      EXPECT_EQ(error.code(), backend::BackendErrorCode::alreadyExists);
+    }
+    EXPECT_FALSE(signIn.hasUsers());
+
+    EXPECT_EQ(signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123"), uid);
+    EXPECT_TRUE(signIn.hasUsers());
+    const auto profile = restarted->database("lokaal").get(backend::DocumentPath("medewerkers/" + uid));
+    ASSERT_TRUE(profile.exists());
+    EXPECT_EQ(profile.get(backend::FieldPath("isDocent"))->boolValue(), true);
+    EXPECT_EQ(*profile.get(backend::FieldPath("naam"))->stringValue(), "Anna de Vries");
+    EXPECT_TRUE(restarted->trustedDatabase().get(backend::DocumentPath("accounts/" + uid)).exists());
+    restarted->auth().signOut();
+    EXPECT_EQ(signIn.verifyPassword("anna@example.org", "geheim123"), uid);
+    EXPECT_EQ(restarted->auth().idToken(true).claims.flag("admin"), true);
+    // Once made, the address is taken for good.
+    EXPECT_THROW(signIn.createAccount("Anna", "anna@example.org", "geheim123"), backend::BackendError);
+  }
+}
+
 // An installation made before its account administered the whole tenant:
 // the next start gives its first account the board role, its role every
 // folder of the tenant and the tenant its limits; a person an

@@ -599,5 +599,26 @@ TEST_F(ProjectsRoadTest, ApprovingAProjectFolderGoesThroughTheFolderPicker) {
   harness->screenshot("project-page-folders");
 }
 
+// A double click on Save in a new project's editor makes one project.
+TEST_F(ProjectsRoadTest, ADoubleClickOnSaveMakesOneProject) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsEmptyNew")));
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Schoolwebsite"));
+  const auto folder = temp.path() / "folders" / "site";
+  std::filesystem::create_directories(folder);
+  shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
+  harness->settle(100);
+  ASSERT_TRUE(app.waitShown("projectSave")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(doubleClick(app.waitShown("projectSave")));
+  ASSERT_NE(app.waitShown("projectPage"), nullptr) << shownModel->editorError().toStdString();
+  harness->settle(300);
+  const auto stored = app->runtime().store().desktopProjects(
+      {workspace->user().uid, workspace->user().tenant, "production"});
+  EXPECT_EQ(stored.size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane::app

@@ -87,14 +87,18 @@ T.ApplicationWindow {
         anchors.fill: parent
     }
 
+    function openAlert() {
+        if (alert.status !== Loader.Ready)
+            alert.setSource("qrc:/Corvane/Shell/AlertDialog.qml", { app: window.app })
+        alert.item.dialog.open()
+    }
+
     Connections {
         target: window.app
-        function onAlertRequested() {
-            if (alert.status !== Loader.Ready)
-                alert.setSource("qrc:/Corvane/Shell/AlertDialog.qml", { app: window.app })
-            alert.item.dialog.open()
-        }
+        function onAlertRequested() { window.openAlert() }
     }
+
+    Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
 
     // Views read their texts once; a new interface language builds the
     // window's content anew so every text follows it.

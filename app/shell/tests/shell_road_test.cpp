@@ -29,6 +29,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
+#include "corvane/testing/file_text.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -792,6 +793,54 @@ TEST_F(ShellRoadTest, OnItsOwnBackendTheGatedScreensOpen) {
   }
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
+
+// A settings file damaged outside the app (a truncated write of another
+// tool, a slip of an editor): the app starts all the same, leaves the file
+// byte for byte as it was, keeps this run's settings beside it and says so
+// in an alert over the sign-in window, naming the file. When the file beside
+// it (the stand-in of earlier runs) is damaged too, that one is set aside and
+// the app starts all the same.
+class DamagedSettingsRoadTest : public ShellRoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DamagedSettingsRoadTest, ADamagedSettingsFileIsLeftAsItWasAndTheWindowSaysSoAtStart) {
+  const bool standInDamaged = GetParam();
+  const auto home = temp.path();
+  testing::useTestHome(home);
+  const auto settingsFile = home / "config" / "settings.json";
+  const auto standIn = settingsFile.parent_path() / "settings.recovered.json";
+  const std::string damaged = R"({"ollama.url": "http://127.0.0.1:11434", "native.langu)";
+  const std::string damagedStandIn = R"({"native.theme": "da)";
+  corvane::testing::writeFile(settingsFile, damaged);
+  if (standInDamaged) corvane::testing::writeFile(standIn, damagedStandIn);
+  auto options = withoutSystemServices();
+  options.settingsFile = settingsFile;
+  app = std::make_unique<CorvaneApplication>(options);
+  ASSERT_NO_FATAL_FAILURE(showSignIn());
+
+  QObject* alert = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (alert = harness->find("alert")) != nullptr && alert->property("opened").toBool(); }, 10000));
+  EXPECT_EQ(alert->property("title").toString().toStdString(), text("NATIVE.SHELL.SETTINGS_DAMAGED_TITLE"));
+  QObject* body = harness->find("alertText");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->property("text").toString().toStdString(),
+            app->l10n().text("NATIVE.SHELL.SETTINGS_DAMAGED", {{"file", settingsFile.string()}}));
+  QMetaObject::invokeMethod(alert, "accept");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->property("visible").toBool(); }, 5000));
+  // This run's choices go to the file beside it, never over the damaged one.
+  app->settings().set("native.theme", JSONValue("dark"));
+  EXPECT_EQ(app->settings().file(), standIn);
+  EXPECT_EQ(corvane::testing::readFile(settingsFile), damaged);
+  if (standInDamaged) {
+    EXPECT_EQ(corvane::testing::readFile(settingsFile.parent_path() / "settings.recovered.damaged.json"),
+              damagedStandIn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, DamagedSettingsRoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& standIn) {
+                           return standIn.param ? std::string("Damaged") : std::string("Missing");
+                         });
 
 TEST_F(ShellRoadTest, TheSidebarColumnIsSizedByDraggingItsDividerWithinItsBounds) {
   SetUpApp();

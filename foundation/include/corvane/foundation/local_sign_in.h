@@ -41,7 +41,9 @@ class LocalSignIn {
   // Creates an e-mail/password user who administers this installation
   // (claims "medewerker" and "admin"), with its account, profile and group
   // membership, and signs it in. Throws BackendError (alreadyExists,
-  // invalidArgument) unchanged.
+  // invalidArgument) unchanged. The user's localUsers record is written
+  // last: a creation cut short before it (the app killed) is finished by a
+  // later call with the same e-mail address and password.
   std::string createAccount(const std::string& name, const std::string& email, const std::string& password);
   // Checks the password of an existing user; the user is signed in.
   // Failed passwords make the address wait as the backend's sign-in does
