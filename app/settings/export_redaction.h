@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "corvane/core/json_value.h"
+#include "corvane/core/secret_names.h"
 
 namespace corvane::settings {
 
@@ -22,7 +23,7 @@ bool isSecretField(std::string_view name);
 // "Basic", a private key block, and the value of a secret-named assignment
 // ("OPENAI_KEY=...", "password: ...", "?access_token=...").
 std::string withoutSecretText(std::string_view text);
-inline constexpr std::string_view kHiddenSecret = "[hidden]";
+inline constexpr std::string_view kHiddenSecret = core::kHiddenSecret;
 
 // The value with every secret-named field removed and every text passed
 // through withoutSecretText, at any depth.

@@ -15,4 +15,7 @@ namespace corvane::core {
 // messageKey).
 bool isSecretName(std::string_view name);
 
+// What stands where a secret was taken out of a text.
+inline constexpr std::string_view kHiddenSecret = "[hidden]";
+
 }  // namespace corvane::core

@@ -106,6 +106,36 @@ TEST(LocalMCPManager, HandshakeTimeOutRecordsTheErrorWithTheStderrTail) {
   EXPECT_EQ(manager->running("mute"), nullptr);
 }
 
+// A server that prints its configured password before it fails: the error
+// its record keeps and the start's failure hide the value; what is no
+// secret stays readable.
+TEST(LocalMCPManager, AFailedServersErrorOutputHidesItsConfiguredSecrets) {
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock);
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/bin/sh";
+  launch.arguments = {"-c", "echo \"login $NEXTCLOUD_USERNAME:$NEXTCLOUD_PASSWORD at $NEXTCLOUD_HOST\" >&2; "
+                            "echo \"token $GITHUB_PERSONAL_ACCESS_TOKEN refused\" >&2; exit 3"};
+  launch.environment = {{"NEXTCLOUD_HOST", "cloud.school.example"},
+                        {"NEXTCLOUD_USERNAME", "docent"},
+                        {"NEXTCLOUD_PASSWORD", "scripted-pw-0001"},
+                        {"GITHUB_PERSONAL_ACCESS_TOKEN", "github_pat_scripted0002"}};
+  std::string message;
+  try {
+    manager->launch(entry("cloud"), launch);
+    ADD_FAILURE() << "started";
+  } catch (const MCPManagerError& e) {
+    message = e.message();
+  }
+  const auto info = manager->info("cloud");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->error, message);
+  for (const char* secret : {"scripted-pw-0001", "github_pat_scripted0002"})
+    EXPECT_EQ(message.find(secret), std::string::npos) << message;
+  EXPECT_NE(message.find("login docent:[hidden] at cloud.school.example"), std::string::npos) << message;
+  EXPECT_NE(message.find("token [hidden] refused"), std::string::npos) << message;
+}
+
 TEST_F(LocalMCPManagerTest, AnExitWithACodeIsRecordedAndNotRestarted) {
   manager->launch(entry("one"), fake("normal"));
   auto exitTool = toolNamed("one", "echo");
