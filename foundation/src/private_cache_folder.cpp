@@ -1,5 +1,7 @@
 #include "corvane/foundation/private_cache_folder.h"
 
+#include "corvane/foundation/app_folders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -32,16 +34,14 @@ void makeOwnPrivateFolder(const fs::path& folder) {
 }  // namespace
 
 fs::path privateCacheFolder(std::string_view name) {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".cache";
-  } else {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = cacheFolder(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
+  if (base.empty()) {
     throw fs::filesystem_error("no home folder for the cache", std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  makeOwnPrivateFolder(base / "corvane");
-  const auto folder = base / "corvane" / std::string(name);
+  makeOwnPrivateFolder(base);
+  const auto folder = base / std::string(name);
   makeOwnPrivateFolder(folder);
   return folder;
 }
