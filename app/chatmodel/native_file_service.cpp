@@ -12,6 +12,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/identifiers.h"
+#include "corvane/foundation/private_cache_folder.h"
 
 namespace corvane::chatmodel {
 namespace {
@@ -41,7 +42,7 @@ std::string_view trimSlashes(std::string_view text) {
 }
 
 fs::path previewRoot(const fs::path& temporaryRoot) {
-  return (temporaryRoot.empty() ? fs::temp_directory_path() : temporaryRoot) / "native-preview";
+  return (temporaryRoot.empty() ? foundation::privateTemporaryRoot() : temporaryRoot) / "native-preview";
 }
 
 fs::path normalAbsolute(const fs::path& path) {

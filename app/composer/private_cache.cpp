@@ -1,5 +1,7 @@
 #include "composer/private_cache.h"
 
+#include "corvane/foundation/private_cache_folder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -11,40 +13,7 @@
 namespace corvane::composer {
 namespace fs = std::filesystem;
 
-namespace {
-
-void makePrivate(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) throw fs::filesystem_error("cannot create cache folder", folder, error);
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) {
-    throw fs::filesystem_error("cannot read cache folder", folder, std::error_code(errno, std::generic_category()));
-  }
-  // A link or a folder of someone else could be read or swapped by them.
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    throw fs::filesystem_error("cache folder is not the user's own", folder,
-                               std::make_error_code(std::errc::permission_denied));
-  }
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-}
-
-}  // namespace
-
-fs::path composerCacheFolder() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".cache";
-  } else {
-    throw fs::filesystem_error("no home folder for the cache", std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  makePrivate(base / "corvane");
-  const auto folder = base / "corvane" / "composer";
-  makePrivate(folder);
-  return folder;
-}
+fs::path composerCacheFolder() { return foundation::privateCacheFolder("composer"); }
 
 TemporaryFolder::TemporaryFolder(const fs::path& parent) {
   std::string pattern = (parent / "tmp-XXXXXX").string();

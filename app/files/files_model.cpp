@@ -18,6 +18,7 @@
 #include "corvane/foundation/file_names.h"
 #include "inspector/file_tree.h"
 #include "ui/gui_tasks.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "files/files_model_support.h"
 
 namespace corvane::files {
@@ -77,7 +78,7 @@ std::string FilesModel::newId() {
 }
 
 fs::path FilesModel::temporaryRoot() const {
-  return services_.temporaryRoot.empty() ? fs::temp_directory_path() : services_.temporaryRoot;
+  return services_.temporaryRoot.empty() ? foundation::privateTemporaryRoot() : services_.temporaryRoot;
 }
 
 // ------------------------------------------------------------- listing

@@ -20,7 +20,8 @@ namespace corvane::app {
 namespace {
 
 // The environment the MCP servers start from, as the app itself got it
-// (their commands are found through PATH, their caches under HOME).
+// (their commands are found through PATH, their caches under HOME); the
+// manager leaves its secret-named variables behind.
 std::map<std::string, std::string> processEnvironment() {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

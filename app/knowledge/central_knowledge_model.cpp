@@ -12,6 +12,7 @@
 #include "knowledge/model/content_media.h"
 #include "knowledge/model/knowledge_catalogue.h"
 #include "knowledge/model/knowledge_records.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::knowledge {
@@ -125,7 +126,7 @@ std::filesystem::path CentralKnowledgeModel::writeExport(std::stop_token stop) c
   if (!bytes) throw ContentUnavailable();
   const std::string name = foundation::sanitizedFileName(textOr(answer, "fileName", "knowledge.okf.zip"));
   const std::filesystem::path base =
-      services_.temporaryFolder.empty() ? std::filesystem::temp_directory_path() : services_.temporaryFolder;
+      services_.temporaryFolder.empty() ? foundation::privateTemporaryRoot() : services_.temporaryFolder;
   const std::filesystem::path folder = base / "knowledge-export" / core::randomUuid();
   std::filesystem::create_directories(folder);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);

@@ -1,5 +1,7 @@
 #include "settings/export_redaction.h"
 
+#include "corvane/core/secret_names.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -20,47 +22,6 @@ char asciiLower(char c) { return isAsciiUpper(c) ? static_cast<char>(c - 'A' + '
 bool isWordChar(char c) { return isAsciiAlnum(c) || c == '_' || c == '-'; }
 bool isNameChar(char c) { return isWordChar(c) || c == '.'; }
 bool isBase64URLChar(char c) { return isAsciiAlnum(c) || c == '_' || c == '-'; }
-
-// "accessKey", "OPENAI_KEY", "APIKey", "x-api-key" as lower-case words.
-std::vector<std::string> nameWords(std::string_view name) {
-  std::vector<std::string> words;
-  std::string word;
-  const auto flush = [&] {
-    if (!word.empty()) words.push_back(std::move(word));
-    word.clear();
-  };
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!isAsciiAlnum(c)) {
-      flush();
-      continue;
-    }
-    if (isAsciiUpper(c) && !word.empty()) {
-      const char before = name[i - 1];
-      const bool nextLower = i + 1 < name.size() && isAsciiLower(name[i + 1]);
-      if (isAsciiLower(before) || isAsciiDigit(before) || (isAsciiUpper(before) && nextLower)) flush();
-    }
-    word += asciiLower(c);
-  }
-  flush();
-  return words;
-}
-
-constexpr std::array kSecretParts = {"token",      "secret", "password",      "passwd", "passphrase",
-                                     "passcode",   "credential", "cookie",    "authorization", "bearer",
-                                     "sessionid", "privatekey", "accesskey",  "apikey",  "datakey"};
-constexpr std::array kSecretWords = {"auth", "oauth", "pwd", "pass", "pin", "pat", "otp", "jwt"};
-// Keys that order, name or find things rather than open them.
-constexpr std::array kPlainKeys = {"sort",    "primary", "foreign", "group", "cache", "message", "text",  "translation",
-                                   "route",   "tenant",  "brand",   "storage", "partition", "row", "lookup",
-                                   "idempotency", "object", "shortcut", "hot", "public", "map", "unique", "label",
-                                   "name",    "id",      "field",   "list",  "composite", "shard", "search", "i18n",
-                                   "l10n",    "react",   "dedupe",  "item",  "cursor", "page", "locale", "setting"};
-
-template <std::size_t N>
-bool among(const std::array<const char*, N>& list, std::string_view word) {
-  return std::any_of(list.begin(), list.end(), [&](const char* entry) { return word == entry; });
-}
 
 // A token of a known shape: its prefix, what follows it and how much.
 struct TokenShape {
@@ -148,18 +109,7 @@ std::optional<std::pair<std::size_t, std::size_t>> authorizationCredentials(std:
 
 }  // namespace
 
-bool isSecretField(std::string_view name) {
-  const std::vector<std::string> words = nameWords(name);
-  std::string joined;
-  for (const auto& word : words) joined += word;
-  for (const char* part : kSecretParts)
-    if (joined.find(part) != std::string::npos) return true;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (among(kSecretWords, words[i])) return true;
-    if ((words[i] == "key" || words[i] == "keys") && i > 0 && !among(kPlainKeys, words[i - 1])) return true;
-  }
-  return false;
-}
+bool isSecretField(std::string_view name) { return core::isSecretName(name); }
 
 std::string withoutSecretText(std::string_view text) {
   std::string out;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "corvane/core/json_value.h"
+#include "corvane/core/secret_names.h"
 
 namespace corvane::settings {
 
@@ -11,13 +12,8 @@ namespace corvane::settings {
 // else to read (the diagnostics report, the support bundle, the export of
 // the account's local data): what it finds never leaves the machine.
 
-// Whether a field or variable name names a secret. Its words count
-// (camelCase, snake_case, kebab-case and UPPER_CASE are split): anything
-// with token, secret, password, passwd, passphrase, passcode, credential,
-// cookie, authorization or bearer in it; the words auth, oauth, pwd, pass,
-// pin, pat, otp and jwt; a session id; and a key named for what it opens
-// (apiKey, accessKey, privateKey, OPENAI_KEY), not for what it orders or
-// names (sortKey, publicKey, messageKey).
+// Whether a field or variable name names a secret: core::isSecretName, the
+// code base's one rule for secret names.
 bool isSecretField(std::string_view name);
 
 // The text with every secret in it replaced by kHiddenSecret: the password
@@ -27,7 +23,7 @@ bool isSecretField(std::string_view name);
 // "Basic", a private key block, and the value of a secret-named assignment
 // ("OPENAI_KEY=...", "password: ...", "?access_token=...").
 std::string withoutSecretText(std::string_view text);
-inline constexpr std::string_view kHiddenSecret = "[hidden]";
+inline constexpr std::string_view kHiddenSecret = core::kHiddenSecret;
 
 // The value with every secret-named field removed and every text passed
 // through withoutSecretText, at any depth.

@@ -85,6 +85,16 @@ void NativeRealtimeTransport::connect(const std::string& secret, Done reported) 
   });
 }
 
+QNetworkRequest NativeRealtimeTransport::offerRequest(const std::string& endpoint, const std::string& secret) {
+  QNetworkRequest request{QUrl(QString::fromStdString(endpoint))};
+  request.setTransferTimeout(30000);
+  // Qt follows a redirect to any https address with the request's headers.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/sdp"));
+  return request;
+}
+
 void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpoint, const std::string& secret,
                                       Done done, std::string offer) {
   QPointer<NativeRealtimeTransport> self(this);
@@ -121,11 +131,7 @@ void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpo
     return;
   }
   if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
-  QNetworkRequest request{QUrl(QString::fromStdString(endpoint))};
-  request.setTransferTimeout(30000);
-  request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(secret));
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/sdp"));
-  QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(offer));
+  QNetworkReply* reply = network_->post(offerRequest(endpoint, secret), QByteArray::fromStdString(offer));
   // An answer larger than any SDP answer is not read to its end.
   auto oversized = std::make_shared<bool>(false);
   QObject::connect(reply, &QNetworkReply::downloadProgress, this, [reply, oversized](qint64 received, qint64 total) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include <QNetworkRequest>
 #include <QObject>
 #include <QTimer>
 
@@ -47,6 +48,11 @@ class NativeRealtimeTransport final : public QObject, public NativeVoiceTranspor
   const NativeVoiceAudioSession& audioSession() const { return audioSession_; }
   // The current peer connection (tests read what reached it).
   WebRtcPeer* peer() const { return peer_.get(); }
+
+  // The direct exchange's request: the offer goes to `endpoint` with the
+  // client secret as its bearer and no redirect is followed, so the secret
+  // reaches no other address (an answer that redirects fails the exchange).
+  static QNetworkRequest offerRequest(const std::string& endpoint, const std::string& secret);
 
   void connect(const std::string& secret, Done done) override;
   bool send(const core::JSONValue& event) override;

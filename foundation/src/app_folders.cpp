@@ -31,8 +31,17 @@ std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_vie
   return homeFolder(xdgConfigHome, home, ".config");
 }
 
+std::filesystem::path cacheHome(std::string_view xdgCacheHome, std::string_view home) {
+  return homeFolder(xdgCacheHome, home, ".cache");
+}
+
+std::filesystem::path cacheFolder(std::string_view xdgCacheHome, std::string_view home) {
+  const auto base = cacheHome(xdgCacheHome, home);
+  return base.empty() ? base : base / settingsFolderName();
+}
+
 std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, std::string_view xdgConfigHome,
-                                                  std::string_view home) {
+                                                  std::string_view xdgCacheHome, std::string_view home) {
   std::vector<std::filesystem::path> folders;
   if (const auto data = dataHome(xdgDataHome, home); !data.empty()) {
     for (const auto brand : kAllDesktopBrands) folders.push_back(data / dataFolderName(brand));
@@ -40,6 +49,7 @@ std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, 
   if (const auto config = configHome(xdgConfigHome, home); !config.empty()) {
     folders.push_back(config / settingsFolderName());
   }
+  if (const auto cache = cacheFolder(xdgCacheHome, home); !cache.empty()) folders.push_back(cache);
   return folders;
 }
 

@@ -25,15 +25,17 @@ TEST(AppFolders, HomesFollowAbsoluteXdgVariablesOnly) {
 }
 
 TEST(AppFolders, PrivateFoldersNameEveryEditionAndTheSettings) {
-  const auto folders = privateFolders("", "/cfg", "/home/u");
-  std::set<std::filesystem::path> expected{"/cfg/corvane"};
+  const auto folders = privateFolders("", "/cfg", "", "/home/u");
+  std::set<std::filesystem::path> expected{"/cfg/corvane", "/home/u/.cache/corvane"};
   for (const auto brand : kAllDesktopBrands) {
     expected.insert(std::filesystem::path("/home/u/.local/share") / dataFolderName(brand));
   }
   EXPECT_EQ(std::set<std::filesystem::path>(folders.begin(), folders.end()), expected);
-  EXPECT_EQ(expected.size(), kAllDesktopBrands.size() + 1);
+  EXPECT_EQ(expected.size(), kAllDesktopBrands.size() + 2);
+  EXPECT_EQ(cacheFolder("/xdg-cache", "/home/u"), "/xdg-cache/corvane");
+  EXPECT_EQ(cacheFolder("relative", "/home/u"), "/home/u/.cache/corvane");
   EXPECT_EQ(dataFolderName(DesktopBrand::corporate), "brixhold-linux");
-  EXPECT_TRUE(privateFolders("", "", "").empty());
+  EXPECT_TRUE(privateFolders("", "", "", "").empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "admin/values/account_export.h"
 #include "admin/values/admin_values.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -319,7 +320,7 @@ void AccountBulkModel::exportSelected() {
   const int generation = ++exportGeneration_;
   NativeAdminModel* model = &model_;
   const AdminTexts* texts = &texts_;
-  const fs::path root = fileSetup_.temporaryRoot.empty() ? fs::temp_directory_path() : fileSetup_.temporaryRoot;
+  const fs::path root = fileSetup_.temporaryRoot.empty() ? foundation::privateTemporaryRoot() : fileSetup_.temporaryRoot;
   jobs_.run(
       this,
       [model, texts, accounts, format = format_, root](std::stop_token stop) {

@@ -13,6 +13,7 @@
 #include "corvane/foundation/file_names.h"
 #include "files/cloud_file_preview.h"
 #include "rendering/url_opener.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -65,7 +66,7 @@ void AccountFileService::requireOwner() const {
 
 AccountFileService::Copy AccountFileService::newCopy(std::string_view name) const {
   const std::string local = foundation::sanitizedFileName(name);
-  const fs::path root = setup_.temporaryRoot.empty() ? fs::temp_directory_path() : setup_.temporaryRoot;
+  const fs::path root = setup_.temporaryRoot.empty() ? foundation::privateTemporaryRoot() : setup_.temporaryRoot;
   const fs::path folder = root / ("native-account-preview-" + core::randomUuid());
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);

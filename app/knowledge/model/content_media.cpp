@@ -8,6 +8,7 @@
 #include "corvane/backend/object_storage.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/private_cache_folder.h"
 
 namespace corvane::knowledge {
 
@@ -214,7 +215,7 @@ std::filesystem::path NativeContentMedia::localCopy(const std::string& mediaID, 
 std::filesystem::path NativeContentMedia::download(const std::string& url, const std::string& fileName,
                                                    std::int64_t size, std::stop_token stop) {
   const std::filesystem::path base =
-      services_.temporaryFolder.empty() ? std::filesystem::temp_directory_path() : services_.temporaryFolder;
+      services_.temporaryFolder.empty() ? foundation::privateTemporaryRoot() : services_.temporaryFolder;
   const std::filesystem::path folder = base / "native-content" / core::randomUuid();
   std::filesystem::create_directories(folder);
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);

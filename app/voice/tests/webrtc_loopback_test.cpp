@@ -1,5 +1,9 @@
 #include <mutex>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,6 +106,45 @@ TEST(WebRtcLoopbackTest, AnEndpointThatIsNotAllowedFailsBeforeAnythingIsMade) {
   ASSERT_TRUE(result.has_value());
   EXPECT_THROW(std::rethrow_exception(*result), realtime_endpoint::InvalidEndpoint);
   EXPECT_EQ(transport.peer(), nullptr);
+}
+
+// The provider's endpoint answers the offer with a redirect to another
+// address: the offer with the client secret goes no further, the redirect
+// is the exchange's answer.
+TEST(WebRtcLoopbackTest, TheOfferWithTheClientSecretFollowsNoRedirect) {
+  QTcpServer elsewhere;
+  ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost));
+  QByteArray reachedElsewhere;
+  QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = elsewhere.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] { reachedElsewhere += socket->readAll(); });
+  });
+  QTcpServer provider;
+  ASSERT_TRUE(provider.listen(QHostAddress::LocalHost));
+  QByteArray reachedProvider;
+  const QByteArray redirect = "HTTP/1.1 307 Temporary Redirect\r\nLocation: http://127.0.0.1:" +
+                              QByteArray::number(elsewhere.serverPort()) +
+                              "/v1/realtime/calls\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  QObject::connect(&provider, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = provider.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
+      reachedProvider += socket->readAll();
+      if (reachedProvider.contains("v=0")) {
+        socket->write(redirect);
+        socket->disconnectFromHost();
+      }
+    });
+  });
+
+  QNetworkAccessManager network;
+  const std::string endpoint = "http://127.0.0.1:" + std::to_string(provider.serverPort()) + "/v1/realtime/calls";
+  QNetworkReply* reply = network.post(NativeRealtimeTransport::offerRequest(endpoint, "ek_scripted_client_secret"),
+                                      QByteArrayLiteral("v=0\r\n"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+  EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 307);
+  EXPECT_TRUE(reachedProvider.contains("Authorization: Bearer ek_scripted_client_secret"));
+  EXPECT_TRUE(reachedElsewhere.isEmpty()) << reachedElsewhere.toStdString();
+  reply->deleteLater();
 }
 
 TEST(WebRtcLoopbackTest, ANewerConnectOvertakesTheOneThatWaitsForItsAnswer) {

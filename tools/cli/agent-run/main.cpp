@@ -723,7 +723,8 @@ int runCommand(const Options& o) {
     mcp = integrations::LocalMCPManager::create(environment, std::chrono::seconds(30), core::Clock::system());
     std::vector<std::string> ids;
     for (const auto& server : o.mcp) {
-      integrations::MCPStdioConnection::Launch launch{server.executable, server.arguments, environment, std::nullopt};
+      integrations::MCPStdioConnection::Launch launch{server.executable, server.arguments, mcp->baseEnvironment(),
+                                                      std::nullopt};
       try {
         mcp->launch({server.id, server.id, server.id, {}, false}, std::move(launch));
       } catch (const std::exception& e) {

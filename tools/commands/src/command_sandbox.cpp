@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "corvane/agent/model/tool_failure.h"
 #include "corvane/commands/child_process.h"
@@ -87,10 +88,11 @@ std::vector<std::string> CommandSandbox::appFolders(const std::string& home, con
   // folders) and the defaults: a folder is hidden wherever one of them puts
   // it.
   std::vector<std::string> folders;
-  for (const auto& [data, config] : {std::pair{variable("XDG_DATA_HOME"), variable("XDG_CONFIG_HOME")},
-                                     std::pair{own("XDG_DATA_HOME"), own("XDG_CONFIG_HOME")},
-                                     std::pair{std::string(), std::string()}}) {
-    for (const auto& folder : foundation::privateFolders(data, config, home)) folders.push_back(folder.string());
+  for (const auto& [data, config, cache] :
+       {std::tuple{variable("XDG_DATA_HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_CACHE_HOME")},
+        std::tuple{own("XDG_DATA_HOME"), own("XDG_CONFIG_HOME"), own("XDG_CACHE_HOME")},
+        std::tuple{std::string(), std::string(), std::string()}}) {
+    for (const auto& folder : foundation::privateFolders(data, config, cache, home)) folders.push_back(folder.string());
     // The key store's own default folder, where no edition names one.
     if (const auto base = foundation::dataHome(data, home); !base.empty()) {
       folders.push_back((base / core::SecretStoreOptions{}.dataFolderName).string());

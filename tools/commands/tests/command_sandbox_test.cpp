@@ -131,6 +131,28 @@ TEST_F(CommandSandboxTest, HiddenPathsCannotBeRead) {
   EXPECT_NE(r.stdoutText.find("end"), std::string::npos) << r.stderrText;
 }
 
+// The application's cache holds its copies of the user's files (documents
+// opened from the cloud, previews, uploads on their way): a command reads
+// none of them, as it reads nothing of the data and settings folders.
+TEST_F(CommandSandboxTest, TheApplicationsCacheFolderCannotBeRead) {
+  const fs::path copy = home / ".cache" / "corvane" / "temporary" / "ai-files-cache" / "f1-7" / "cijferlijst.txt";
+  fs::create_directories(copy.parent_path());
+  std::ofstream(copy) << "CACHED-COPY";
+  fs::create_directories(root / "cache" / "corvane");
+  const auto hidden = CommandSandbox::hiddenPaths(work.string(), {}, home.string(), {});
+  EXPECT_NE(std::find(hidden.begin(), hidden.end(), (home / ".cache" / "corvane").string()), hidden.end());
+  const auto named = CommandSandbox::hiddenPaths(work.string(), {}, home.string(),
+                                                 {{"XDG_CACHE_HOME", (root / "cache").string()}});
+  EXPECT_NE(std::find(named.begin(), named.end(), (root / "cache" / "corvane").string()), named.end());
+  // Other programs' caches stay as they are.
+  EXPECT_EQ(std::find(hidden.begin(), hidden.end(), (home / ".cache").string()), hidden.end());
+
+  const auto r = run("cat " + copy.string() + "; ls -A " + (home / ".cache" / "corvane").string() + "; echo end");
+  EXPECT_EQ(r.stdoutText.find("CACHED-COPY"), std::string::npos) << r.stdoutText;
+  EXPECT_EQ(r.stdoutText.find("temporary"), std::string::npos) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("end"), std::string::npos) << r.stderrText;
+}
+
 TEST_F(CommandSandboxTest, WritesOnlyInsideTheWorkFolderAndNeverToGit) {
   const auto r = run("echo a > made.txt && echo made; echo b > " + (home / "notes.txt").string() +
                      " || echo outside-refused; echo c > .git/config || echo git-refused; echo d > $TMPDIR/t && echo temp-ok;"

@@ -12,7 +12,8 @@ namespace corvane::foundation {
 // edition's data folder (the runtime database, the embedded backend, the
 // data key in file-keystore mode) under the data home, and the settings
 // folder under the configuration home. Everything that must find or guard
-// these folders asks here, so a new place is named once.
+// these folders asks here, so a new place is named once. The cache folder
+// holds copies of the user's files and is as private.
 
 // The folder of one edition's data under the data home: "velmora-linux",
 // "brixhold-linux", "tarnwick-linux".
@@ -27,9 +28,18 @@ std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view ho
 // empty when neither gives one.
 std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home);
 
-// Every edition's data folder and the settings folder for these homes, not
-// only the running edition's: another edition's data is as private.
+// $XDG_CACHE_HOME when it is an absolute path, otherwise <home>/.cache;
+// empty when neither gives one.
+std::filesystem::path cacheHome(std::string_view xdgCacheHome, std::string_view home);
+// The application's cache folder under the cache home (its temporary copies
+// of the user's files, pasted pictures, previews): "corvane", as the
+// settings folder is named.
+std::filesystem::path cacheFolder(std::string_view xdgCacheHome, std::string_view home);
+
+// Every edition's data folder, the settings folder and the cache folder for
+// these homes, not only the running edition's: another edition's data is as
+// private.
 std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, std::string_view xdgConfigHome,
-                                                  std::string_view home);
+                                                  std::string_view xdgCacheHome, std::string_view home);
 
 }  // namespace corvane::foundation

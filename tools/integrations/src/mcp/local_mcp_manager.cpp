@@ -4,6 +4,7 @@
 
 #include "corvane/agent/model/decode_error.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/secret_names.h"
 #include "corvane/integrations/mcp/managed_mcp_tool.h"
 #include "corvane/integrations/mcp/mcp_tool_text.h"
 
@@ -170,7 +171,7 @@ std::shared_ptr<LocalMCPManager> LocalMCPManager::create(std::map<std::string, s
 
 LocalMCPManager::LocalMCPManager(std::map<std::string, std::string> baseEnvironment, Seconds startupTimeout,
                                  const core::Clock& clock, std::optional<ExecutableLocator> locator)
-    : baseEnvironment_(baseEnvironment),
+    : baseEnvironment_(inheritedEnvironment(baseEnvironment)),
       startupTimeout_(startupTimeout),
       clock_(clock),
       locator_(locator ? std::move(*locator) : ExecutableLocator(baseEnvironment, [&] {
@@ -178,6 +179,13 @@ LocalMCPManager::LocalMCPManager(std::map<std::string, std::string> baseEnvironm
         return std::filesystem::path(home != baseEnvironment.end() ? home->second : "/nonexistent");
       }())) {
   worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
+}
+
+std::map<std::string, std::string> LocalMCPManager::inheritedEnvironment(std::map<std::string, std::string> environment) {
+  std::erase_if(environment, [](const auto& variable) {
+    return variable.first != "SSH_AUTH_SOCK" && core::isSecretName(variable.first);
+  });
+  return environment;
 }
 
 LocalMCPManager::~LocalMCPManager() {

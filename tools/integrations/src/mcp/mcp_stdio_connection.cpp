@@ -8,6 +8,7 @@
 
 #include "corvane/commands/child_process.h"
 #include "corvane/core/cancellation.h"
+#include "corvane/core/secret_names.h"
 #include "corvane/core/unicode.h"
 #include "jsonrpc_reading.h"
 #include "server_requests.h"
@@ -572,6 +573,14 @@ std::string MCPStdioConnection::stderrText() const {
     }
     out.append(s, start, length);
     i = start + length;
+  }
+  // A server that prints its configured password or key hands it on to no
+  // status line, error text or model: the values of the launch's
+  // secret-named variables are hidden wherever they appear.
+  for (const auto& [name, value] : launch_.environment) {
+    if (value.size() < kShortestHiddenValue || !core::isSecretName(name)) continue;
+    for (auto at = out.find(value); at != std::string::npos; at = out.find(value, at + core::kHiddenSecret.size()))
+      out.replace(at, value.size(), core::kHiddenSecret);
   }
   return out;
 }

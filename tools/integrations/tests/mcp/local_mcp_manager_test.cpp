@@ -106,6 +106,36 @@ TEST(LocalMCPManager, HandshakeTimeOutRecordsTheErrorWithTheStderrTail) {
   EXPECT_EQ(manager->running("mute"), nullptr);
 }
 
+// A server that prints its configured password before it fails: the error
+// its record keeps and the start's failure hide the value; what is no
+// secret stays readable.
+TEST(LocalMCPManager, AFailedServersErrorOutputHidesItsConfiguredSecrets) {
+  core::ManualClock clock;
+  auto manager = LocalMCPManager::create({}, 10s, clock);
+  MCPStdioConnection::Launch launch;
+  launch.executable = "/bin/sh";
+  launch.arguments = {"-c", "echo \"login $NEXTCLOUD_USERNAME:$NEXTCLOUD_PASSWORD at $NEXTCLOUD_HOST\" >&2; "
+                            "echo \"token $GITHUB_PERSONAL_ACCESS_TOKEN refused\" >&2; exit 3"};
+  launch.environment = {{"NEXTCLOUD_HOST", "cloud.school.example"},
+                        {"NEXTCLOUD_USERNAME", "docent"},
+                        {"NEXTCLOUD_PASSWORD", "scripted-pw-0001"},
+                        {"GITHUB_PERSONAL_ACCESS_TOKEN", "github_pat_scripted0002"}};
+  std::string message;
+  try {
+    manager->launch(entry("cloud"), launch);
+    ADD_FAILURE() << "started";
+  } catch (const MCPManagerError& e) {
+    message = e.message();
+  }
+  const auto info = manager->info("cloud");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->error, message);
+  for (const char* secret : {"scripted-pw-0001", "github_pat_scripted0002"})
+    EXPECT_EQ(message.find(secret), std::string::npos) << message;
+  EXPECT_NE(message.find("login docent:[hidden] at cloud.school.example"), std::string::npos) << message;
+  EXPECT_NE(message.find("token [hidden] refused"), std::string::npos) << message;
+}
+
 TEST_F(LocalMCPManagerTest, AnExitWithACodeIsRecordedAndNotRestarted) {
   manager->launch(entry("one"), fake("normal"));
   auto exitTool = toolNamed("one", "echo");
@@ -391,6 +421,54 @@ TEST(LocalMCPManagerStart, RunsThePresetCommandFoundByTheLocator) {
             std::filesystem::perms::owner_all);
   manager->stopAll();
   EXPECT_EQ(manager->info("memory")->status, MCPServerInfo::Status::stopped);
+}
+
+// The application's environment carries the user's own keys (a shell's
+// OPENAI_API_KEY, a GITHUB_TOKEN): a started server gets none of them, only
+// the plain variables and what its own configuration sets.
+TEST(LocalMCPManagerStart, AServerInheritsNoSecretOfTheApplicationsEnvironment) {
+  corvane::testing::TempDir dir;
+  const auto bin = dir.path() / "bin";
+  const auto seen = dir.path() / "environment.txt";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream script(bin / "npx");
+    script << "#!/bin/sh\n/usr/bin/env > " << seen.string() << "\nexec /usr/bin/python3 " << CORVANE_MCP_FAKE_SERVER
+           << " normal\n";
+  }
+  std::filesystem::permissions(bin / "npx", std::filesystem::perms::owner_all);
+  const std::map<std::string, std::string> secrets{
+      {"OPENAI_API_KEY", "sk-scripted-openai-0001"},   {"GITHUB_TOKEN", "ghp_scripted0000000000000002"},
+      {"AWS_SECRET_ACCESS_KEY", "scripted-aws-0003"},  {"CORVANE_FIREBASE_API_KEY", "scripted-firebase-0004"},
+      {"npm_config__authToken", "scripted-npm-0005"},  {"DB_PASSWORD", "scripted-password-0006"},
+      {"ANTHROPIC_KEY", "scripted-anthropic-0007"},    {"HF_AUTH", "scripted-hf-0008"}};
+  std::map<std::string, std::string> environment{{"PYTHONUNBUFFERED", "1"},
+                                                 {"HOME", dir.path().string()},
+                                                 {"LANG", "nl_NL.UTF-8"},
+                                                 {"SSH_AUTH_SOCK", "/run/user/1000/agent.sock"},
+                                                 {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+                                                 {"SORT_KEY", "plain"}};
+  environment.insert(secrets.begin(), secrets.end());
+  core::ManualClock clock;
+  auto manager =
+      LocalMCPManager::create(environment, 10s, clock, ExecutableLocator({{"PATH", bin.string()}}, dir.path()));
+  for (const auto& [name, value] : secrets) EXPECT_FALSE(manager->baseEnvironment().contains(name)) << name;
+  const auto memoryFile = dir.path() / "data/memory/knowledge-graph.jsonl";
+  ASSERT_EQ(manager->start(approved(MCPServerConfig::make("memory", {}, memoryFile.string()))).status,
+            MCPServerInfo::Status::running);
+  manager->stopAll();
+
+  std::ifstream in(seen);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [name, value] : secrets) {
+    EXPECT_EQ(written.find(name + "="), std::string::npos) << name;
+    EXPECT_EQ(written.find(value), std::string::npos) << value;
+  }
+  for (const char* kept : {"HOME=", "LANG=nl_NL.UTF-8", "SSH_AUTH_SOCK=/run/user/1000/agent.sock",
+                           "DBUS_SESSION_BUS_ADDRESS=", "SORT_KEY=plain", "PYTHONUNBUFFERED=1"})
+    EXPECT_NE(written.find(kept), std::string::npos) << kept;
+  // The server's own configured variable comes on top.
+  EXPECT_NE(written.find("MEMORY_FILE_PATH=" + memoryFile.string()), std::string::npos);
 }
 
 TEST(LocalMCPManagerStart, RefusesUnapprovedAndRecordsAMissingRuntime) {

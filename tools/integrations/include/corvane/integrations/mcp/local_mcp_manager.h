@@ -105,6 +105,9 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
     bool enabled = false;
   };
 
+  // `baseEnvironment` is what every started server inherits, less what
+  // inheritedEnvironment leaves out; a server's own configured variables
+  // come on top.
   static std::shared_ptr<LocalMCPManager> create(std::map<std::string, std::string> baseEnvironment,
                                                  Seconds startupTimeout, const core::Clock& clock,
                                                  std::optional<ExecutableLocator> locator = std::nullopt);
@@ -120,6 +123,12 @@ class LocalMCPManager : public std::enable_shared_from_this<LocalMCPManager> {
   LocalMCPManager& operator=(const LocalMCPManager&) = delete;
 
   const std::map<std::string, std::string>& baseEnvironment() const noexcept { return baseEnvironment_; }
+  // The application's environment as a server inherits it: every variable
+  // named for a secret (core::isSecretName: the user's OPENAI_API_KEY, a
+  // GITHUB_TOKEN, a cloud's access key) stays behind, so a server holds a
+  // secret only when its own configuration gives it one. SSH_AUTH_SOCK, the
+  // path of the user's key agent, holds none and is kept.
+  static std::map<std::string, std::string> inheritedEnvironment(std::map<std::string, std::string> environment);
 
   // Starts an approved server: refuses one whose approval or configuration
   // no longer holds, records a missing runtime as an error, creates the

@@ -12,6 +12,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -151,7 +152,11 @@ class MCPStdioConnection {
   void stop(Seconds grace);
   void waitForExit();
 
+  // What the server wrote to its error output (invalid UTF-8 replaced), the
+  // value of each variable of its environment that core::isSecretName calls
+  // a secret, of kShortestHiddenValue bytes or more, as core::kHiddenSecret.
   std::string stderrText() const;
+  static constexpr std::size_t kShortestHiddenValue = 4;
   bool isRunning() const;
   std::optional<int> runningPID() const;
   const Launch& launch() const noexcept { return launch_; }

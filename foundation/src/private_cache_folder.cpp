@@ -1,0 +1,51 @@
+#include "corvane/foundation/private_cache_folder.h"
+
+#include "corvane/foundation/app_folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane::foundation {
+namespace fs = std::filesystem;
+
+namespace {
+
+void makeOwnPrivateFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw fs::filesystem_error("cannot create cache folder", folder, error);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) {
+    throw fs::filesystem_error("cannot read cache folder", folder, std::error_code(errno, std::generic_category()));
+  }
+  // A link or a folder of someone else could be read or swapped by them.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    throw fs::filesystem_error("cache folder is not the user's own", folder,
+                               std::make_error_code(std::errc::permission_denied));
+  }
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+}  // namespace
+
+fs::path privateCacheFolder(std::string_view name) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = cacheFolder(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
+  if (base.empty()) {
+    throw fs::filesystem_error("no home folder for the cache", std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  makeOwnPrivateFolder(base);
+  const auto folder = base / std::string(name);
+  makeOwnPrivateFolder(folder);
+  return folder;
+}
+
+fs::path privateTemporaryRoot() { return privateCacheFolder("temporary"); }
+
+}  // namespace corvane::foundation
