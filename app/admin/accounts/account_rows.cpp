@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 #include <QTimeZone>
 
 #include "admin/values/admin_values.h"
@@ -116,20 +117,31 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
                                    : QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min());
       }
       return {};
-    case Qt::DisplayRole:
-      switch (static_cast<AccountColumn>(column)) {
-        case AccountColumn::name: return toQString(accountDisplayName(account));
-        case AccountColumn::email: return toQString(account.email);
-        case AccountColumn::permissions: return roleNames_[static_cast<std::size_t>(index.row())];
-        case AccountColumn::canLogin:
-          return toQString(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
-        case AccountColumn::interfaceMode:
-          return toQString(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
-        case AccountColumn::lastLogin: return lastLogin_[static_cast<std::size_t>(index.row())];
-      }
-      return {};
+    case Qt::DisplayRole: return cellText(static_cast<std::size_t>(index.row()), column);
+    case cellsRole: {
+      QStringList cells;
+      cells.reserve(kAccountColumns);
+      for (int each = 0; each < kAccountColumns; ++each)
+        cells.push_back(cellText(static_cast<std::size_t>(index.row()), each));
+      return cells;
+    }
     default: return {};
   }
+}
+
+QString AccountRowsModel::cellText(std::size_t row, int column) const {
+  const auto& account = rows_[row];
+  switch (static_cast<AccountColumn>(column)) {
+    case AccountColumn::name: return toQString(accountDisplayName(account));
+    case AccountColumn::email: return toQString(account.email);
+    case AccountColumn::permissions: return roleNames_[row];
+    case AccountColumn::canLogin:
+      return toQString(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
+    case AccountColumn::interfaceMode:
+      return toQString(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
+    case AccountColumn::lastLogin: return lastLogin_[row];
+  }
+  return {};
 }
 
 QVariant AccountRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -140,7 +152,7 @@ QVariant AccountRowsModel::headerData(int section, Qt::Orientation orientation, 
 QHash<int, QByteArray> AccountRowsModel::roleNames() const {
   return {{Qt::DisplayRole, "display"},     {accountIdRole, "accountId"}, {anonymousRole, "anonymous"},
           {enabledRole, "accountEnabled"}, {selectedRole, "selected"},   {sortKeyRole, "sortKey"},
-          {columnRole, "column"}};
+          {columnRole, "column"},           {cellsRole, "cells"}};
 }
 
 void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles) {

@@ -51,7 +51,9 @@ std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, con
 
 // The loaded accounts, one row each, in the order the model returned them.
 // Cells give their text as DisplayRole; the roles below give what the
-// delegates and the sort need.
+// delegates and the sort need (all but the sort key and the column the
+// row's, the same in each of its cells, so a view of rows reads a whole row
+// from its first cell).
 class AccountRowsModel final : public QAbstractTableModel {
   Q_OBJECT
 
@@ -63,6 +65,7 @@ class AccountRowsModel final : public QAbstractTableModel {
     selectedRole,
     sortKeyRole,
     columnRole,
+    cellsRole,  // the text of every column, in column order
   };
 
   explicit AccountRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
@@ -81,6 +84,8 @@ class AccountRowsModel final : public QAbstractTableModel {
   void setSelection(const std::set<std::string>& ids);
 
  private:
+  QString cellText(std::size_t row, int column) const;
+
   AccountTextLookup text_;
   QString language_;
   std::vector<AdminAccount> rows_;

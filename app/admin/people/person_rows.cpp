@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 #include <QTimeZone>
 
 #include "admin/model/admin_records.h"
@@ -177,6 +179,31 @@ QString PersonRowsModel::groupName(const std::string& id) const {
   return {};
 }
 
+QString PersonRowsModel::cellText(std::size_t row, PersonColumn column) const {
+  const auto& person = values_[row];
+  switch (column) {
+    case PersonColumn::studentNumber: return toQString(person.studentNumber);
+    case PersonColumn::firstName: return toQString(person.firstName);
+    case PersonColumn::lastName: return toQString(person.lastName);
+    case PersonColumn::email: return toQString(person.email);
+    case PersonColumn::group: return groupName(person.groupID);
+    case PersonColumn::function: return toQString(person.function);
+    case PersonColumn::isTeacher:
+    case PersonColumn::hasAccount: {
+      const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
+      return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
+    }
+    case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+    case PersonColumn::access: return QString();
+    case PersonColumn::expiresOn: {
+      if (!person.expiry) return QString();
+      const QDate day = QDateTime::fromMSecsSinceEpoch(person.expiry->toUnixMillis(), QTimeZone::systemTimeZone()).date();
+      return QLocale(language_).toString(day, QStringLiteral("d MMM yyyy"));
+    }
+  }
+  return {};
+}
+
 QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= rowCount() || index.column() < 0 ||
       index.column() >= columnCount()) {
@@ -187,23 +214,22 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
   const PersonColumn column = columnAt(index.column());
   switch (role) {
     case personIdRole: return toQString(rows_[row].id);
-    case columnKindRole: return static_cast<int>(column);
-    // The flag and the access values belong to their own cells; any other
-    // cell gets a value that stays the same from row to row, so a view that
-    // reuses its cells has nothing to follow there.
-    case flagRole:
-      if (column == PersonColumn::isTeacher) return person.teacher;
-      return column == PersonColumn::hasAccount && person.account;
+    case cellsRole: {
+      QStringList cells;
+      cells.reserve(static_cast<qsizetype>(columns_.size()));
+      for (const PersonColumn each : columns_) cells.push_back(cellText(row, each));
+      return cells;
+    }
+    case teacherRole: return person.teacher;
+    case accountRole: return person.account;
     case publishedRole: return person.published;
     case selectedRole: return selection_.contains(rows_[row].id);
     case accessRole: {
-      if (column != PersonColumn::access) return QStringList();
       QStringList values;
       for (const auto& value : person.access) values.push_back(toQString(value));
       return values;
     }
     case accessTextRole: {
-      if (column != PersonColumn::access) return QStringList();
       QStringList texts;
       for (std::size_t i = 0; i < 3; ++i)
         texts.push_back(toQString(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
@@ -226,28 +252,7 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
                                                            : std::numeric_limits<qint64>::max());
       }
       return {};
-    case Qt::DisplayRole:
-      switch (column) {
-        case PersonColumn::studentNumber: return toQString(person.studentNumber);
-        case PersonColumn::firstName: return toQString(person.firstName);
-        case PersonColumn::lastName: return toQString(person.lastName);
-        case PersonColumn::email: return toQString(person.email);
-        case PersonColumn::group: return groupName(person.groupID);
-        case PersonColumn::function: return toQString(person.function);
-        case PersonColumn::isTeacher:
-        case PersonColumn::hasAccount: {
-          const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
-          return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
-        }
-        case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
-        case PersonColumn::access: return QString();
-        case PersonColumn::expiresOn: {
-          if (!person.expiry) return QString();
-          const QDate day = QDateTime::fromMSecsSinceEpoch(person.expiry->toUnixMillis(), QTimeZone::systemTimeZone()).date();
-          return QLocale(language_).toString(day, QStringLiteral("d MMM yyyy"));
-        }
-      }
-      return {};
+    case Qt::DisplayRole: return cellText(row, column);
     default: return {};
   }
 }
@@ -258,8 +263,9 @@ QVariant PersonRowsModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 QHash<int, QByteArray> PersonRowsModel::roleNames() const {
-  return {{Qt::DisplayRole, "display"}, {personIdRole, "personId"},   {columnKindRole, "columnKind"},
-          {flagRole, "flag"},           {publishedRole, "published"}, {accessRole, "accessValues"},
+  return {{Qt::DisplayRole, "display"}, {personIdRole, "personId"},   {cellsRole, "cells"},
+          {teacherRole, "teacher"},     {accountRole, "hasAccount"},  {publishedRole, "published"},
+          {accessRole, "accessValues"},
           {accessTextRole, "accessTexts"}, {selectedRole, "selected"}, {sortKeyRole, "sortKey"}};
 }
 
@@ -299,20 +305,13 @@ void PersonSortProxy::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
   std::string folded = foldedCase(trimmedBlanks(query.toStdString()));
-  // Every row that passes a longer query passed the one it extends.
+  // Every row that passes a longer query passed the one it extends, so a
+  // narrowing search tests only the rows that passed.
   const bool narrows = acceptedValid_ && folded.find(foldedQuery_) != std::string::npos;
   foldedQuery_ = std::move(folded);
   if (!narrows) acceptedValid_ = false;
   refilter();
-  if (narrows) {
-    // Only rows leave, and those that stay keep their order: they are told
-    // as removed rows, so a view keeps what it holds of the rows that stay.
-    invalidateRowsFilter();
-    return;
-  }
-  // One new layout instead of a signal per changed range: with thousands of
-  // rows coming or going that is the cheaper change for the proxy and views.
-  invalidate();
+  tellFilterChanged();
 }
 
 void PersonSortProxy::setGroupFilter(const QString& group) {
@@ -320,9 +319,25 @@ void PersonSortProxy::setGroupFilter(const QString& group) {
   groupFilter_ = group;
   acceptedValid_ = false;
   refilter();
-  // One new layout instead of a signal per changed range: with thousands of
-  // rows coming or going that is the cheaper change for the proxy and views.
-  invalidate();
+  tellFilterChanged();
+}
+
+void PersonSortProxy::tellFilterChanged() {
+  // The rows that leave are told as removed and those that come as
+  // inserted at their place in the order; the rows that stay keep theirs,
+  // so a view keeps the items of the rows that stay. (A new layout would
+  // have a list view make every item again.)
+  invalidateRowsFilter();
+}
+
+void PersonSortProxy::sortInFirstOrder() {
+  initialOrder_ = true;
+  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  int unsorted = 0;
+  if (rows != nullptr)
+    for (int column = 0; column < rows->columnCount(); ++column)
+      if (rows->columnAt(column) == PersonColumn::access) unsorted = column;
+  sort(unsorted, Qt::AscendingOrder);
 }
 
 void PersonSortProxy::refilter() {
@@ -350,9 +365,16 @@ void PersonSortProxy::refilter() {
 }
 
 void PersonSortProxy::sortByColumn(int section, bool ascending) {
-  initialOrder_ = false;
-  invalidate();
-  sort(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  const bool wasInitial = std::exchange(initialOrder_, false);
+  // Another column or direction is one sorted layout, which a view answers
+  // by reading its rows again in place; sort() does nothing for the column
+  // and direction the rows already stand in, so the first click on the
+  // first order's own column orders them anew.
+  if (section != sortColumn() || order != sortOrder())
+    sort(section, order);
+  else if (wasInitial)
+    invalidate();
 }
 
 void PersonSortProxy::setSourceModel(QAbstractItemModel* source) {

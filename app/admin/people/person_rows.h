@@ -81,13 +81,17 @@ class PersonRowsModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // A cell gives its text as DisplayRole and its column's sort key; the
+  // other roles are the row's, the same in each of its cells, so a view of
+  // rows reads a whole row from its first cell.
   enum Role {
     personIdRole = Qt::UserRole + 1,
-    columnKindRole,  // the PersonColumn of the cell, as int
-    flagRole,        // isTeacher and hasAccount cells: the flag (false in other cells)
+    cellsRole,       // the text of every column, in column order
+    teacherRole,
+    accountRole,
     publishedRole,
-    accessRole,      // the three access values (access cell; empty in other cells)
-    accessTextRole,  // their tooltips (likewise)
+    accessRole,      // the three access values
+    accessTextRole,  // their tooltips
     selectedRole,
     sortKeyRole,
   };
@@ -115,6 +119,7 @@ class PersonRowsModel final : public QAbstractTableModel {
 
  private:
   QString groupName(const std::string& id) const;
+  QString cellText(std::size_t row, PersonColumn column) const;
 
   PeopleKind kind_;
   PersonTextLookup text_;
@@ -139,11 +144,15 @@ class PersonSortProxy final : public QSortFilterProxyModel {
 
  public:
   explicit PersonSortProxy(const QString& language, QObject* parent = nullptr);
-  // A query that extends the previous one (a narrowing search) is told as
-  // the rows that leave removed; any other as one new layout.
+  // The search and the group filter: the rows that leave are told as
+  // removed, the rows that come as inserted (no new layout).
   void setQuery(const QString& query);
   void setGroupFilter(const QString& group);
-  // A header click's sort (the column's own comparison).
+  // The first order, until a header click. It stands as the sort of the
+  // access column, which no header sorts by, so that the first click, on
+  // any column, is one sorted layout too.
+  void sortInFirstOrder();
+  // A header click's sort (the column's own comparison): one sorted layout.
   void sortByColumn(int section, bool ascending);
   void setSourceModel(QAbstractItemModel* source) override;
 
@@ -161,6 +170,7 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   // either changes; a query that extends the previous one only tests the
   // rows that passed it.
   void refilter();
+  void tellFilterChanged();
 
   QString query_;
   std::string foldedQuery_;
