@@ -309,30 +309,41 @@ void PersonSortProxy::setQuery(const QString& query) {
   // narrowing search tests only the rows that passed.
   const bool narrows = acceptedValid_ && folded.find(foldedQuery_) != std::string::npos;
   foldedQuery_ = std::move(folded);
-  if (!narrows) acceptedValid_ = false;
-  refilter();
-  tellFilterChanged();
+  if (narrows) {
+    // Only rows leave, and those that stay keep their order: they are told
+    // as removed rows, so a view keeps the items of the rows that stay.
+    refilter();
+    invalidateRowsFilter();
+    return;
+  }
+  showAnew();
 }
 
 void PersonSortProxy::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
   groupFilter_ = group;
-  acceptedValid_ = false;
-  refilter();
-  tellFilterChanged();
+  showAnew();
 }
 
-void PersonSortProxy::tellFilterChanged() {
-  // The rows that leave are told as removed and those that come as
-  // inserted at their place in the order; the rows that stay keep theirs,
-  // so a view keeps the items of the rows that stay. (A new layout would
-  // have a list view make every item again.)
+void PersonSortProxy::showAnew() {
+  // Every shown row leaves in one removal, then the rows that pass come in
+  // one insertion: a list view hands its items back to its pool and takes
+  // them again, where a new layout has it make every item anew and rows
+  // told range by range (hundreds when a search is cleared) cost it more.
+  const PersonRowsModel* rows = source_;
+  if (rows != nullptr && rowCount() > 0) {
+    accepted_.assign(rows->values().size(), 0);
+    acceptedValid_ = true;
+    invalidateRowsFilter();
+  }
+  acceptedValid_ = false;
+  refilter();
   invalidateRowsFilter();
 }
 
 void PersonSortProxy::sortInFirstOrder() {
   initialOrder_ = true;
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   int unsorted = 0;
   if (rows != nullptr)
     for (int column = 0; column < rows->columnCount(); ++column)
@@ -341,7 +352,7 @@ void PersonSortProxy::sortInFirstOrder() {
 }
 
 void PersonSortProxy::refilter() {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr) return;
   const auto& keys = rows->searchKeys();
   const auto& values = rows->values();
@@ -379,6 +390,7 @@ void PersonSortProxy::sortByColumn(int section, bool ascending) {
 
 void PersonSortProxy::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
+  source_ = qobject_cast<const PersonRowsModel*>(source);
   rankedColumn_ = -1;
   standardRanked_[0] = standardRanked_[1] = false;
   acceptedValid_ = false;
@@ -419,7 +431,7 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
 const std::vector<int>& PersonSortProxy::standardRanks(bool group) const {
   const std::size_t which = group ? 1 : 0;
   if (standardRanked_[which]) return standardRanks_[which];
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   std::vector<std::string> keys;
   if (rows != nullptr) {
     keys.reserve(rows->values().size());
@@ -432,7 +444,7 @@ const std::vector<int>& PersonSortProxy::standardRanks(bool group) const {
 }
 
 bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr || sourceParent.isValid()) return true;
   if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->values().size())) return false;
   if (!acceptedValid_ || accepted_.size() != rows->values().size()) const_cast<PersonSortProxy*>(this)->refilter();
@@ -440,7 +452,7 @@ bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr) return false;
   int order = 0;
   if (initialOrder_) {

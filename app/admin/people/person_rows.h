@@ -144,8 +144,10 @@ class PersonSortProxy final : public QSortFilterProxyModel {
 
  public:
   explicit PersonSortProxy(const QString& language, QObject* parent = nullptr);
-  // The search and the group filter: the rows that leave are told as
-  // removed, the rows that come as inserted (no new layout).
+  // The search and the group filter, told as removed and inserted rows (no
+  // new layout): a query that extends the previous one (a narrowing
+  // search) as the rows that leave; any other as every shown row removed at
+  // once and the rows that pass inserted at once.
   void setQuery(const QString& query);
   void setGroupFilter(const QString& group);
   // The first order, until a header click. It stands as the sort of the
@@ -170,8 +172,10 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   // either changes; a query that extends the previous one only tests the
   // rows that passed it.
   void refilter();
-  void tellFilterChanged();
+  void showAnew();
 
+  // The source as the rows it is (looked up once, not in every comparison).
+  const PersonRowsModel* source_ = nullptr;
   QString query_;
   std::string foldedQuery_;
   std::vector<char> accepted_;

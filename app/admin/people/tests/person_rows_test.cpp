@@ -131,9 +131,10 @@ TEST(PersonRowsTest, TypingNarrowsAndWidensTheRowsLikeTheSearch) {
 }
 
 // Every search is told as the rows that leave (removed) and the rows that
-// come (inserted), never as a new layout or a reset; a search that extends
-// the one before only removes. After every step, whatever the sort, the
-// rows are a fresh table's rows for that search, in the same order.
+// come (inserted), never as a new layout or a reset: a search that extends
+// the one before only removes, any other removes every shown row in one
+// range and inserts its rows in one. After every step, whatever the sort,
+// the rows are a fresh table's rows for that search, in the same order.
 TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) {
   const char* firsts[] = {"Jan", "Janneke", "Kees", "Anna", "Jansje", "Piet", "Ärmin"};
   const char* lasts[] = {"Jansen", "de Jong", "Bakker", "Jansen-Smit", "Visser", "Janssens", "Ärmel"};
@@ -170,17 +171,25 @@ TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) 
       if (sort.section >= 0) proxy.sortByColumn(sort.section, sort.ascending);
       int removed = 0;
       int inserted = 0;
+      int insertions = 0;
+      int removals = 0;
       int layouts = 0;
       int resets = 0;
       QObject::connect(&proxy, &QAbstractItemModel::rowsRemoved, &proxy,
-                       [&removed](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+                       [&](const QModelIndex&, int first, int last) {
+                         removed += last - first + 1;
+                         ++removals;
+                       });
       QObject::connect(&proxy, &QAbstractItemModel::rowsInserted, &proxy,
-                       [&inserted](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+                       [&](const QModelIndex&, int first, int last) {
+                         inserted += last - first + 1;
+                         ++insertions;
+                       });
       QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, &proxy, [&layouts] { ++layouts; });
       QObject::connect(&proxy, &QAbstractItemModel::modelReset, &proxy, [&resets] { ++resets; });
       for (const auto& step : sequence) {
         const int before = proxy.rowCount();
-        removed = inserted = layouts = resets = 0;
+        removed = inserted = insertions = removals = layouts = resets = 0;
         proxy.setQuery(QString::fromUtf8(step.query));
 
         PersonRowsModel freshRows(PeopleKind::employees, echo, "nl");
@@ -196,6 +205,10 @@ TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) 
         EXPECT_EQ(before - removed + inserted, proxy.rowCount()) << step.query;
         if (step.narrows) {
           EXPECT_EQ(inserted, 0) << step.query;
+        } else {
+          EXPECT_EQ(removals, before > 0 ? 1 : 0) << step.query;
+          EXPECT_EQ(removed, before) << step.query;
+          EXPECT_EQ(insertions, proxy.rowCount() > 0 ? 1 : 0) << step.query;
         }
       }
     }
