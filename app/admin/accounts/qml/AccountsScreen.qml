@@ -164,6 +164,9 @@ Item {
                 flickableDirection: Flickable.AutoFlickDirection
                 contentWidth: Math.max(width, header.totalWidth)
                 reuseItems: true
+                // Rows are made for the rows in sight only: a search or its
+                // clearing then makes or reads again a screenful, no more.
+                cacheBuffer: 0
                 // Rows are chosen by clicks: no current row of the list's own.
                 currentIndex: -1
                 keyNavigationEnabled: false

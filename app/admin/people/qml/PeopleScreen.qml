@@ -37,6 +37,40 @@ Item {
         ToolTip.text: owner.accessTexts[index] ?? ""
     }
 
+    // A text cell of a row (`owner`): its column's text under its header.
+    component PersonTextCell: Label {
+        required property Item owner
+        required property int column
+        readonly property int row: owner.index
+        readonly property string display: owner.cells[column] ?? ""
+        readonly property int kind: owner.kinds[column] ?? -1
+        objectName: "personCell_" + owner.personId + "_" + column
+        x: (owner.offsets[column] ?? 0) + 8
+        width: (owner.widths[column] ?? 16) - 16
+        height: owner.height
+        verticalAlignment: Text.AlignVCenter
+        text: display
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: (kind === 8 && !owner.published) || kind === 10 ? Theme.secondaryText : Theme.text
+    }
+    // A flag cell of a row: the teacher's or the account's flag.
+    component PersonFlagCell: Icon {
+        required property Item owner
+        required property int column
+        readonly property int row: owner.index
+        readonly property string display: owner.cells[column] ?? ""
+        readonly property bool on: (owner.kinds[column] ?? -1) === 6 ? owner.teacher : owner.hasAccount
+        objectName: "personCell_" + owner.personId + "_" + column
+        x: (owner.offsets[column] ?? 0) + 8
+        anchors.verticalCenter: owner.verticalCenter
+        name: on ? "checkmark.circle.fill" : "circle"
+        color: on ? "#2e9d4f" : Theme.secondaryText
+        opacity: on ? 1 : 0.5
+        size: 16
+        Accessible.name: display
+    }
+
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
@@ -250,6 +284,9 @@ Item {
                 flickableDirection: Flickable.AutoFlickDirection
                 contentWidth: Math.max(width, header.totalWidth)
                 reuseItems: true
+                // Rows are made for the rows in sight only: a search or its
+                // clearing then makes or reads again a screenful, no more.
+                cacheBuffer: 0
                 // Rows are chosen by clicks: no current row of the list's own.
                 currentIndex: -1
                 keyNavigationEnabled: false
@@ -285,6 +322,10 @@ Item {
                     required property var accessValues
                     required property var accessTexts
                     required property bool selected
+                    // Where the cells stand, and their kinds.
+                    readonly property var offsets: header.offsets
+                    readonly property var widths: header.widths
+                    readonly property var kinds: root.columnKinds
                     width: table.contentWidth
                     height: 34
                     // The even rows show the table's own surface through.
@@ -313,58 +354,31 @@ Item {
                         }
                     }
 
-                    Repeater {
-                        model: table.textColumns
-                        delegate: Label {
-                            required property int modelData
-                            readonly property int column: modelData
-                            readonly property int row: personRow.index
-                            readonly property string display: personRow.cells[column] ?? ""
-                            readonly property int kind: root.columnKinds[column]
-                            objectName: "personCell_" + personRow.personId + "_" + column
-                            x: header.offsets[column] + 8
-                            width: header.widths[column] - 16
-                            height: personRow.height
-                            verticalAlignment: Text.AlignVCenter
-                            text: display
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: (kind === 8 && !personRow.published) || kind === 10 ? Theme.secondaryText : Theme.text
-                        }
+                    // The cells, made with the row: a text cell for each of the
+                    // six text columns, one or two flags, the access icons.
+                    PersonTextCell { owner: personRow; column: table.textColumns[0] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[1] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[2] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[3] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[4] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[5] }
+                    PersonFlagCell { owner: personRow; column: table.flagColumns[0] }
+                    PersonFlagCell {
+                        owner: personRow
+                        column: table.flagColumns[1] ?? -1
+                        visible: column >= 0
                     }
-                    Repeater {
-                        model: table.flagColumns
-                        delegate: Icon {
-                            required property int modelData
-                            readonly property int column: modelData
-                            readonly property int row: personRow.index
-                            readonly property string display: personRow.cells[column] ?? ""
-                            readonly property bool on: root.columnKinds[column] === 6 ? personRow.teacher : personRow.hasAccount
-                            objectName: "personCell_" + personRow.personId + "_" + column
-                            x: header.offsets[column] + 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: on ? "checkmark.circle.fill" : "circle"
-                            color: on ? "#2e9d4f" : Theme.secondaryText
-                            opacity: on ? 1 : 0.5
-                            size: 16
-                            Accessible.name: display
-                        }
-                    }
-                    Repeater {
-                        model: table.accessColumns
-                        delegate: Row {
-                            required property int modelData
-                            readonly property int column: modelData
-                            readonly property int row: personRow.index
-                            readonly property string display: ""
-                            objectName: "personCell_" + personRow.personId + "_" + column
-                            x: header.offsets[column] + 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            PersonAccessIcon { index: 0; owner: personRow; name: "waveform" }
-                            PersonAccessIcon { index: 1; owner: personRow; name: "point.3.connected.trianglepath.dotted" }
-                            PersonAccessIcon { index: 2; owner: personRow; name: "doc.richtext" }
-                        }
+                    Row {
+                        readonly property int column: table.accessColumns[0]
+                        readonly property int row: personRow.index
+                        readonly property string display: ""
+                        objectName: "personCell_" + personRow.personId + "_" + column
+                        x: personRow.offsets[column] + 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        PersonAccessIcon { index: 0; owner: personRow; name: "waveform" }
+                        PersonAccessIcon { index: 1; owner: personRow; name: "point.3.connected.trianglepath.dotted" }
+                        PersonAccessIcon { index: 2; owner: personRow; name: "doc.richtext" }
                     }
                 }
             }
