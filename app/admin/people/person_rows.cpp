@@ -327,9 +327,10 @@ void PersonSortProxy::setGroupFilter(const QString& group) {
 
 void PersonSortProxy::showAnew() {
   // Every shown row leaves in one removal, then the rows that pass come in
-  // one insertion: a list view hands its items back to its pool and takes
-  // them again, where a new layout has it make every item anew and rows
-  // told range by range (hundreds when a search is cleared) cost it more.
+  // one insertion: two changes for a view whatever the rows, where told
+  // range by range a cleared search is hundreds (thousands for a search
+  // that matched every other row), and a new layout has a list view make
+  // every item anew.
   const PersonRowsModel* rows = source_;
   if (rows != nullptr && rowCount() > 0) {
     accepted_.assign(rows->values().size(), 0);
