@@ -6,6 +6,7 @@
 
 #include "admin/accounts/account_bulk_model.h"
 #include "admin/accounts/account_statistics_model.h"
+#include "admin/shell/tests/table_rows_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST(AccountRows, CellsShowNamesRolesModesAndAnEmptyLastSignIn) {
   EXPECT_EQ(at(0, AccountColumn::lastLogin), "");
   EXPECT_NE(at(1, AccountColumn::lastLogin).find("2023"), std::string::npos) << at(1, AccountColumn::lastLogin);
   EXPECT_EQ(table.rows.headerData(2, Qt::Horizontal).toString().toStdString(), "<SHARED.ACCOUNTS.TABLE_HEADERS.PERMISSIONS>");
+  fixtures::expectCellsAsShown(table.rows);
+  EXPECT_EQ(table.rows.index(1, 0).data(AdminTableRows::cellsRole).toStringList().at(1), "twee@x.nl");
 }
 
 TEST(AccountRows, TheSearchTrimsIgnoresCaseAndLooksAtNameAndAddressOnly) {

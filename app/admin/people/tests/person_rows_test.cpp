@@ -8,6 +8,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/people/people_screen_model.h"
+#include "admin/shell/tests/table_rows_checks.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -225,6 +226,9 @@ TEST(PersonRowsTest, EachKindShowsItsColumns) {
   PersonRowsModel rows(PeopleKind::employees, echo, "nl");
   EXPECT_EQ(rows.columnCount(), 9);
   EXPECT_EQ(rows.headerData(4, Qt::Horizontal).toString(), "ADMIN.IS_TEACHER");
+  rows.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}}), person("b", "Anne", "Berg")}, {});
+  fixtures::expectCellsAsShown(rows);
+  EXPECT_EQ(rows.index(0, 0).data(AdminTableRows::cellsRole).toStringList().at(1), "de Wit");
 }
 
 // Each header click, the first one too, is one sorted layout (a view reads
