@@ -361,7 +361,7 @@ class PeopleSearchScenario final : public Scenario {
   // of the GUI thread in the frames measured.
   int tableRows() {
     if (table_ == nullptr) table_ = findShownItem(window(), QStringLiteral("peopleTable"));
-    return table_ != nullptr ? table_->property("rows").toInt() : -1;
+    return table_ != nullptr ? table_->property("count").toInt() : -1;
   }
   QString searchText() {
     if (search_ == nullptr) search_ = findShownItem(window(), QStringLiteral("peopleSearch"));

@@ -88,8 +88,7 @@ AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<A
 AccountRowsModel::AccountRowsModel(AccountTextLookup text, QString language, QObject* parent)
     : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
-QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
-  if (!holds(index)) return {};
+QVariant AccountRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& account = rows_[static_cast<std::size_t>(index.row())];
   const int column = index.column();
   switch (role) {
@@ -110,28 +109,30 @@ QVariant AccountRowsModel::data(const QModelIndex& index, int role) const {
                                    : QVariant::fromValue<qint64>(std::numeric_limits<qint64>::min());
       }
       return {};
-    case Qt::DisplayRole:
-      switch (static_cast<AccountColumn>(column)) {
-        case AccountColumn::name: return toQString(accountDisplayName(account));
-        case AccountColumn::email: return toQString(account.email);
-        case AccountColumn::permissions: return roleNames_[static_cast<std::size_t>(index.row())];
-        case AccountColumn::canLogin:
-          return toQString(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
-        case AccountColumn::interfaceMode:
-          return toQString(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
-        case AccountColumn::lastLogin: return lastLogin_[static_cast<std::size_t>(index.row())];
-      }
-      return {};
     default: return {};
   }
 }
 
+QString AccountRowsModel::cellText(std::size_t row, int column) const {
+  const auto& account = rows_[row];
+  switch (static_cast<AccountColumn>(column)) {
+    case AccountColumn::name: return toQString(accountDisplayName(account));
+    case AccountColumn::email: return toQString(account.email);
+    case AccountColumn::permissions: return roleNames_[row];
+    case AccountColumn::canLogin:
+      return toQString(text_(account.enabled ? "SHARED.ACCOUNTS.STATUS.ACTIVE_TOOLTIP" : "SHARED.ACCOUNTS.STATUS.INACTIVE_TOOLTIP"));
+    case AccountColumn::interfaceMode:
+      return toQString(text_(account.interfaceMode == "basic" ? "ADMIN.INTERFACE_MODE_BASIC" : "ADMIN.INTERFACE_MODE_ADVANCED"));
+    case AccountColumn::lastLogin: return lastLogin_[row];
+  }
+  return {};
+}
+
 QString AccountRowsModel::headerText(int column) const { return toQString(text_(accountHeaderKey(column))); }
 
-QHash<int, QByteArray> AccountRowsModel::roleNames() const {
-  return {{Qt::DisplayRole, "display"},     {accountIdRole, "accountId"}, {anonymousRole, "anonymous"},
-          {enabledRole, "accountEnabled"}, {selectedRole, "selected"},   {sortKeyRole, "sortKey"},
-          {columnRole, "column"}};
+QHash<int, QByteArray> AccountRowsModel::ownRoleNames() const {
+  return {{accountIdRole, "accountId"}, {anonymousRole, "anonymous"}, {enabledRole, "accountEnabled"},
+          {selectedRole, "selected"},   {sortKeyRole, "sortKey"},     {columnRole, "column"}};
 }
 
 void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles) {

@@ -50,8 +50,10 @@ AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<A
 std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, const std::vector<AdminAccount>& rows);
 
 // The loaded accounts, one row each, in the order the model returned them.
-// Cells give their text as DisplayRole; the roles below give what the
-// delegates and the sort need.
+// Cells give their texts as the rows of every table do; the roles below
+// give what the delegates and the sort need (all but the sort key and the
+// column the row's, the same in each of its cells, so a view of rows reads
+// a whole row from its first cell).
 class AccountRowsModel final : public AdminTableRows {
   Q_OBJECT
 
@@ -67,9 +69,6 @@ class AccountRowsModel final : public AdminTableRows {
 
   explicit AccountRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
 
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QHash<int, QByteArray> roleNames() const override;
-
   // Replaces every row in one reset; keeps the role names for the
   // permissions column.
   void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles);
@@ -80,6 +79,9 @@ class AccountRowsModel final : public AdminTableRows {
   const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return kAccountColumns; }
   QString headerText(int column) const override;
+  QString cellText(std::size_t row, int column) const override;
+  QVariant cellData(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> ownRoleNames() const override;
 
   AccountTextLookup text_;
   QString language_;

@@ -112,8 +112,7 @@ std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const
 GroupRowsModel::GroupRowsModel(AccountTextLookup text, QString language, QObject* parent)
     : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
-QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
-  if (!holds(index)) return {};
+QVariant GroupRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<GroupColumn>(index.column());
   switch (role) {
@@ -132,30 +131,34 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
           return QVariant::fromValue<qint64>(groupRowCreated(row).value_or(std::numeric_limits<qint64>::min()));
       }
       return {};
-    case Qt::DisplayRole:
-      switch (column) {
-        case GroupColumn::order: return QString::number(groupRowOrder(row));
-        case GroupColumn::name: return toQString(groupRowName(row));
-        case GroupColumn::schoolYear: return toQString(groupRowSchoolYear(row));
-        case GroupColumn::students: return row.studentCount ? QString::number(*row.studentCount) : QString(QChar(0x2013));
-        case GroupColumn::status: return toQString(text_(groupRowPublished(row) ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
-        case GroupColumn::created: {
-          const auto created = groupRowCreated(row);
-          if (!created) return QString();
-          return QLocale(language_).toString(QDateTime::fromMSecsSinceEpoch(*created, QTimeZone::systemTimeZone()).date(),
-                                             QStringLiteral("d MMM yyyy"));
-        }
-      }
-      return {};
     default: return {};
   }
 }
 
+QString GroupRowsModel::cellText(std::size_t rowNumber, int section) const {
+  const auto& row = rows_[rowNumber];
+  const auto column = static_cast<GroupColumn>(section);
+  switch (column) {
+    case GroupColumn::order: return QString::number(groupRowOrder(row));
+    case GroupColumn::name: return toQString(groupRowName(row));
+    case GroupColumn::schoolYear: return toQString(groupRowSchoolYear(row));
+    case GroupColumn::students: return row.studentCount ? QString::number(*row.studentCount) : QString(QChar(0x2013));
+    case GroupColumn::status: return toQString(text_(groupRowPublished(row) ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+    case GroupColumn::created: {
+      const auto created = groupRowCreated(row);
+      if (!created) return QString();
+      return QLocale(language_).toString(QDateTime::fromMSecsSinceEpoch(*created, QTimeZone::systemTimeZone()).date(),
+                                         QStringLiteral("d MMM yyyy"));
+    }
+  }
+  return {};
+}
+
 QString GroupRowsModel::headerText(int column) const { return toQString(text_(groupHeaderKey(column))); }
 
-QHash<int, QByteArray> GroupRowsModel::roleNames() const {
-  return {{Qt::DisplayRole, "display"}, {groupIdRole, "groupId"},  {publishedRole, "published"},
-          {selectedRole, "selected"},   {sortKeyRole, "sortKey"}, {columnRole, "column"}};
+QHash<int, QByteArray> GroupRowsModel::ownRoleNames() const {
+  return {{groupIdRole, "groupId"}, {publishedRole, "published"}, {selectedRole, "selected"},
+          {sortKeyRole, "sortKey"}, {columnRole, "column"}};
 }
 
 void GroupRowsModel::setRows(std::vector<AdminGroupRow> rows) {

@@ -66,8 +66,6 @@ class GroupRowsModel final : public AdminTableRows {
   enum Role { groupIdRole = Qt::UserRole + 1, publishedRole, selectedRole, sortKeyRole, columnRole };
 
   GroupRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QHash<int, QByteArray> roleNames() const override;
 
   void setRows(std::vector<AdminGroupRow> rows);
   const std::vector<AdminGroupRow>& rows() const noexcept { return rows_; }
@@ -77,6 +75,9 @@ class GroupRowsModel final : public AdminTableRows {
   const std::string& rowID(std::size_t row) const override { return rows_[row].record.id; }
   int columnTotal() const override { return kGroupColumns; }
   QString headerText(int column) const override;
+  QString cellText(std::size_t row, int column) const override;
+  QVariant cellData(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> ownRoleNames() const override;
 
   AccountTextLookup text_;
   QString language_;

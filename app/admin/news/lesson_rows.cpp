@@ -37,8 +37,7 @@ const char* lessonField(LessonColumn column) {
 LessonRowsModel::LessonRowsModel(TextLookup text, QString language, QObject* parent)
     : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
 
-QVariant LessonRowsModel::data(const QModelIndex& index, int role) const {
-  if (!holds(index)) return {};
+QVariant LessonRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
   const auto column = static_cast<LessonColumn>(index.column());
   const bool published = lessonIsPublished(row.data);
@@ -55,26 +54,31 @@ QVariant LessonRowsModel::data(const QModelIndex& index, int role) const {
         case LessonColumn::status: return published ? 1 : 0;
         default: return toQString(lessonText(row.data, lessonField(column)));
       }
-    case Qt::DisplayRole:
-      switch (column) {
-        case LessonColumn::createdOn: {
-          const auto created = lessonCreatedDate(row.data);
-          if (!created) return QString();
-          return QLocale(language_).toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(),
-                                             QStringLiteral("d MMM yyyy"));
-        }
-        case LessonColumn::status: return toQString(text_(published ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"));
-        default: return toQString(lessonText(row.data, lessonField(column)));
-      }
     default: return {};
+  }
+}
+
+QString LessonRowsModel::cellText(std::size_t rowNumber, int section) const {
+  const auto& row = rows_[rowNumber];
+  const auto column = static_cast<LessonColumn>(section);
+  switch (column) {
+    case LessonColumn::createdOn: {
+      const auto created = lessonCreatedDate(row.data);
+      if (!created) return QString();
+      return QLocale(language_).toString(QDateTime::fromSecsSinceEpoch(created->seconds).date(),
+                                         QStringLiteral("d MMM yyyy"));
+    }
+    case LessonColumn::status:
+      return toQString(text_(lessonIsPublished(row.data) ? "LESSONS.VISIBLE_TO_STUDENTS" : "LESSONS.DRAFT"));
+    default: return toQString(lessonText(row.data, lessonField(column)));
   }
 }
 
 QString LessonRowsModel::headerText(int column) const { return toQString(text_(lessonHeaderKey(column))); }
 
-QHash<int, QByteArray> LessonRowsModel::roleNames() const {
-  return {{Qt::DisplayRole, "display"}, {lessonIdRole, "lessonId"}, {publishedRole, "published"},
-          {selectedRole, "selected"},   {sortKeyRole, "sortKey"}};
+QHash<int, QByteArray> LessonRowsModel::ownRoleNames() const {
+  return {{lessonIdRole, "lessonId"}, {publishedRole, "published"}, {selectedRole, "selected"},
+          {sortKeyRole, "sortKey"}};
 }
 
 void LessonRowsModel::setRows(std::vector<AdminManagedRecord> rows) {

@@ -27,8 +27,6 @@ class LessonRowsModel final : public AdminTableRows {
   using TextLookup = std::function<std::string(const std::string& key)>;
 
   LessonRowsModel(TextLookup text, QString language, QObject* parent = nullptr);
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QHash<int, QByteArray> roleNames() const override;
 
   void setRows(std::vector<AdminManagedRecord> rows);
   const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
@@ -38,6 +36,9 @@ class LessonRowsModel final : public AdminTableRows {
   const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return kLessonColumns; }
   QString headerText(int column) const override;
+  QString cellText(std::size_t row, int column) const override;
+  QVariant cellData(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> ownRoleNames() const override;
 
   TextLookup text_;
   QString language_;

@@ -178,7 +178,7 @@ PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind,
             toQString(workspace.texts().language())),
       proxy_(toQString(workspace.texts().language())) {
   proxy_.setSourceModel(&rows_);
-  proxy_.sort(0, Qt::AscendingOrder);
+  proxy_.sortInFirstOrder();
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
   proxy_.setQuery(query_);

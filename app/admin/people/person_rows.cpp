@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 #include <QTimeZone>
 
 #include "admin/model/admin_records.h"
@@ -169,30 +171,48 @@ QString PersonRowsModel::groupName(const std::string& id) const {
   return {};
 }
 
-QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
-  if (!holds(index)) return {};
+QString PersonRowsModel::cellText(std::size_t row, int section) const {
+  const auto& person = values_[row];
+  const PersonColumn column = columnAt(section);
+  switch (column) {
+    case PersonColumn::studentNumber: return toQString(person.studentNumber);
+    case PersonColumn::firstName: return toQString(person.firstName);
+    case PersonColumn::lastName: return toQString(person.lastName);
+    case PersonColumn::email: return toQString(person.email);
+    case PersonColumn::group: return groupName(person.groupID);
+    case PersonColumn::function: return toQString(person.function);
+    case PersonColumn::isTeacher:
+    case PersonColumn::hasAccount: {
+      const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
+      return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
+    }
+    case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
+    case PersonColumn::access: return QString();
+    case PersonColumn::expiresOn: {
+      if (!person.expiry) return QString();
+      const QDate day = QDateTime::fromMSecsSinceEpoch(person.expiry->toUnixMillis(), QTimeZone::systemTimeZone()).date();
+      return QLocale(language_).toString(day, QStringLiteral("d MMM yyyy"));
+    }
+  }
+  return {};
+}
+
+QVariant PersonRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto row = static_cast<std::size_t>(index.row());
   const auto& person = values_[row];
   const PersonColumn column = columnAt(index.column());
   switch (role) {
     case personIdRole: return toQString(rows_[row].id);
-    case columnKindRole: return static_cast<int>(column);
-    // The flag and the access values belong to their own cells; any other
-    // cell gets a value that stays the same from row to row, so a view that
-    // reuses its cells has nothing to follow there.
-    case flagRole:
-      if (column == PersonColumn::isTeacher) return person.teacher;
-      return column == PersonColumn::hasAccount && person.account;
+    case teacherRole: return person.teacher;
+    case accountRole: return person.account;
     case publishedRole: return person.published;
     case selectedRole: return isSelected(rows_[row].id);
     case accessRole: {
-      if (column != PersonColumn::access) return QStringList();
       QStringList values;
       for (const auto& value : person.access) values.push_back(toQString(value));
       return values;
     }
     case accessTextRole: {
-      if (column != PersonColumn::access) return QStringList();
       QStringList texts;
       for (std::size_t i = 0; i < 3; ++i)
         texts.push_back(toQString(text_(accessLabelKey(i)) + ": " + text_(accessValueKey(person.access[i]))));
@@ -215,28 +235,6 @@ QVariant PersonRowsModel::data(const QModelIndex& index, int role) const {
                                                            : std::numeric_limits<qint64>::max());
       }
       return {};
-    case Qt::DisplayRole:
-      switch (column) {
-        case PersonColumn::studentNumber: return toQString(person.studentNumber);
-        case PersonColumn::firstName: return toQString(person.firstName);
-        case PersonColumn::lastName: return toQString(person.lastName);
-        case PersonColumn::email: return toQString(person.email);
-        case PersonColumn::group: return groupName(person.groupID);
-        case PersonColumn::function: return toQString(person.function);
-        case PersonColumn::isTeacher:
-        case PersonColumn::hasAccount: {
-          const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
-          return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
-        }
-        case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
-        case PersonColumn::access: return QString();
-        case PersonColumn::expiresOn: {
-          if (!person.expiry) return QString();
-          const QDate day = QDateTime::fromMSecsSinceEpoch(person.expiry->toUnixMillis(), QTimeZone::systemTimeZone()).date();
-          return QLocale(language_).toString(day, QStringLiteral("d MMM yyyy"));
-        }
-      }
-      return {};
     default: return {};
   }
 }
@@ -245,10 +243,10 @@ QString PersonRowsModel::headerText(int column) const {
   return toQString(text_(personColumnHeaderKey(columnAt(column))));
 }
 
-QHash<int, QByteArray> PersonRowsModel::roleNames() const {
-  return {{Qt::DisplayRole, "display"}, {personIdRole, "personId"},   {columnKindRole, "columnKind"},
-          {flagRole, "flag"},           {publishedRole, "published"}, {accessRole, "accessValues"},
-          {accessTextRole, "accessTexts"}, {selectedRole, "selected"}, {sortKeyRole, "sortKey"}};
+QHash<int, QByteArray> PersonRowsModel::ownRoleNames() const {
+  return {{personIdRole, "personId"},      {teacherRole, "teacher"},   {accountRole, "hasAccount"},
+          {publishedRole, "published"},    {accessRole, "accessValues"}, {accessTextRole, "accessTexts"},
+          {selectedRole, "selected"},      {sortKeyRole, "sortKey"}};
 }
 
 void PersonRowsModel::setRows(std::vector<AdminManagedRecord> rows, std::vector<AdminGroup> groups) {
@@ -278,34 +276,55 @@ void PersonSortProxy::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
   std::string folded = foldedCase(trimmedBlanks(query.toStdString()));
-  // Every row that passes a longer query passed the one it extends.
+  // Every row that passes a longer query passed the one it extends, so a
+  // narrowing search tests only the rows that passed.
   const bool narrows = acceptedValid_ && folded.find(foldedQuery_) != std::string::npos;
   foldedQuery_ = std::move(folded);
-  if (!narrows) acceptedValid_ = false;
-  refilter();
   if (narrows) {
     // Only rows leave, and those that stay keep their order: they are told
-    // as removed rows, so a view keeps what it holds of the rows that stay.
+    // as removed rows, so a view keeps the items of the rows that stay.
+    refilter();
     invalidateRowsFilter();
     return;
   }
-  // One new layout instead of a signal per changed range: with thousands of
-  // rows coming or going that is the cheaper change for the proxy and views.
-  invalidate();
+  showAnew();
 }
 
 void PersonSortProxy::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
   groupFilter_ = group;
+  showAnew();
+}
+
+void PersonSortProxy::showAnew() {
+  // Every shown row leaves in one removal, then the rows that pass come in
+  // one insertion: two changes for a view whatever the rows, where told
+  // range by range a cleared search is hundreds (thousands for a search
+  // that matched every other row), and a new layout has a list view make
+  // every item anew.
+  const PersonRowsModel* rows = source_;
+  if (rows != nullptr && rowCount() > 0) {
+    accepted_.assign(rows->values().size(), 0);
+    acceptedValid_ = true;
+    invalidateRowsFilter();
+  }
   acceptedValid_ = false;
   refilter();
-  // One new layout instead of a signal per changed range: with thousands of
-  // rows coming or going that is the cheaper change for the proxy and views.
-  invalidate();
+  invalidateRowsFilter();
+}
+
+void PersonSortProxy::sortInFirstOrder() {
+  initialOrder_ = true;
+  const PersonRowsModel* rows = source_;
+  int unsorted = 0;
+  if (rows != nullptr)
+    for (int column = 0; column < rows->columnCount(); ++column)
+      if (rows->columnAt(column) == PersonColumn::access) unsorted = column;
+  sort(unsorted, Qt::AscendingOrder);
 }
 
 void PersonSortProxy::refilter() {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr) return;
   const auto& keys = rows->searchKeys();
   const auto& values = rows->values();
@@ -329,13 +348,21 @@ void PersonSortProxy::refilter() {
 }
 
 void PersonSortProxy::sortByColumn(int section, bool ascending) {
-  initialOrder_ = false;
-  invalidate();
-  sort(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+  const bool wasInitial = std::exchange(initialOrder_, false);
+  // Another column or direction is one sorted layout, which a view answers
+  // by reading its rows again in place; sort() does nothing for the column
+  // and direction the rows already stand in, so the first click on the
+  // first order's own column orders them anew.
+  if (section != sortColumn() || order != sortOrder())
+    sort(section, order);
+  else if (wasInitial)
+    invalidate();
 }
 
 void PersonSortProxy::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
+  source_ = qobject_cast<const PersonRowsModel*>(source);
   rankedColumn_ = -1;
   standardRanked_[0] = standardRanked_[1] = false;
   acceptedValid_ = false;
@@ -376,7 +403,7 @@ const std::vector<int>& PersonSortProxy::textRanks(int column) const {
 const std::vector<int>& PersonSortProxy::standardRanks(bool group) const {
   const std::size_t which = group ? 1 : 0;
   if (standardRanked_[which]) return standardRanks_[which];
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   std::vector<std::string> keys;
   if (rows != nullptr) {
     keys.reserve(rows->values().size());
@@ -389,7 +416,7 @@ const std::vector<int>& PersonSortProxy::standardRanks(bool group) const {
 }
 
 bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr || sourceParent.isValid()) return true;
   if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->values().size())) return false;
   if (!acceptedValid_ || accepted_.size() != rows->values().size()) const_cast<PersonSortProxy*>(this)->refilter();
@@ -397,7 +424,7 @@ bool PersonSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 bool PersonSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const auto* rows = qobject_cast<const PersonRowsModel*>(sourceModel());
+  const PersonRowsModel* rows = source_;
   if (rows == nullptr) return false;
   int order = 0;
   if (initialOrder_) {

@@ -81,21 +81,22 @@ class PersonRowsModel final : public AdminTableRows {
   Q_OBJECT
 
  public:
+  // A cell gives its text and its row's texts as the rows of every table
+  // do, and its column's sort key; the other roles are the row's, the same
+  // in each of its cells, so a view of rows reads a whole row from its
+  // first cell.
   enum Role {
     personIdRole = Qt::UserRole + 1,
-    columnKindRole,  // the PersonColumn of the cell, as int
-    flagRole,        // isTeacher and hasAccount cells: the flag (false in other cells)
+    teacherRole,
+    accountRole,
     publishedRole,
-    accessRole,      // the three access values (access cell; empty in other cells)
-    accessTextRole,  // their tooltips (likewise)
+    accessRole,      // the three access values
+    accessTextRole,  // their tooltips
     selectedRole,
     sortKeyRole,
   };
 
   PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent = nullptr);
-
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QHash<int, QByteArray> roleNames() const override;
 
   PeopleKind kind() const noexcept { return kind_; }
   PersonColumn columnAt(int section) const;
@@ -113,6 +114,9 @@ class PersonRowsModel final : public AdminTableRows {
   const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return static_cast<int>(columns_.size()); }
   QString headerText(int column) const override;
+  QString cellText(std::size_t row, int section) const override;
+  QVariant cellData(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> ownRoleNames() const override;
   QString groupName(const std::string& id) const;
 
   PeopleKind kind_;
@@ -137,11 +141,17 @@ class PersonSortProxy final : public QSortFilterProxyModel {
 
  public:
   explicit PersonSortProxy(const QString& language, QObject* parent = nullptr);
-  // A query that extends the previous one (a narrowing search) is told as
-  // the rows that leave removed; any other as one new layout.
+  // The search and the group filter, told as removed and inserted rows (no
+  // new layout): a query that extends the previous one (a narrowing
+  // search) as the rows that leave; any other as every shown row removed at
+  // once and the rows that pass inserted at once.
   void setQuery(const QString& query);
   void setGroupFilter(const QString& group);
-  // A header click's sort (the column's own comparison).
+  // The first order, until a header click. It stands as the sort of the
+  // access column, which no header sorts by, so that the first click, on
+  // any column, is one sorted layout too.
+  void sortInFirstOrder();
+  // A header click's sort (the column's own comparison): one sorted layout.
   void sortByColumn(int section, bool ascending);
   void setSourceModel(QAbstractItemModel* source) override;
 
@@ -159,7 +169,10 @@ class PersonSortProxy final : public QSortFilterProxyModel {
   // either changes; a query that extends the previous one only tests the
   // rows that passed it.
   void refilter();
+  void showAnew();
 
+  // The source as the rows it is (looked up once, not in every comparison).
+  const PersonRowsModel* source_ = nullptr;
   QString query_;
   std::string foldedQuery_;
   std::vector<char> accepted_;

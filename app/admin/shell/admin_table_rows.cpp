@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QStringList>
+
 namespace corvane::app::admin {
 
 AdminTableRows::AdminTableRows(int selectedRole, QObject* parent)
@@ -16,6 +18,27 @@ int AdminTableRows::columnCount(const QModelIndex& parent) const { return parent
 QVariant AdminTableRows::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnTotal()) return {};
   return headerText(section);
+}
+
+QVariant AdminTableRows::data(const QModelIndex& index, int role) const {
+  if (!holds(index)) return {};
+  const auto row = static_cast<std::size_t>(index.row());
+  if (role == Qt::DisplayRole) return cellText(row, index.column());
+  if (role == cellsRole) {
+    const int columns = columnTotal();
+    QStringList cells;
+    cells.reserve(columns);
+    for (int column = 0; column < columns; ++column) cells.push_back(cellText(row, column));
+    return cells;
+  }
+  return cellData(index, role);
+}
+
+QHash<int, QByteArray> AdminTableRows::roleNames() const {
+  QHash<int, QByteArray> names = ownRoleNames();
+  names.insert(Qt::DisplayRole, "display");
+  names.insert(cellsRole, "cells");
+  return names;
 }
 
 bool AdminTableRows::holds(const QModelIndex& index) const {

@@ -5,22 +5,34 @@
 #include <string>
 
 #include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace corvane::app::admin {
 
 // The rows model of an administration table (accounts, groups, people,
-// lessons): its row and column counts, the header texts of its columns and
-// the selected ids the rows show under the screen's selected role, of which
-// only the rows whose selection changed are told. A table gives its rows'
-// count and ids, its columns and their header texts, and its cells.
+// lessons): its row and column counts, the header texts of its columns, the
+// cells' texts and the selected ids the rows show under the screen's
+// selected role, of which only the rows whose selection changed are told. A
+// cell gives its text as DisplayRole ("display"); `cellsRole` ("cells") gives
+// in every cell of a row the texts of all its columns, in column order, so a
+// view of rows reads a whole row from its first cell. A table gives its
+// rows' count and ids, its columns and their header texts, its cells' texts
+// and its other roles.
 class AdminTableRows : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // The tables' own roles start above it.
+  static constexpr int cellsRole = Qt::UserRole;
+
   int rowCount(const QModelIndex& parent = {}) const final;
   int columnCount(const QModelIndex& parent = {}) const final;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const final;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const final;
+  // "display" and "cells" with the table's own role names.
+  QHash<int, QByteArray> roleNames() const final;
 
   // The selection the rows show.
   void setSelection(const std::set<std::string>& ids);
@@ -34,6 +46,13 @@ class AdminTableRows : public QAbstractTableModel {
   virtual int columnTotal() const = 0;
   // The header text of column `column` (below columnTotal()).
   virtual QString headerText(int column) const = 0;
+  // The text of the cell in row `row` (below rowTotal()) and column
+  // `column` (below columnTotal()).
+  virtual QString cellText(std::size_t row, int column) const = 0;
+  // The table's own role `role` of cell `index` (one of the rows' cells).
+  virtual QVariant cellData(const QModelIndex& index, int role) const = 0;
+  // The names of the table's own roles.
+  virtual QHash<int, QByteArray> ownRoleNames() const = 0;
 
   bool isSelected(const std::string& id) const { return selection_.contains(id); }
   // `index` is a cell of the rows.

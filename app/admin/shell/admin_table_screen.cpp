@@ -45,6 +45,14 @@ void AdminTableScreenModel::sortBy(int column) {
   Q_EMIT sortChanged();
 }
 
+QStringList AdminTableScreenModel::headers() const {
+  const QAbstractItemModel& shown = shownTable();
+  QStringList texts;
+  for (int column = 0; column < shown.columnCount(); ++column)
+    texts.push_back(shown.headerData(column, Qt::Horizontal).toString());
+  return texts;
+}
+
 bool AdminTableScreenModel::showsEmpty() const { return !loading_ && rowCount() == 0; }
 
 std::string AdminTableScreenModel::idAt(int row) const {

@@ -30,6 +30,8 @@ class AdminTableScreenModel : public QObject {
   Q_OBJECT
   // The shown rows (sorted and filtered), as the view's table reads them.
   Q_PROPERTY(QObject* table READ table CONSTANT)
+  // The shown table's column headers, in column order.
+  Q_PROPERTY(QStringList headers READ headers CONSTANT)
   Q_PROPERTY(int rowCount READ rowCount NOTIFY stateChanged)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY stateChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -46,6 +48,7 @@ class AdminTableScreenModel : public QObject {
   ~AdminTableScreenModel() override;
 
   QObject* table() const { return &shownTable(); }
+  QStringList headers() const;
   int rowCount() const { return shownTable().rowCount(); }
   // Loaded, and no row shown.
   virtual bool showsEmpty() const;

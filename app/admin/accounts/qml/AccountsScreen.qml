@@ -129,40 +129,27 @@ Item {
             radius: Theme.radius
             clip: true
 
-            HorizontalHeaderView {
+            TableHeaderRow {
                 id: header
                 objectName: "accountsHeader"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 1
-                syncView: table
-                clip: true
-                delegate: Rectangle {
-                    objectName: "accountsHeader_" + column
-                    implicitHeight: 32
-                    implicitWidth: 100
-                    color: Theme.window
-                    required property int column
-                    required property var display
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: parent.display + (root.model && root.model.sortColumn === parent.column
-                                                ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
-                        font.bold: true
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.sortBy(parent.column)
-                    }
-                }
+                titles: root.model ? root.model.headers : []
+                baseWidths: root.widths
+                sortColumn: root.model ? root.model.sortColumn : -1
+                sortAscending: root.model ? root.model.sortAscending : true
+                namePrefix: "accountsHeader_"
+                shift: table.contentX - table.originX
+                onSortRequested: column => root.model.sortBy(column)
             }
 
-            TableView {
+            // One item a row, its cells laid out under the headers: a
+            // search that narrows takes away the rows that leave and keeps
+            // the others as they are, a sort reads the shown rows again in
+            // place.
+            ListView {
                 id: table
                 objectName: "accountsTable"
                 anchors.left: parent.left
@@ -174,59 +161,31 @@ Item {
                 enabled: root.model !== null && !root.model.busy
                 model: root.model ? root.model.table : null
                 boundsBehavior: Flickable.StopAtBounds
-                columnWidthProvider: column => {
-                    const fixed = root.widths.reduce((a, b) => a + b, 0)
-                    const extra = Math.max(0, (table.width - fixed) / root.widths.length)
-                    return root.widths[column] + extra
-                }
+                flickableDirection: Flickable.AutoFlickDirection
+                contentWidth: Math.max(width, header.totalWidth)
+                reuseItems: true
+                // Rows are made for the rows in sight only: a search or its
+                // clearing then makes or reads again a screenful, no more.
+                cacheBuffer: 0
+                // Rows are chosen by clicks: no current row of the list's own.
+                currentIndex: -1
+                keyNavigationEnabled: false
+                readonly property color selectedColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                // Every column but the login state's icon (3) shows a text.
+                readonly property var textColumns: [0, 1, 2, 4, 5]
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: Rectangle {
-                    id: cell
-                    objectName: "accountCell_" + accountId + "_" + column
-                    required property int row
-                    required property int column
-                    required property var display
+                    id: accountRow
+                    required property int index
                     required property string accountId
+                    required property var cells
                     required property bool anonymous
                     required property bool accountEnabled
                     required property bool selected
-                    implicitHeight: 34
-                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
-
-                    RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        spacing: 6
-                        Icon {
-                            visible: cell.column === 3
-                            name: cell.accountEnabled ? "checkmark.circle.fill" : "nosign"
-                            color: cell.accountEnabled ? "#2e9d4f" : Theme.danger
-                            size: 16
-                            Accessible.name: String(cell.display)
-                        }
-                        Label {
-                            visible: cell.column !== 3
-                            Layout.fillWidth: cell.column !== 0 || !cell.anonymous
-                            text: String(cell.display)
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            color: cell.column >= 4 ? Theme.secondaryText : Theme.text
-                        }
-                        Label {
-                            visible: cell.column === 0 && cell.anonymous
-                            Layout.fillWidth: true
-                            text: root.t("SHARED.ACCOUNTS.STATUS.ANONYMOUS")
-                            font.pixelSize: 11
-                            color: Theme.secondaryText
-                        }
-                        Item {
-                            visible: cell.column === 3
-                            Layout.fillWidth: true
-                        }
-                    }
+                    width: table.contentWidth
+                    height: 34
+                    color: selected ? table.selectedColor : (index % 2 === 0 ? Theme.surface : Theme.window)
 
                     MouseArea {
                         anchors.fill: parent
@@ -234,21 +193,74 @@ Item {
                         onDoubleClicked: mouse => {
                             if (mouse.button !== Qt.LeftButton || root.model.busy)
                                 return
-                            const id = root.model.primaryFor(cell.row)
+                            const id = root.model.primaryFor(accountRow.index)
                             if (id.length > 0)
                                 root.model.openInspection(id)
                         }
                         onClicked: mouse => {
                             table.forceActiveFocus()
                             if (mouse.button === Qt.RightButton) {
-                                if (!root.model.isSelected(cell.accountId))
-                                    root.model.clickRow(cell.row, false, false)
-                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                if (!root.model.isSelected(accountRow.accountId))
+                                    root.model.clickRow(accountRow.index, false, false)
+                                root.openMenu(root.model.idsFor(accountRow.index), accountRow, mouse.x, mouse.y)
                                 return
                             }
-                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0,
+                            root.model.clickRow(accountRow.index, (mouse.modifiers & Qt.ControlModifier) !== 0,
                                                 (mouse.modifiers & Qt.ShiftModifier) !== 0)
                         }
+                    }
+
+                    Repeater {
+                        model: table.textColumns
+                        delegate: Label {
+                            id: textCell
+                            required property int modelData
+                            readonly property int column: modelData
+                            readonly property int row: accountRow.index
+                            readonly property string display: accountRow.cells[column] ?? ""
+                            // The name's cell gives room to the anonymous mark.
+                            readonly property bool marked: column === 0 && accountRow.anonymous
+                            objectName: "accountCell_" + accountRow.accountId + "_" + column
+                            x: header.offsets[column] + 8
+                            width: marked ? Math.min(nameWidth.advanceWidth + 1, header.widths[column] - 16)
+                                          : header.widths[column] - 16
+                            height: accountRow.height
+                            verticalAlignment: Text.AlignVCenter
+                            text: display
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: column >= 4 ? Theme.secondaryText : Theme.text
+
+                            // The name's own width, read only beside the mark.
+                            TextMetrics {
+                                id: nameWidth
+                                font: textCell.font
+                                text: textCell.marked ? textCell.display : ""
+                            }
+                            Label {
+                                visible: textCell.marked
+                                x: textCell.width + 6
+                                width: Math.max(0, header.widths[0] - 16 - x)
+                                height: parent.height
+                                verticalAlignment: Text.AlignVCenter
+                                text: visible ? root.t("SHARED.ACCOUNTS.STATUS.ANONYMOUS") : ""
+                                font.pixelSize: 11
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                    Icon {
+                        readonly property int column: 3
+                        readonly property int row: accountRow.index
+                        readonly property string display: accountRow.cells[3] ?? ""
+                        objectName: "accountCell_" + accountRow.accountId + "_3"
+                        x: header.offsets[3] + 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: accountRow.accountEnabled ? "checkmark.circle.fill" : "nosign"
+                        color: accountRow.accountEnabled ? "#2e9d4f" : Theme.danger
+                        size: 16
+                        Accessible.name: display
                     }
                 }
             }

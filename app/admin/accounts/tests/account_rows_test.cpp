@@ -6,6 +6,7 @@
 
 #include "admin/accounts/account_bulk_model.h"
 #include "admin/accounts/account_statistics_model.h"
+#include "admin/shell/tests/table_rows_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST(AccountRows, CellsShowNamesRolesModesAndAnEmptyLastSignIn) {
   EXPECT_EQ(at(0, AccountColumn::lastLogin), "");
   EXPECT_NE(at(1, AccountColumn::lastLogin).find("2023"), std::string::npos) << at(1, AccountColumn::lastLogin);
   EXPECT_EQ(table.rows.headerData(2, Qt::Horizontal).toString().toStdString(), "<SHARED.ACCOUNTS.TABLE_HEADERS.PERMISSIONS>");
+  fixtures::expectCellsAsShown(table.rows);
+  EXPECT_EQ(table.rows.index(1, 0).data(AdminTableRows::cellsRole).toStringList().at(1), "twee@x.nl");
 }
 
 TEST(AccountRows, TheSearchTrimsIgnoresCaseAndLooksAtNameAndAddressOnly) {
@@ -173,6 +176,57 @@ TEST(AccountRows, ColumnsSortByTheirKeysWithTheLocalesCollation) {
     table.proxy.sort(static_cast<int>(c.column), c.direction);
     EXPECT_EQ(table.order(), c.ids) << static_cast<int>(c.column);
   }
+}
+
+// The accounts list keeps the items of the rows that stay: a search is told
+// as rows removed and inserted, never a new layout or a reset, and a header
+// click is one sorted layout.
+TEST(AccountRows, ASearchMovesRowsInAndOutAndASortIsOneSortedLayout) {
+  Table table;
+  table.rows.setRows({account("u-1", "Karin Jansen", "karin@x.nl"), account("u-2", "Piet Bos", "piet@x.nl"),
+                      account("u-3", "Jan Jansen", "jan@x.nl"), account("u-4", "Anna Berg", "anna@x.nl")},
+                     kRoles);
+  table.proxy.sort(static_cast<int>(AccountColumn::name), Qt::AscendingOrder);
+  int removed = 0;
+  int inserted = 0;
+  int layouts = 0;
+  int sortedLayouts = 0;
+  int resets = 0;
+  QObject::connect(&table.proxy, &QAbstractItemModel::rowsRemoved, &table.proxy,
+                   [&removed](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+  QObject::connect(&table.proxy, &QAbstractItemModel::rowsInserted, &table.proxy,
+                   [&inserted](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+  QObject::connect(&table.proxy, &QAbstractItemModel::layoutChanged, &table.proxy,
+                   [&](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+                     ++layouts;
+                     if (hint == QAbstractItemModel::VerticalSortHint) ++sortedLayouts;
+                   });
+  QObject::connect(&table.proxy, &QAbstractItemModel::modelReset, &table.proxy, [&resets] { ++resets; });
+  const struct {
+    const char* query;
+    std::vector<std::string> ids;
+  } steps[] = {
+      {"jansen", {"u-3", "u-1"}},
+      {"bos", {"u-2"}},
+      {"", {"u-4", "u-3", "u-1", "u-2"}},
+      {"zzz", {}},
+  };
+  for (const auto& step : steps) {
+    const int before = table.proxy.rowCount();
+    removed = inserted = layouts = resets = 0;
+    table.proxy.setQuery(QString::fromUtf8(step.query));
+    EXPECT_EQ(table.order(), step.ids) << step.query;
+    EXPECT_EQ(layouts, 0) << step.query;
+    EXPECT_EQ(resets, 0) << step.query;
+    EXPECT_EQ(before - removed + inserted, table.proxy.rowCount()) << step.query;
+  }
+  table.proxy.setQuery("");
+  layouts = sortedLayouts = resets = removed = inserted = 0;
+  table.proxy.sort(static_cast<int>(AccountColumn::email), Qt::DescendingOrder);
+  EXPECT_EQ(table.order(), (std::vector<std::string>{"u-2", "u-1", "u-3", "u-4"}));
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(sortedLayouts, 1);
+  EXPECT_EQ(resets + removed + inserted, 0);
 }
 
 TEST(AccountRows, TheSelectionTellsOnlyTheRowsThatChanged) {

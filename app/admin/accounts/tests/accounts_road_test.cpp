@@ -359,6 +359,48 @@ TEST_F(AccountsRoadTest, AnAdministratorSortsSearchesStopsAndDeletesAccounts) {
   EXPECT_TRUE(shown("adminMessageBar")->property("error").toString().isEmpty()) << workspace->modelError().toStdString();
 }
 
+// With the window at its narrowest the table is narrower than its columns:
+// the administrator drags it sideways, the rows and the headers move
+// together, each cell stays under its header, and the table's last column
+// comes to its end.
+TEST_F(AccountsRoadTest, ANarrowWindowDragsTheTableSidewaysUnderItsHeaders) {
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  app.harness->window()->resize(900, 900);
+  app.harness->settle(300);
+  QQuickItem* table = shown("accountsTable");
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->property("contentWidth").toDouble(), table->width());
+  const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+  QQuickItem* lastHeader = shown("accountsHeader_5");
+  ASSERT_NE(lastHeader, nullptr);
+  const double tableRight = left(table) + table->width();
+  ASSERT_GT(left(lastHeader) + lastHeader->width(), tableRight);  // not all in sight at first
+
+  // A drag to the left, as a mouse does it.
+  QQuickItem* karin = shown("accountCell_u-karin_1");
+  ASSERT_NE(karin, nullptr);
+  QPoint at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2)).toPoint();
+  QTest::mousePress(app.harness->window(), Qt::LeftButton, {}, at);
+  for (int step = 0; step < 12; ++step) {
+    at.rx() -= 40;
+    QTest::mouseMove(app.harness->window(), at, 16);
+  }
+  QTest::mouseRelease(app.harness->window(), Qt::LeftButton, {}, at, 16);
+  app.harness->settle(600);
+  EXPECT_GT(table->property("contentX").toDouble(), 10.0);
+  // Every cell of Karin's row still starts 8 px right of its header.
+  for (int column = 0; column < 6; ++column) {
+    QQuickItem* header = shown(QStringLiteral("accountsHeader_%1").arg(column));
+    QQuickItem* cellItem = shown(QStringLiteral("accountCell_u-karin_%1").arg(column));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(cellItem, nullptr);
+    EXPECT_NEAR(left(cellItem), left(header) + 8, 0.5) << column;
+  }
+  EXPECT_NEAR(left(lastHeader) + lastHeader->width(), tableRight, 1.0);  // the end of the last column in sight
+  EXPECT_EQ(screen->selectedCount(), 0);  // a drag is no click
+  app.harness->screenshot("admin-accounts-narrow-dragged");
+}
+
 TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
   // The backend's inspection function: what it offers, the progress, two
   // pages of chats (the second repeating one), a chat's messages and the

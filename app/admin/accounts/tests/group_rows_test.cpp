@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/shell/tests/table_rows_checks.h"
+
 namespace corvane::app::admin {
 namespace {
 
@@ -29,6 +31,7 @@ TEST(GroupRows, DerivedValuesFallBackAsTheTableShowsThem) {
   EXPECT_EQ(model.index(1, static_cast<int>(GroupColumn::students)).data().toString(), "12");
   EXPECT_EQ(model.index(0, static_cast<int>(GroupColumn::status)).data().toString(), "ADMIN.DRAFT");
   EXPECT_EQ(model.index(1, static_cast<int>(GroupColumn::status)).data().toString(), "ADMIN.VISIBLE");
+  fixtures::expectCellsAsShown(model);
 }
 
 TEST(GroupRows, TheMenuFollowsTheSetTheCountsAndTheRowsOnScreen) {

@@ -2,12 +2,15 @@
 // conversion for callables, the "saveLesson" payload, the copy and the
 // share record.
 #include "admin/news/lesson_values.h"
+#include "admin/news/lesson_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include <QString>
+
+#include "admin/shell/tests/table_rows_checks.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -25,6 +28,17 @@ TEST(LessonValues, TextsAreStringsOnly) {
   EXPECT_EQ(lessonText(data, "naam"), "Breuken");
   EXPECT_EQ(lessonText(data, "model"), "");
   EXPECT_EQ(lessonText(data, "gemaaktDoor"), "");
+}
+
+TEST(LessonValues, TheRowsShowEachCellAndEachRowsCells) {
+  LessonRowsModel rows([](const std::string& key) { return key; }, "nl");
+  rows.setRows({AdminManagedRecord{"l1", withMeta({{"status", DocumentValue("publish")}})},
+                AdminManagedRecord{"l2", DocumentData{{"naam", DocumentValue("Breuken")}}}});
+  fixtures::expectCellsAsShown(rows);
+  const QStringList second = rows.index(1, 0).data(AdminTableRows::cellsRole).toStringList();
+  EXPECT_EQ(second.at(static_cast<int>(LessonColumn::name)), "Breuken");
+  EXPECT_EQ(second.at(static_cast<int>(LessonColumn::status)), "LESSONS.DRAFT");
+  EXPECT_EQ(rows.index(0, static_cast<int>(LessonColumn::status)).data().toString(), "LESSONS.VISIBLE_TO_STUDENTS");
 }
 
 TEST(LessonValues, PublishedOnlyForTheExactStatus) {

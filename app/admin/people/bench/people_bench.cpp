@@ -19,6 +19,8 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QStringList>
+#include <QVariant>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/people/people_import.h"
@@ -213,6 +215,8 @@ struct Table {
   admin::PersonSortProxy proxy{"nl"};
   Table() {
     proxy.setSourceModel(&rows);
+    // As the screen stands before any header click.
+    proxy.sortInFirstOrder();
     rows.setRows(tableRecords(), {});
   }
 };
@@ -261,34 +265,39 @@ void PeopleTable_search_ours(benchmark::State& state) {
 }
 BENCHMARK(PeopleTable_search_ours)->Name("PeopleTable/search/ours")->Unit(benchmark::kMillisecond);
 
-// One scroll step: every cell and role of a screenful of sorted rows.
+// One scroll step: what the list of rows reads of a screenful of sorted
+// rows, every role of each row's first cell (the row's texts among them).
 void PeopleTable_screenful_ours(benchmark::State& state) {
   Table table;
   table.proxy.sortByColumn(1, true);
-  const int columns = table.rows.columnCount();
   const auto roles = table.rows.roleNames().keys();
   int first = 0;
   for (auto _ : state) {
     for (int r = first; r < first + kScreenRows; ++r)
-      for (int c = 0; c < columns; ++c)
-        for (const int role : roles) benchmark::DoNotOptimize(table.proxy.index(r, c).data(role));
+      for (const int role : roles) benchmark::DoNotOptimize(table.proxy.index(r, 0).data(role));
     first = (first + kScreenRows) % (kTableRows - kScreenRows);
   }
 }
 BENCHMARK(PeopleTable_screenful_ours)->Name("PeopleTable/screenful/ours")->Unit(benchmark::kMicrosecond);
 
+// The same values ready: a row's texts as one list, and a ready value for
+// each other role.
 void PeopleTable_screenful_peer(benchmark::State& state) {
   const int columns = static_cast<int>(admin::personColumns(admin::PeopleKind::employees).size());
-  std::vector<QString> cells;
-  for (const auto& record : tableRecords())
-    for (int c = 0; c < columns; ++c) cells.push_back(QString::fromStdString(*record.data.at("email").stringValue()));
-  const int roles = 9;
+  std::vector<QStringList> cells;
+  for (const auto& record : tableRecords()) {
+    QStringList row;
+    for (int c = 0; c < columns; ++c) row.push_back(QString::fromStdString(*record.data.at("email").stringValue()));
+    cells.push_back(row);
+  }
+  const int otherRoles = 9;
   int first = 0;
   for (auto _ : state) {
-    for (int r = first; r < first + kScreenRows; ++r)
-      for (int c = 0; c < columns; ++c)
-        for (int role = 0; role < roles; ++role)
-          benchmark::DoNotOptimize(QVariant(cells[static_cast<std::size_t>(r * columns + c)]));
+    for (int r = first; r < first + kScreenRows; ++r) {
+      const QStringList& row = cells[static_cast<std::size_t>(r)];
+      benchmark::DoNotOptimize(QVariant(row));
+      for (int role = 0; role < otherRoles; ++role) benchmark::DoNotOptimize(QVariant(row.front()));
+    }
     first = (first + kScreenRows) % (kTableRows - kScreenRows);
   }
 }

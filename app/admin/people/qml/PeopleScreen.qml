@@ -27,15 +27,48 @@ Item {
     component PersonAccessIcon: Icon {
         required property int index
         required property Item owner
-        // Read in the access column only, so other cells do not follow it.
-        objectName: owner.isAccess ? "personAccess_" + owner.personId + "_" + index : ""
-        readonly property string value: owner.isAccess ? owner.accessValues[index] ?? "" : ""
+        objectName: "personAccess_" + owner.personId + "_" + index
+        readonly property string value: owner.accessValues[index] ?? ""
         color: value === "toegestaan" ? "#2e9d4f"
                : (value === "niet-toegestaan" ? Theme.danger : Theme.secondaryText)
         opacity: value === "toegestaan" || value === "niet-toegestaan" ? 1 : 0.6
         size: 14
-        Accessible.name: owner.isAccess ? owner.accessTexts[index] ?? "" : ""
-        ToolTip.text: owner.isAccess ? owner.accessTexts[index] ?? "" : ""
+        Accessible.name: owner.accessTexts[index] ?? ""
+        ToolTip.text: owner.accessTexts[index] ?? ""
+    }
+
+    // A text cell of a row (`owner`): its column's text under its header.
+    component PersonTextCell: Label {
+        required property Item owner
+        required property int column
+        readonly property int row: owner.index
+        readonly property string display: owner.cells[column] ?? ""
+        readonly property int kind: owner.kinds[column] ?? -1
+        objectName: "personCell_" + owner.personId + "_" + column
+        x: (owner.offsets[column] ?? 0) + 8
+        width: (owner.widths[column] ?? 16) - 16
+        height: owner.height
+        verticalAlignment: Text.AlignVCenter
+        text: display
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: (kind === 8 && !owner.published) || kind === 10 ? Theme.secondaryText : Theme.text
+    }
+    // A flag cell of a row: the teacher's or the account's flag.
+    component PersonFlagCell: Icon {
+        required property Item owner
+        required property int column
+        readonly property int row: owner.index
+        readonly property string display: owner.cells[column] ?? ""
+        readonly property bool on: (owner.kinds[column] ?? -1) === 6 ? owner.teacher : owner.hasAccount
+        objectName: "personCell_" + owner.personId + "_" + column
+        x: (owner.offsets[column] ?? 0) + 8
+        anchors.verticalCenter: owner.verticalCenter
+        name: on ? "checkmark.circle.fill" : "circle"
+        color: on ? "#2e9d4f" : Theme.secondaryText
+        opacity: on ? 1 : 0.5
+        size: 16
+        Accessible.name: display
     }
 
     function t(key) {
@@ -75,8 +108,8 @@ Item {
         target: root.model
         // A new search or group shows its first match.
         function onQueryChanged() {
-            if (table.rows > 0)
-                table.positionViewAtRow(0, TableView.AlignTop)
+            if (table.count > 0)
+                table.positionViewAtBeginning()
         }
         function onDialogsChanged() {
             if (root.model.confirmation.length > 0)
@@ -214,41 +247,28 @@ Item {
             radius: Theme.radius
             clip: true
 
-            HorizontalHeaderView {
+            TableHeaderRow {
                 id: header
                 objectName: "peopleHeader"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 1
-                syncView: table
-                clip: true
                 visible: root.model !== null && !root.model.noSchool
-                delegate: Rectangle {
-                    objectName: "peopleHeader_" + column
-                    implicitHeight: 32
-                    implicitWidth: 100
-                    color: Theme.window
-                    required property int column
-                    required property var display
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: parent.display + (root.model && root.model.sortColumn === parent.column
-                                                ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
-                        font.bold: true
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.sortBy(parent.column)
-                    }
-                }
+                titles: root.model ? root.model.headers : []
+                baseWidths: root.columnKinds.map(kind => root.kindWidths[kind])
+                sortColumn: root.model ? root.model.sortColumn : -1
+                sortAscending: root.model ? root.model.sortAscending : true
+                namePrefix: "peopleHeader_"
+                shift: table.contentX - table.originX
+                onSortRequested: column => root.model.sortBy(column)
             }
 
-            TableView {
+            // One item a row, its cells laid out under the headers: a
+            // search that narrows takes away the rows that leave and keeps
+            // the others as they are, a sort reads the shown rows again in
+            // place.
+            ListView {
                 id: table
                 objectName: "peopleTable"
                 anchors.left: parent.left
@@ -261,79 +281,55 @@ Item {
                 enabled: root.model !== null && !root.model.busy
                 model: root.model ? root.model.table : null
                 boundsBehavior: Flickable.StopAtBounds
-                // The cells' colours, read once for all of them.
+                flickableDirection: Flickable.AutoFlickDirection
+                contentWidth: Math.max(width, header.totalWidth)
+                reuseItems: true
+                // Rows are made for the rows in sight only: a search or its
+                // clearing then makes or reads again a screenful, no more.
+                cacheBuffer: 0
+                // Rows are chosen by clicks: no current row of the list's own.
+                currentIndex: -1
+                keyNavigationEnabled: false
+                // The rows' colours, read once for all of them.
                 readonly property color selectedColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
                 readonly property color oddColor: Theme.window
-                columnWidthProvider: column => {
-                    const kinds = root.columnKinds
-                    let fixed = 0
-                    for (let i = 0; i < kinds.length; ++i)
-                        fixed += root.kindWidths[kinds[i]]
-                    const extra = Math.max(0, (table.width - fixed) / kinds.length)
-                    return root.kindWidths[kinds[column]] + extra
-                }
+                // The columns of each kind of content.
+                readonly property var textColumns: root.columnKinds.reduce((list, kind, column) => {
+                    if (kind !== 6 && kind !== 7 && kind !== 9)
+                        list.push(column)
+                    return list
+                }, [])
+                readonly property var flagColumns: root.columnKinds.reduce((list, kind, column) => {
+                    if (kind === 6 || kind === 7)
+                        list.push(column)
+                    return list
+                }, [])
+                readonly property var accessColumns: root.columnKinds.reduce((list, kind, column) => {
+                    if (kind === 9)
+                        list.push(column)
+                    return list
+                }, [])
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: Rectangle {
-                    id: cell
-                    objectName: "personCell_" + personId + "_" + column
-                    required property int row
-                    required property int column
-                    required property string display
+                    id: personRow
+                    required property int index
                     required property string personId
-                    required property int columnKind
-                    required property bool flag
+                    required property var cells
+                    required property bool teacher
+                    required property bool hasAccount
                     required property bool published
                     required property var accessValues
                     required property var accessTexts
                     required property bool selected
-                    // What the cell shows: a text, a flag's icon or the access
-                    // icons. The table hands its cells to other rows and
-                    // columns whenever it lays them out again (every search and
-                    // sort); the parts read the cell's values through these, so
-                    // a part the cell does not show evaluates nothing then.
-                    readonly property bool isFlag: columnKind === 6 || columnKind === 7
-                    readonly property bool isAccess: columnKind === 9
-                    readonly property bool isText: !isFlag && !isAccess
-                    readonly property bool dimmed: isText && ((columnKind === 8 && !published) || columnKind === 10)
-                    implicitHeight: 34
+                    // Where the cells stand, and their kinds.
+                    readonly property var offsets: header.offsets
+                    readonly property var widths: header.widths
+                    readonly property var kinds: root.columnKinds
+                    width: table.contentWidth
+                    height: 34
                     // The even rows show the table's own surface through.
-                    color: selected ? table.selectedColor : (row % 2 === 0 ? "transparent" : table.oddColor)
-
-                    Label {
-                        x: 8
-                        width: cell.width - 16
-                        height: cell.height
-                        verticalAlignment: Text.AlignVCenter
-                        visible: cell.isText
-                        text: cell.isText ? cell.display : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: cell.dimmed ? Theme.secondaryText : Theme.text
-                    }
-                    Icon {
-                        readonly property bool on: cell.isFlag && cell.flag
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: cell.isFlag
-                        name: on ? "checkmark.circle.fill" : "circle"
-                        color: on ? "#2e9d4f" : Theme.secondaryText
-                        opacity: on ? 1 : 0.5
-                        size: 16
-                        Accessible.name: cell.isFlag ? cell.display : ""
-                    }
-                    // The access cell's three icons are in every cell, shown in
-                    // that column only, so a cell handed to another column
-                    // makes nothing anew.
-                    Row {
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
-                        visible: cell.isAccess
-                        PersonAccessIcon { index: 0; owner: cell; name: "waveform" }
-                        PersonAccessIcon { index: 1; owner: cell; name: "point.3.connected.trianglepath.dotted" }
-                        PersonAccessIcon { index: 2; owner: cell; name: "doc.richtext" }
-                    }
+                    color: selected ? table.selectedColor : (index % 2 === 0 ? "transparent" : table.oddColor)
 
                     MouseArea {
                         anchors.fill: parent
@@ -341,21 +337,48 @@ Item {
                         onDoubleClicked: mouse => {
                             if (mouse.button !== Qt.LeftButton || root.model.busy)
                                 return
-                            const id = root.model.primaryFor(cell.row)
+                            const id = root.model.primaryFor(personRow.index)
                             if (id.length > 0)
                                 root.model.editPerson(id)
                         }
                         onClicked: mouse => {
                             table.forceActiveFocus()
                             if (mouse.button === Qt.RightButton) {
-                                if (!root.model.isSelected(cell.personId))
-                                    root.model.clickRow(cell.row, false, false)
-                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                if (!root.model.isSelected(personRow.personId))
+                                    root.model.clickRow(personRow.index, false, false)
+                                root.openMenu(root.model.idsFor(personRow.index), personRow, mouse.x, mouse.y)
                                 return
                             }
-                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0,
+                            root.model.clickRow(personRow.index, (mouse.modifiers & Qt.ControlModifier) !== 0,
                                                 (mouse.modifiers & Qt.ShiftModifier) !== 0)
                         }
+                    }
+
+                    // The cells, made with the row: a text cell for each of the
+                    // six text columns, one or two flags, the access icons.
+                    PersonTextCell { owner: personRow; column: table.textColumns[0] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[1] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[2] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[3] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[4] }
+                    PersonTextCell { owner: personRow; column: table.textColumns[5] }
+                    PersonFlagCell { owner: personRow; column: table.flagColumns[0] }
+                    PersonFlagCell {
+                        owner: personRow
+                        column: table.flagColumns[1] ?? -1
+                        visible: column >= 0
+                    }
+                    Row {
+                        readonly property int column: table.accessColumns[0]
+                        readonly property int row: personRow.index
+                        readonly property string display: ""
+                        objectName: "personCell_" + personRow.personId + "_" + column
+                        x: personRow.offsets[column] + 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        PersonAccessIcon { index: 0; owner: personRow; name: "waveform" }
+                        PersonAccessIcon { index: 1; owner: personRow; name: "point.3.connected.trianglepath.dotted" }
+                        PersonAccessIcon { index: 2; owner: personRow; name: "doc.richtext" }
                     }
                 }
             }

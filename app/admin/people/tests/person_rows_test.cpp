@@ -8,6 +8,7 @@
 
 #include "admin/model/admin_records.h"
 #include "admin/people/people_screen_model.h"
+#include "admin/shell/tests/table_rows_checks.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -130,11 +131,12 @@ TEST(PersonRowsTest, TypingNarrowsAndWidensTheRowsLikeTheSearch) {
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"e"}));
 }
 
-// A search that extends the one before tells only the rows that leave, as
-// removed rows (no new layout, no reset); any other search may lay the rows
-// out again. After every step, whatever the sort, the rows are a fresh
-// table's rows for that search, in the same order.
-TEST(PersonRowsTest, ANarrowingSearchRemovesRowsAndShowsWhatAFreshSearchShows) {
+// Every search is told as the rows that leave (removed) and the rows that
+// come (inserted), never as a new layout or a reset: a search that extends
+// the one before only removes, any other removes every shown row in one
+// range and inserts its rows in one. After every step, whatever the sort,
+// the rows are a fresh table's rows for that search, in the same order.
+TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) {
   const char* firsts[] = {"Jan", "Janneke", "Kees", "Anna", "Jansje", "Piet", "Ärmin"};
   const char* lasts[] = {"Jansen", "de Jong", "Bakker", "Jansen-Smit", "Visser", "Janssens", "Ärmel"};
   std::vector<AdminManagedRecord> people;
@@ -165,19 +167,30 @@ TEST(PersonRowsTest, ANarrowingSearchRemovesRowsAndShowsWhatAFreshSearchShows) {
       PersonRowsModel rows(PeopleKind::employees, echo, "nl");
       PersonSortProxy proxy("nl");
       proxy.setSourceModel(&rows);
-      proxy.sort(0, Qt::AscendingOrder);
+      proxy.sortInFirstOrder();
       rows.setRows(people, {});
       if (sort.section >= 0) proxy.sortByColumn(sort.section, sort.ascending);
       int removed = 0;
+      int inserted = 0;
+      int insertions = 0;
+      int removals = 0;
       int layouts = 0;
       int resets = 0;
       QObject::connect(&proxy, &QAbstractItemModel::rowsRemoved, &proxy,
-                       [&removed](const QModelIndex&, int first, int last) { removed += last - first + 1; });
+                       [&](const QModelIndex&, int first, int last) {
+                         removed += last - first + 1;
+                         ++removals;
+                       });
+      QObject::connect(&proxy, &QAbstractItemModel::rowsInserted, &proxy,
+                       [&](const QModelIndex&, int first, int last) {
+                         inserted += last - first + 1;
+                         ++insertions;
+                       });
       QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, &proxy, [&layouts] { ++layouts; });
       QObject::connect(&proxy, &QAbstractItemModel::modelReset, &proxy, [&resets] { ++resets; });
       for (const auto& step : sequence) {
         const int before = proxy.rowCount();
-        removed = layouts = resets = 0;
+        removed = inserted = insertions = removals = layouts = resets = 0;
         proxy.setQuery(QString::fromUtf8(step.query));
 
         PersonRowsModel freshRows(PeopleKind::employees, echo, "nl");
@@ -188,10 +201,15 @@ TEST(PersonRowsTest, ANarrowingSearchRemovesRowsAndShowsWhatAFreshSearchShows) {
         if (sort.section >= 0) fresh.sortByColumn(sort.section, sort.ascending);
         fresh.setQuery(QString::fromUtf8(step.query));
         EXPECT_EQ(order(proxy), order(fresh)) << step.query << " sorted by " << sort.section;
+        EXPECT_EQ(layouts, 0) << step.query;
+        EXPECT_EQ(resets, 0) << step.query;
+        EXPECT_EQ(before - removed + inserted, proxy.rowCount()) << step.query;
         if (step.narrows) {
-          EXPECT_EQ(layouts, 0) << step.query;
-          EXPECT_EQ(resets, 0) << step.query;
-          EXPECT_EQ(removed, before - proxy.rowCount()) << step.query;
+          EXPECT_EQ(inserted, 0) << step.query;
+        } else {
+          EXPECT_EQ(removals, before > 0 ? 1 : 0) << step.query;
+          EXPECT_EQ(removed, before) << step.query;
+          EXPECT_EQ(insertions, proxy.rowCount() > 0 ? 1 : 0) << step.query;
         }
       }
     }
@@ -208,13 +226,18 @@ TEST(PersonRowsTest, EachKindShowsItsColumns) {
   PersonRowsModel rows(PeopleKind::employees, echo, "nl");
   EXPECT_EQ(rows.columnCount(), 9);
   EXPECT_EQ(rows.headerData(4, Qt::Horizontal).toString(), "ADMIN.IS_TEACHER");
+  rows.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}}), person("b", "Anne", "Berg")}, {});
+  fixtures::expectCellsAsShown(rows);
+  EXPECT_EQ(rows.index(0, 0).data(AdminTableRows::cellsRole).toStringList().at(1), "de Wit");
 }
 
+// Each header click, the first one too, is one sorted layout (a view reads
+// its rows again in place), never a plain new layout or a reset.
 TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
   PersonRowsModel rows(PeopleKind::employees, echo, "nl");
   PersonSortProxy proxy("nl");
   proxy.setSourceModel(&rows);
-  proxy.sort(0, Qt::AscendingOrder);
+  proxy.sortInFirstOrder();
   rows.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}, {"vervaltOp", DocumentValue("2025-03-01")}}),
                 person("b", "anne", "Groep 10", {{"functie", DocumentValue("Mentor")}}),
                 person("c", "Anne", "Groep 9", {{"isDocent", DocumentValue(true)}, {"vervaltOp", DocumentValue("2024-01-01")}}),
@@ -241,10 +264,20 @@ TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
       {PersonColumn::expiresOn, true, {"c", "a", "b", "d"}},
       {PersonColumn::expiresOn, false, {"b", "d", "a", "c"}},
   };
+  std::vector<QAbstractItemModel::LayoutChangeHint> layouts;
+  int resets = 0;
+  QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, &proxy,
+                   [&layouts](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+                     layouts.push_back(hint);
+                   });
+  QObject::connect(&proxy, &QAbstractItemModel::modelReset, &proxy, [&resets] { ++resets; });
   for (const auto& c : cases) {
+    layouts.clear();
     proxy.sortByColumn(section(PeopleKind::employees, c.column), c.ascending);
     EXPECT_EQ(order(proxy), c.expected) << static_cast<int>(c.column) << " " << c.ascending;
+    EXPECT_EQ(layouts, (std::vector{QAbstractItemModel::VerticalSortHint})) << static_cast<int>(c.column);
   }
+  EXPECT_EQ(resets, 0);
   // A reload keeps the keys of the rows and the sort.
   rows.setRows({person("d", "Cor", "Zee"), person("c", "Anne", "Groep 9")}, {});
   EXPECT_EQ(order(proxy), (std::vector<std::string>{"d", "c"}));
