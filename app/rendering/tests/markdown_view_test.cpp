@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQuickItem>
@@ -241,7 +243,46 @@ class ThinnedMarkdownView : public ::testing::Test {
     ASSERT_NE(root_, nullptr) << harness_.errors().join("\n").toStdString();
     flickable_ = root_->property("flickable").value<QQuickItem*>();
     ASSERT_NE(flickable_, nullptr);
-    harness_.settle(600);
+    view_ = harness_.find("pageMarkdown");
+    ASSERT_NE(view_, nullptr);
+    restView();
+  }
+
+  // Lets the view come to rest, in frames rather than time, so a slow
+  // machine waits longer instead of looking at a view half way: the width
+  // of a resize taken on, every block it measures measured, and the window
+  // drawn twice more with nothing left to measure (a frame lays out what the
+  // frame before changed). Frames are asked for all along. A view that goes
+  // on measuring for more than `kMeasuringFrames` frames fails the test.
+  void restView() {
+    static constexpr int kMeasuringFrames = 30;
+    QQuickWindow* window = harness_.window();
+    int frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    int restingSince = -1;
+    int measuring = 0;
+    int lastFrame = 0;
+    QElapsedTimer guard;
+    guard.start();
+    bool rested = false;
+    while (!rested && guard.elapsed() < 60000) {
+      window->update();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      const bool resizing = view_->property("layoutWidth").toDouble() != view_->property("width").toDouble();
+      const bool settling = view_->property("settling").toBool();
+      if (resizing || settling) {
+        restingSince = -1;
+        if (!resizing) measuring += frames - lastFrame;
+      } else if (restingSince < 0) {
+        restingSince = frames;
+      }
+      lastFrame = frames;
+      rested = restingSince >= 0 && frames - restingSince >= 2;
+    }
+    QObject::disconnect(counting);
+    EXPECT_TRUE(rested) << "the view did not come to rest";
+    EXPECT_LE(measuring, kMeasuringFrames) << "the view went on measuring blocks for " << measuring << " frames";
   }
 
   std::vector<BlockPlace> places() const { return blockPlaces(harness_.window()->contentItem()); }
@@ -250,10 +291,10 @@ class ThinnedMarkdownView : public ::testing::Test {
   // width: what the thinned view must keep.
   std::vector<BlockPlace> fullPlaces() {
     root_->setProperty("followsSight", false);
-    harness_.settle(300);
+    restView();
     auto full = places();
     root_->setProperty("followsSight", true);
-    harness_.settle(600);
+    restView();
     return full;
   }
 
@@ -286,6 +327,7 @@ class ThinnedMarkdownView : public ::testing::Test {
   testing::ViewHarness harness_;
   QObject* root_ = nullptr;
   QQuickItem* flickable_ = nullptr;
+  QObject* view_ = nullptr;
 };
 
 TEST_F(ThinnedMarkdownView, KeepsOnlyTheBlocksNearSightMadeAndEveryBlockInItsPlace) {
@@ -304,7 +346,7 @@ TEST_F(ThinnedMarkdownView, ScrollingMakesTheBlocksComingIntoSight) {
     // the next frame, not a frame later.
     flickable_->setProperty("contentY", y);
     expectSightFilled();
-    harness_.settle(100);
+    restView();
     expectSightFilled();
     if (y == end / 2) harness_.screenshot("markdown-view-long-answer-middle");
   }
@@ -316,14 +358,12 @@ TEST_F(ThinnedMarkdownView, BlocksPassedOverBeforeTheyFinishedAFrameLetTheViewRe
   // A jump to the middle and straight back: the middle's blocks are made
   // and taken out again before a frame has laid them out. The view must not
   // go on asking for frames to measure blocks it no longer shows.
-  QObject* view = harness_.find("pageMarkdown");
-  ASSERT_NE(view, nullptr);
-  ASSERT_FALSE(view->property("settling").toBool());
+  ASSERT_FALSE(view_->property("settling").toBool());
   const double end = flickable_->property("contentHeight").toDouble() - flickable_->height();
   flickable_->setProperty("contentY", end / 2);
   flickable_->setProperty("contentY", 0.0);
-  harness_.settle(400);
-  EXPECT_FALSE(view->property("settling").toBool());
+  restView();
+  EXPECT_FALSE(view_->property("settling").toBool());
   expectSightFilled();
   expectSamePlaces(places(), fullPlaces());
 }
@@ -334,7 +374,7 @@ TEST_F(ThinnedMarkdownView, AResizeMeasuresTheBlocksOutOfSightAgain) {
   const double before = flickable_->property("contentHeight").toDouble();
   harness_.window()->resize(420, 500);
   qobject_cast<QQuickItem*>(root_)->setSize(QSizeF(420, 500));
-  harness_.settle(800);
+  restView();
   EXPECT_GT(flickable_->property("contentHeight").toDouble(), before + 100);
   const auto thinned = places();
   EXPECT_LT(shownCount(thinned), static_cast<int>(thinned.size()) / 3);
@@ -345,7 +385,7 @@ TEST_F(ThinnedMarkdownView, ABlockChangedOutOfSightTakesItsNewHeight) {
   // The final text replaces the streamed one, and a block far below sight
   // now says much more.
   root_->setProperty("source", longAnswer(60, QStringLiteral("langerwoord")));
-  harness_.settle(600);
+  restView();
   const auto thinned = places();
   EXPECT_LT(shownCount(thinned), static_cast<int>(thinned.size()) / 3);
   expectSightFilled();
@@ -357,11 +397,9 @@ TEST_F(ThinnedMarkdownView, AnAnswerCutShortLeavesNoBlockWaiting) {
   // counting frames.
   root_->setProperty("source", longAnswer(61));
   root_->setProperty("source", longAnswer(30));
-  harness_.settle(600);
-  QObject* view = harness_.find("pageMarkdown");
-  ASSERT_NE(view, nullptr);
-  EXPECT_FALSE(view->property("settling").toBool());
-  EXPECT_TRUE(view->property("thinning").toBool());
+  restView();
+  EXPECT_FALSE(view_->property("settling").toBool());
+  EXPECT_TRUE(view_->property("thinning").toBool());
   expectSightFilled();
   expectSamePlaces(places(), fullPlaces());
   EXPECT_TRUE(warnings_.warnings().isEmpty()) << warnings_.warnings().join("\n").toStdString();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,19 +35,40 @@ TEST(HeapGrowthTest, TheMainHeapGrowsByTheWholeStep) {
 
 // The touched blocks are given back, and the heap keeps them at its top
 // (its growth step allows it) rather than handing them back to the system.
+//
+// What the heap does with them depends on what it holds already: after other
+// tests in this process its free chunks serve some of the blocks from the
+// middle, where they also go back. So the check runs in a fresh process of
+// this program (a death test started anew, not forked), with the heap a
+// launch has, which is where the application prefaults it.
 TEST(HeapGrowthTest, ThePrefaultedHeapIsGivenBackAndKeptAtTheTop) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's allocator does not use malloc's heaps";
 #endif
-  setHeapGrowthStep(kHeapGrowthStep);
-  const std::size_t bytes = std::size_t{4} << 20;
-  const std::size_t inUseBefore = ::mallinfo2().uordblks;
-  EXPECT_EQ(prefaultHeap(bytes, [] { return true; }), bytes);
-  const struct mallinfo2 after = ::mallinfo2();
-  setHeapGrowthStep(128 * 1024);  // glibc's own step, for the tests after this one
-
-  EXPECT_LT(after.uordblks, inUseBefore + 64 * 1024) << "the blocks were not all freed";
-  EXPECT_GE(after.keepcost, bytes) << "the heap did not keep the touched blocks at its top";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto prefaultInAFreshHeap = [] {
+    setHeapGrowthStep(kHeapGrowthStep);
+    const std::size_t bytes = std::size_t{4} << 20;
+    const std::size_t inUseBefore = ::mallinfo2().uordblks;
+    const std::size_t touched = prefaultHeap(bytes, [] { return true; });
+    const struct mallinfo2 after = ::mallinfo2();
+    int faults = 0;
+    if (touched != bytes) {
+      std::fprintf(stderr, "touched %zu of %zu bytes\n", touched, bytes);
+      ++faults;
+    }
+    if (after.uordblks >= inUseBefore + 64 * 1024) {
+      std::fprintf(stderr, "the blocks were not all freed: %zu bytes in use, %zu before\n", after.uordblks,
+                   inUseBefore);
+      ++faults;
+    }
+    if (after.keepcost < bytes) {
+      std::fprintf(stderr, "the heap did not keep the touched blocks at its top: %zu bytes kept\n", after.keepcost);
+      ++faults;
+    }
+    std::exit(faults == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(prefaultInAFreshHeap(), ::testing::ExitedWithCode(0), "");
 }
 
 // It stops at the first block after `pending` no longer holds, and touches
