@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -186,8 +187,7 @@ TEST(KeyPaths, ACatalogueFindsWhatTheKeyPathFinds) {
     SCOPED_TRACE(key);
     const std::string* found = catalog.find(key);
     const auto expected = stringAtKeyPath(json, key);
-    EXPECT_EQ(found != nullptr, expected.has_value());
-    if (found != nullptr && expected) EXPECT_EQ(*found, *expected);
+    EXPECT_EQ(found != nullptr ? std::optional<std::string>(*found) : std::nullopt, expected);
   }
 }
 
