@@ -9,8 +9,8 @@ namespace {
 
 bool hasTextIn(std::string_view key, const std::string& language) {
   auto& catalogs = foundation::TranslationCatalogs::shared();
-  if (foundation::stringAtKeyPath(catalogs.catalog(language)->json(), key)) return true;
-  return foundation::stringAtKeyPath(catalogs.catalog("nl")->json(), key).has_value();
+  if (catalogs.catalog(language)->find(key) != nullptr) return true;
+  return catalogs.catalog("nl")->find(key) != nullptr;
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"cancelSomtodaySync", kCloud},
     {"checkAccount", kNotYet},
     {"checkBeschikbareGebruikerMigratieBronnen", kCloud},
-    {"checkRealtimeAccess", kCloud},
     {"createAdminKlantNote", kCloud},
     {"createAnthropicWorkspace", kCloud},
     {"createAuthTenant", kCloud},

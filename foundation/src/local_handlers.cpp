@@ -662,6 +662,12 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
   functions.registerHandler("groupChat", [](const JSONValue& data, const backend::CallContext& context) {
     return groupChats(data, context);
   });
+  // Live voice runs through the organisation's cloud relays, so it is not
+  // allowed here: an answer, not an error, as the window asks at every start.
+  functions.registerHandler("checkRealtimeAccess", [](const JSONValue&, const backend::CallContext& context) {
+    backend::requireCaller(context);
+    return JSONValue::object({{"allowed", false}});
+  });
   functions.registerHandler("listAiAlerts", [](const JSONValue& data, const backend::CallContext& context) {
     return recordedMonitoring(data, context, "alerts");
   });

@@ -158,10 +158,10 @@ void indexTexts(const core::JSONValue& value, std::string& prefix,
 
 }  // namespace
 
-TranslationCatalog::TranslationCatalog(core::JSONValue json) : json_(std::move(json)) {
+TranslationCatalog::TranslationCatalog(const core::JSONValue& json) {
   std::unordered_map<std::string, std::string, std::hash<std::string>> flat;
   std::string prefix;
-  indexTexts(json_, prefix, flat);
+  indexTexts(json, prefix, flat);
   texts_.reserve(flat.size());
   for (auto& [k, v] : flat) texts_.emplace(k, PlaceholderText(std::move(v)));
 }
@@ -222,7 +222,7 @@ const TranslationCatalogs::Entry& TranslationCatalogs::loadedLocked(std::string_
       if (auto parsed = core::JSONValue::tryParse(text.str())) json = std::move(*parsed);
     }
   }
-  return *catalogs_.emplace(std::string(language), std::make_shared<const TranslationCatalog>(std::move(json))).first;
+  return *catalogs_.emplace(std::string(language), std::make_shared<const TranslationCatalog>(json)).first;
 }
 
 const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const TranslationCatalog*>& slot,

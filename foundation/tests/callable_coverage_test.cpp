@@ -135,7 +135,8 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "groupChat", "translateContent", "adoptDocumentTemplateFiles",
                            "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi",
                            "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport",
-                           "registerPersonalMcpHttpConnector", "disconnectMcpOAuth", "setLocalPersonPassword"}) {
+                           "registerPersonalMcpHttpConnector", "disconnectMcpOAuth", "setLocalPersonPassword",
+                           "checkRealtimeAccess"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

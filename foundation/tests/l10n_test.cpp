@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -233,6 +234,21 @@ TEST(KeyPaths, OnlyTextLeavesCount) {
   EXPECT_EQ(stringAtKeyPath(JSONValue("plain"), "..."), "plain");
 }
 
+// A catalogue keeps only its index of texts; it finds what the key path
+// finds in its JSON, and nothing else.
+TEST(KeyPaths, ACatalogueFindsWhatTheKeyPathFinds) {
+  const auto json = JSONValue::parse(
+      R"({"a": {"b": "x", "n": 1, "o": {}, "l": ["y"], "d.e": "dotted", "": {"f": "hidden"}}, "t": "top", "z": null})");
+  const TranslationCatalog catalog(json);
+  for (const char* key : {"a.b", ".a..b", "a.", "t", "a.n", "a.o", "a.l", "a.l.0", "a.d.e", "a.d", "a..f", "a.f",
+                          "t.x", "z", "", "...", "missing", "a.b.c"}) {
+    SCOPED_TRACE(key);
+    const std::string* found = catalog.find(key);
+    const auto expected = stringAtKeyPath(json, key);
+    EXPECT_EQ(found != nullptr ? std::optional<std::string>(*found) : std::nullopt, expected);
+  }
+}
+
 // A count of one takes the singular of the catalogue that has the text; a
 // language without its own singular keeps its own plural, never another
 // language's singular.
@@ -267,7 +283,7 @@ TEST(Catalogues, MalformedCatalogueFallsBackToDutchForTheRestOfTheProcess) {
   // Repairing the file later changes nothing: catalogues are read once.
   std::ofstream(dir / "i18n" / "fr.json") << R"({"K": "fr-texte"})";
   EXPECT_EQ(catalogs.text("K", "fr"), "nl-tekst");
-  EXPECT_TRUE(catalogs.catalog("fr")->json().isObject());
+  EXPECT_EQ(catalogs.catalog("fr")->find("K"), nullptr);
   // A code that is not a plain name never reaches the file system.
   EXPECT_EQ(catalogs.text("K", "../i18n/nl"), "nl-tekst");
 }

@@ -146,6 +146,11 @@ TEST_F(LocalCallersTest, TheOwnTenantIsServed) {
   EXPECT_EQ(refusal("registerDesktopUse", JSONValue::object({{"tenant", "lokaal"}})), std::nullopt);
   EXPECT_EQ(refusal("getMijnLesgroepen", JSONValue::object({{"tenantId", "lokaal"}})), std::nullopt);
   EXPECT_EQ(refusal("checkClosedModeRestrictions", JSONValue::object()), std::nullopt);
+  // Live voice needs the cloud's relays: an answer that it is not allowed,
+  // not an error.
+  EXPECT_EQ(BackendCallable(*gateway_, "checkRealtimeAccess")
+                .call(JSONValue::object({{"locale", "lokaal"}, {"supportLanguage", "nl"}})),
+            JSONValue::object({{"allowed", false}}));
   const JSONValue policy = BackendCallable(*gateway_, "prepareLocalGenerationPolicy")
                                .call(JSONValue::object({{"locale", "lokaal"}, {"chatId", "c"}, {"chatberichtId", "m"}}));
   EXPECT_EQ(policy.member("data")->string("additionalSystemPrompt"), "");

@@ -98,6 +98,8 @@ struct LocalHandlerServices {
 //    {"groups": [], "canCreate": false, "availableGroups": []}, as group
 //    chats live in the organisation's cloud backend; any other action is
 //    cloudOnlyError("groupChat").
+//  - "checkRealtimeAccess": {"allowed": false}: live voice needs the
+//    organisation's cloud relays. No caller is "unauthenticated".
 //  - "listAiAlerts" and "listWeeklyAiReports": {"tenant", "env",
 //    "filters"} of the caller's own tenant, for staff ("admin", "badmin",
 //    "super" or "medewerker" claims): {"alerts": []} / {"reports": []}, as

@@ -55,12 +55,12 @@ class PlaceholderText {
   std::vector<Placeholder> placeholders_;
 };
 
-// One decoded catalogue: the JSON and a flat index of its text leaves by
-// dotted key.
+// One decoded catalogue: a flat index of its text leaves by dotted key (the
+// JSON itself is not kept). find() answers what stringAtKeyPath() would on
+// the JSON.
 class TranslationCatalog {
  public:
-  explicit TranslationCatalog(core::JSONValue json);
-  const core::JSONValue& json() const noexcept { return json_; }
+  explicit TranslationCatalog(const core::JSONValue& json);
   const std::string* find(std::string_view key) const;
   const PlaceholderText* findText(std::string_view key) const;
 
@@ -69,7 +69,6 @@ class TranslationCatalog {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
-  core::JSONValue json_;
   std::unordered_map<std::string, PlaceholderText, Hash, std::equal_to<>> texts_;
 };
 
