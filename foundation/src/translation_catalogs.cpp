@@ -194,8 +194,7 @@ std::shared_ptr<const TranslationCatalog> TranslationCatalogs::catalog(std::stri
 }
 
 bool TranslationCatalogs::hasTexts(std::string_view language) {
-  const auto* members = catalog(language)->json().objectValue();
-  return members != nullptr && !members->empty();
+  return !catalog(language)->empty();
 }
 
 const TranslationCatalog& TranslationCatalogs::loaded(std::string_view language) {

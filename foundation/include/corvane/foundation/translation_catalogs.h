@@ -63,6 +63,8 @@ class TranslationCatalog {
   explicit TranslationCatalog(const core::JSONValue& json);
   const std::string* find(std::string_view key) const;
   const PlaceholderText* findText(std::string_view key) const;
+  // Whether it holds no text at all (a missing, unreadable or empty file).
+  bool empty() const noexcept { return texts_.empty(); }
 
  private:
   struct Hash {
