@@ -162,10 +162,7 @@ void AccountsScreenModel::openInspection(const QString& id) {
 }
 
 void AccountsScreenModel::closeInspection() {
-  if (!inspection_) return;
-  inspection_->deleteLater();
-  inspection_.clear();
-  Q_EMIT sheetsChanged();
+  if (dropSheet(inspection_)) Q_EMIT sheetsChanged();
 }
 
 void AccountsScreenModel::openStatistics(const QString& id) {
@@ -182,10 +179,7 @@ void AccountsScreenModel::openStatistics(const QString& id) {
 }
 
 void AccountsScreenModel::closeStatistics() {
-  if (!statistics_) return;
-  statistics_->deleteLater();
-  statistics_.clear();
-  Q_EMIT sheetsChanged();
+  if (dropSheet(statistics_)) Q_EMIT sheetsChanged();
 }
 
 void AccountsScreenModel::openBulk() {
@@ -196,9 +190,7 @@ void AccountsScreenModel::openBulk() {
 }
 
 void AccountsScreenModel::closeBulk() {
-  if (!bulk_) return;
-  bulk_->deleteLater();
-  bulk_.clear();
+  if (!dropSheet(bulk_)) return;
   Q_EMIT sheetsChanged();
   load();
 }

@@ -175,10 +175,7 @@ void GroupsScreenModel::editGroup(const QString& id) {
 }
 
 void GroupsScreenModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
-  Q_EMIT editorChanged();
+  if (dropSheet(editor_)) Q_EMIT editorChanged();
 }
 
 void GroupsScreenModel::openImport() {

@@ -561,10 +561,7 @@ void PeopleScreenModel::clearMessages() {
 }
 
 void PeopleScreenModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
-  Q_EMIT editorChanged();
+  if (dropSheet(editor_)) Q_EMIT editorChanged();
 }
 
 // --- spreadsheet import
