@@ -171,13 +171,7 @@ void PersonEditorModel::setPassword(const QString& password) {
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
-    : AdminTableScreenModel(workspace.model(), -1, true, true, parent),
-      workspace_(workspace),
-      kind_(kind),
-      rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
-            toQString(workspace.texts().language())),
-      proxy_(toQString(workspace.texts().language())) {
-  proxy_.setSourceModel(&rows_);
+    : AdminRowsTableScreen(workspace, -1, true, true, parent, kind), kind_(kind) {
   proxy_.sort(0, Qt::AscendingOrder);
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
@@ -191,8 +185,6 @@ PeopleScreenModel::~PeopleScreenModel() = default;
 std::string PeopleScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
 }
-
-void PeopleScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 void PeopleScreenModel::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
@@ -290,8 +282,6 @@ bool PeopleScreenModel::sorts(int column) const {
 }
 
 void PeopleScreenModel::applySort() { proxy_.sortByColumn(sortColumn_, sortAscending_); }
-
-void PeopleScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QString PeopleScreenModel::primaryFor(int row) const {
   const QStringList ids = idsFor(row);
