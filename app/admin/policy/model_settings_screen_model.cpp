@@ -74,9 +74,7 @@ bool ModelSettingsScreenModel::canSave() const {
 }
 
 void ModelSettingsScreenModel::load() {
-  if (loading_) return;
-  loading_ = true;
-  Q_EMIT changed();
+  if (!startLoad()) return;
   jobs_.run(
       this, [this](std::stop_token stop) { return model_.canWriteModels(stop); },
       [this](NativeAiPolicyTarget target) {

@@ -80,9 +80,7 @@ bool ToolsScreenModel::canSave() const {
 }
 
 void ToolsScreenModel::load() {
-  if (loading_) return;
-  loading_ = true;
-  Q_EMIT changed();
+  if (!startLoad()) return;
   jobs_.run(
       this,
       [this](std::stop_token stop) {
