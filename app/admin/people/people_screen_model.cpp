@@ -486,17 +486,23 @@ void PeopleScreenModel::closeSheet() {
 
 // --- editors
 
-void PeopleScreenModel::editPerson(const QString& id) {
-  const std::string wanted = id.toStdString();
+std::optional<std::size_t> PeopleScreenModel::loadedIndex(const std::string& id) const {
   const auto& rows = rows_.rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
-  if (row == rows.end()) return;
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == id; });
+  if (row == rows.end()) return std::nullopt;
+  return static_cast<std::size_t>(row - rows.begin());
+}
+
+void PeopleScreenModel::editPerson(const QString& id) {
+  const auto index = loadedIndex(id.toStdString());
+  if (!index) return;
+  const AdminManagedRecord& row = rows_.rows()[*index];
   closeEditor();
   clearMessages();
   if (kind_ == PeopleKind::employees) {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(row, model_.schoolID()), this);
   } else {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()),
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(row, model_.schoolID()),
                                     rows_.groups(), editorTexts(), this);
   }
   // One machine's backend signs its people in with passwords their
@@ -583,12 +589,11 @@ void PeopleScreenModel::closeImport() {
 
 void PeopleScreenModel::openHistory(const QString& id) {
   const std::string wanted = id.toStdString();
-  const auto& rows = rows_.rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
-  if (row == rows.end()) return;
+  const auto index = loadedIndex(wanted);
+  if (!index) return;
   historyOpen_ = true;
   historyLoading_ = true;
-  historyName_ = toQString(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
+  historyName_ = toQString(rows_.values()[*index].fullName);
   historyFailure_.clear();
   history_.clear();
   Q_EMIT historyChanged();
