@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Admin
 
 // The login accounts of the administered tenant: the toolbar with the
 // search, the actions of the selection and the refresh; the failure of the
@@ -129,7 +130,7 @@ Item {
             radius: Theme.radius
             clip: true
 
-            HorizontalHeaderView {
+            AdminTableHeader {
                 id: header
                 objectName: "accountsHeader"
                 anchors.left: parent.left
@@ -137,29 +138,8 @@ Item {
                 anchors.top: parent.top
                 anchors.margins: 1
                 syncView: table
-                clip: true
-                delegate: Rectangle {
-                    objectName: "accountsHeader_" + column
-                    implicitHeight: 32
-                    implicitWidth: 100
-                    color: Theme.window
-                    required property int column
-                    required property var display
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: parent.display + (root.model && root.model.sortColumn === parent.column
-                                                ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
-                        font.bold: true
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.sortBy(parent.column)
-                    }
-                }
+                tableScreen: root.model
+                cellName: "accountsHeader"
             }
 
             TableView {
@@ -259,21 +239,12 @@ Item {
                 visible: root.model !== null && root.model.loading
                 running: visible
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "accountsEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "person.crop.circle"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t("SHARED.ACCOUNTS.NO_DATA")
-                    color: Theme.secondaryText
-                }
+                iconName: "person.crop.circle"
+                text: root.t("SHARED.ACCOUNTS.NO_DATA")
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Admin
 
 // The employees or the students of the selected school: the toolbar with
 // the search, the group filter (students), the actions of the selection and
@@ -214,7 +215,7 @@ Item {
             radius: Theme.radius
             clip: true
 
-            HorizontalHeaderView {
+            AdminTableHeader {
                 id: header
                 objectName: "peopleHeader"
                 anchors.left: parent.left
@@ -222,30 +223,9 @@ Item {
                 anchors.top: parent.top
                 anchors.margins: 1
                 syncView: table
-                clip: true
                 visible: root.model !== null && !root.model.noSchool
-                delegate: Rectangle {
-                    objectName: "peopleHeader_" + column
-                    implicitHeight: 32
-                    implicitWidth: 100
-                    color: Theme.window
-                    required property int column
-                    required property var display
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: parent.display + (root.model && root.model.sortColumn === parent.column
-                                                ? (root.model.sortAscending ? "  ▲" : "  ▼") : "")
-                        font.bold: true
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.sortBy(parent.column)
-                    }
-                }
+                tableScreen: root.model
+                cellName: "peopleHeader"
             }
 
             TableView {
@@ -366,37 +346,19 @@ Item {
                 visible: root.model !== null && root.model.loading
                 running: visible
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "peopleNoSchool"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.noSchool
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "building.columns"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t("ADMIN.NO_SCHOOL_SELECTED")
-                    color: Theme.secondaryText
-                }
+                iconName: "building.columns"
+                text: root.t("ADMIN.NO_SCHOOL_SELECTED")
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "peopleEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: root.students ? "graduationcap" : "person.text.rectangle"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
-                    color: Theme.secondaryText
-                }
+                iconName: root.students ? "graduationcap" : "person.text.rectangle"
+                text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
             }
         }
     }
