@@ -35,12 +35,7 @@ void loadGrantableRoles(NativeAdminModel& model, std::stop_token stop) {
 }  // namespace
 
 AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : AdminTableScreenModel(workspace.model(), static_cast<int>(AccountColumn::lastLogin), false, true, parent),
-      workspace_(workspace),
-      rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
-            toQString(workspace.texts().language())),
-      proxy_(toQString(workspace.texts().language())) {
-  proxy_.setSourceModel(&rows_);
+    : AdminRowsTableScreen(workspace, static_cast<int>(AccountColumn::lastLogin), false, true, parent) {
   proxy_.sort(sortColumn_, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(AdminRoute::accounts));
@@ -52,8 +47,6 @@ AccountsScreenModel::AccountsScreenModel(AdminWorkspace& workspace, QObject* par
 AccountsScreenModel::~AccountsScreenModel() = default;
 
 std::string AccountsScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
-
-void AccountsScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 
 QVariantList AccountsScreenModel::roles() const {
@@ -104,8 +97,6 @@ void AccountsScreenModel::load() {
         return QString();
       });
 }
-
-void AccountsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap AccountsScreenModel::menuFor(const QStringList& ids) const {
   const AccountMenu menu = accountMenuFor(idSet(ids), rows_.rows(), model_.roles(), model_.uid());
@@ -162,10 +153,7 @@ void AccountsScreenModel::openInspection(const QString& id) {
 }
 
 void AccountsScreenModel::closeInspection() {
-  if (!inspection_) return;
-  inspection_->deleteLater();
-  inspection_.clear();
-  Q_EMIT sheetsChanged();
+  if (dropSheet(inspection_)) Q_EMIT sheetsChanged();
 }
 
 void AccountsScreenModel::openStatistics(const QString& id) {
@@ -182,10 +170,7 @@ void AccountsScreenModel::openStatistics(const QString& id) {
 }
 
 void AccountsScreenModel::closeStatistics() {
-  if (!statistics_) return;
-  statistics_->deleteLater();
-  statistics_.clear();
-  Q_EMIT sheetsChanged();
+  if (dropSheet(statistics_)) Q_EMIT sheetsChanged();
 }
 
 void AccountsScreenModel::openBulk() {
@@ -196,9 +181,7 @@ void AccountsScreenModel::openBulk() {
 }
 
 void AccountsScreenModel::closeBulk() {
-  if (!bulk_) return;
-  bulk_->deleteLater();
-  bulk_.clear();
+  if (!dropSheet(bulk_)) return;
   Q_EMIT sheetsChanged();
   load();
 }

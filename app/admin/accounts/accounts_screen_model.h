@@ -18,7 +18,7 @@
 #include "admin/accounts/account_statistics_model.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/admin_table_screen.h"
+#include "admin/shell/admin_rows_table_screen.h"
 
 namespace corvane::app::admin {
 
@@ -32,7 +32,7 @@ class NativeAdminModel;
 // through the administration model; an action runs in the model's
 // operation frame (one at a time, the access guard before and after) and
 // the table reads the accounts again afterwards, whatever the outcome.
-class AccountsScreenModel final : public AdminTableScreenModel {
+class AccountsScreenModel final : public AdminRowsTableScreen<AccountRowsModel, AccountSortProxy> {
   Q_OBJECT
   // [{"id", "name"}]: the roles the administrator may give, in order.
   Q_PROPERTY(QVariantList roles READ roles NOTIFY stateChanged)
@@ -82,26 +82,16 @@ class AccountsScreenModel final : public AdminTableScreenModel {
   QObject* bulk() const { return bulk_.data(); }
   AccountBulkModel* bulkModel() const { return bulk_.data(); }
 
-  // For tests.
-  const std::vector<AdminAccount>& rows() const { return rows_.rows(); }
-  AccountSortProxy& proxy() { return proxy_; }
-
  Q_SIGNALS:
   void sheetsChanged();
 
  private:
-  QAbstractItemModel& shownTable() const override { return const_cast<AccountSortProxy&>(proxy_); }
   int idRole() const override { return AccountRowsModel::accountIdRole; }
-  void applyQuery() override;
-  void showSelection() override;
   void deleteRows(const QStringList& ids) override;
   void schoolChanged() override;
   AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
 
-  AdminWorkspace& workspace_;
-  AccountRowsModel rows_;
-  AccountSortProxy proxy_;
   QPointer<AccountInspectionModel> inspection_;
   QPointer<AccountStatisticsModel> statistics_;
   QPointer<AccountBulkModel> bulk_;

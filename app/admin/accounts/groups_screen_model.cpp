@@ -26,21 +26,13 @@ std::string currentSchoolYear() {
 }  // namespace
 
 GroupsScreenModel::GroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : AdminTableScreenModel(workspace.model(), static_cast<int>(GroupColumn::order), true, false, parent),
-      workspace_(workspace),
-      rows_([&workspace](const std::string& key) { return workspace.texts().text(key); },
-            toQString(workspace.texts().language())),
-      proxy_(toQString(workspace.texts().language())) {
-  proxy_.setSourceModel(&rows_);
+    : AdminRowsTableScreen(workspace, static_cast<int>(GroupColumn::order), true, false, parent) {
   proxy_.sort(sortColumn_, Qt::AscendingOrder);
   follow(workspace);
   load();
 }
 
 GroupsScreenModel::~GroupsScreenModel() = default;
-
-void GroupsScreenModel::applyQuery() { proxy_.setQuery(query_); }
-
 
 void GroupsScreenModel::load() {
   const int generation = startLoad();
@@ -75,8 +67,6 @@ void GroupsScreenModel::load() {
         return QString();
       });
 }
-
-void GroupsScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QVariantMap GroupsScreenModel::menuFor(const QStringList& ids) const {
   const GroupMenu menu = groupMenuFor(idSet(ids), rows_.rows(), shownIDs());
@@ -175,10 +165,7 @@ void GroupsScreenModel::editGroup(const QString& id) {
 }
 
 void GroupsScreenModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
-  Q_EMIT editorChanged();
+  if (dropSheet(editor_)) Q_EMIT editorChanged();
 }
 
 void GroupsScreenModel::openImport() {

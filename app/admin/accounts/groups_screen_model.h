@@ -15,7 +15,7 @@
 #include "admin/accounts/group_rows.h"
 #include "admin/people/people_import_model.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/admin_table_screen.h"
+#include "admin/shell/admin_rows_table_screen.h"
 
 namespace corvane::app::admin {
 
@@ -29,7 +29,7 @@ class NativeAdminModel;
 // group still has students by its count. Every write runs in the
 // administration model's operation frame through the one write path of a
 // bulk action; the table reads the groups again afterwards.
-class GroupsScreenModel final : public AdminTableScreenModel {
+class GroupsScreenModel final : public AdminRowsTableScreen<GroupRowsModel, GroupSortProxy> {
   Q_OBJECT
   Q_PROPERTY(bool noSchool READ noSchool NOTIFY stateChanged)
   // The open group editor (a sheet) and the open import; null when none.
@@ -64,23 +64,14 @@ class GroupsScreenModel final : public AdminTableScreenModel {
   QObject* importer() const { return importer_.data(); }
   PeopleImportModel* importModel() const { return importer_.data(); }
 
-  const std::vector<AdminGroupRow>& rows() const { return rows_.rows(); }
-  GroupSortProxy& proxy() { return proxy_; }
-
  Q_SIGNALS:
   void editorChanged();
   void importerChanged();
 
  private:
-  QAbstractItemModel& shownTable() const override { return const_cast<GroupSortProxy&>(proxy_); }
   int idRole() const override { return GroupRowsModel::groupIdRole; }
-  void applyQuery() override;
-  void showSelection() override;
   void deleteRows(const QStringList& ids) override;
 
-  AdminWorkspace& workspace_;
-  GroupRowsModel rows_;
-  GroupSortProxy proxy_;
   QPointer<GroupEditorModel> editor_;
   QPointer<PeopleImportModel> importer_;
   // Last member: its threads are joined before the rest goes.

@@ -5,6 +5,7 @@
 
 #include "admin/accounts/lesson_groups.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_workspace.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -108,9 +109,7 @@ void LessonGroupsScreenModel::openGroup(const QString& id) {
 }
 
 void LessonGroupsScreenModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
+  if (!dropSheet(editor_)) return;
   Q_EMIT editorChanged();
   load();
 }

@@ -171,13 +171,7 @@ void PersonEditorModel::setPassword(const QString& password) {
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
-    : AdminTableScreenModel(workspace.model(), -1, true, true, parent),
-      workspace_(workspace),
-      kind_(kind),
-      rows_(kind, [&workspace](const std::string& key) { return workspace.texts().text(key); },
-            toQString(workspace.texts().language())),
-      proxy_(toQString(workspace.texts().language())) {
-  proxy_.setSourceModel(&rows_);
+    : AdminRowsTableScreen(workspace, -1, true, true, parent, kind), kind_(kind) {
   proxy_.sortInFirstOrder();
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));
@@ -191,8 +185,6 @@ PeopleScreenModel::~PeopleScreenModel() = default;
 std::string PeopleScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
 }
-
-void PeopleScreenModel::applyQuery() { proxy_.setQuery(query_); }
 
 void PeopleScreenModel::setGroupFilter(const QString& group) {
   if (group == groupFilter_) return;
@@ -290,8 +282,6 @@ bool PeopleScreenModel::sorts(int column) const {
 }
 
 void PeopleScreenModel::applySort() { proxy_.sortByColumn(sortColumn_, sortAscending_); }
-
-void PeopleScreenModel::showSelection() { rows_.setSelection(selection()); }
 
 QString PeopleScreenModel::primaryFor(int row) const {
   const QStringList ids = idsFor(row);
@@ -496,17 +486,23 @@ void PeopleScreenModel::closeSheet() {
 
 // --- editors
 
-void PeopleScreenModel::editPerson(const QString& id) {
-  const std::string wanted = id.toStdString();
+std::optional<std::size_t> PeopleScreenModel::loadedIndex(const std::string& id) const {
   const auto& rows = rows_.rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
-  if (row == rows.end()) return;
+  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == id; });
+  if (row == rows.end()) return std::nullopt;
+  return static_cast<std::size_t>(row - rows.begin());
+}
+
+void PeopleScreenModel::editPerson(const QString& id) {
+  const auto index = loadedIndex(id.toStdString());
+  if (!index) return;
+  const AdminManagedRecord& row = rows_.rows()[*index];
   closeEditor();
   clearMessages();
   if (kind_ == PeopleKind::employees) {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(*row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(row, model_.schoolID()), this);
   } else {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(*row, model_.schoolID()),
+    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(row, model_.schoolID()),
                                     rows_.groups(), editorTexts(), this);
   }
   // One machine's backend signs its people in with passwords their
@@ -561,10 +557,7 @@ void PeopleScreenModel::clearMessages() {
 }
 
 void PeopleScreenModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
-  Q_EMIT editorChanged();
+  if (dropSheet(editor_)) Q_EMIT editorChanged();
 }
 
 // --- spreadsheet import
@@ -596,12 +589,11 @@ void PeopleScreenModel::closeImport() {
 
 void PeopleScreenModel::openHistory(const QString& id) {
   const std::string wanted = id.toStdString();
-  const auto& rows = rows_.rows();
-  const auto row = std::find_if(rows.begin(), rows.end(), [&](const AdminManagedRecord& r) { return r.id == wanted; });
-  if (row == rows.end()) return;
+  const auto index = loadedIndex(wanted);
+  if (!index) return;
   historyOpen_ = true;
   historyLoading_ = true;
-  historyName_ = toQString(rows_.values()[static_cast<std::size_t>(row - rows.begin())].fullName);
+  historyName_ = toQString(rows_.values()[*index].fullName);
   historyFailure_.clear();
   history_.clear();
   Q_EMIT historyChanged();

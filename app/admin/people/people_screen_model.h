@@ -19,7 +19,7 @@
 #include "admin/people/people_operations.h"
 #include "admin/people/person_rows.h"
 #include "admin/shell/admin_jobs.h"
-#include "admin/shell/admin_table_screen.h"
+#include "admin/shell/admin_rows_table_screen.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
@@ -163,7 +163,7 @@ class PersonEditorModel final : public QObject {
 // runs in the model's operation frame (one at a time, the access guard
 // before and after) and the table reads its people again afterwards,
 // whatever the outcome.
-class PeopleScreenModel final : public AdminTableScreenModel {
+class PeopleScreenModel final : public AdminRowsTableScreen<PersonRowsModel, PersonSortProxy> {
   Q_OBJECT
   // "employees" or "students".
   Q_PROPERTY(QString kind READ kindName CONSTANT)
@@ -281,10 +281,6 @@ class PeopleScreenModel final : public AdminTableScreenModel {
   PeopleImportModel* importModel() const { return importer_.data(); }
   PersonEditorModel* editorModel() const { return editor_.data(); }
 
-  // For tests.
-  const std::vector<AdminManagedRecord>& rows() const { return rows_.rows(); }
-  PersonSortProxy& proxy() { return proxy_; }
-
  Q_SIGNALS:
   void dialogsChanged();
   void editorChanged();
@@ -298,21 +294,17 @@ class PeopleScreenModel final : public AdminTableScreenModel {
     std::optional<std::vector<std::string>> departments;
     std::optional<std::string> failure;
   };
-  QAbstractItemModel& shownTable() const override { return const_cast<PersonSortProxy&>(proxy_); }
   int idRole() const override { return PersonRowsModel::personIdRole; }
   bool sorts(int column) const override;
   void applySort() override;
-  void applyQuery() override;
-  void showSelection() override;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  // The index among the loaded rows of the person `id`; none when not loaded.
+  std::optional<std::size_t> loadedIndex(const std::string& id) const;
   void sendWelcome(std::vector<std::string> ids);
   PersonEditorModel::Texts editorTexts() const;
   void clearMessages();
 
-  AdminWorkspace& workspace_;
   const PeopleKind kind_;
-  PersonRowsModel rows_;
-  PersonSortProxy proxy_;
   QString groupFilter_;
   std::vector<std::string> departments_;
   // The open confirmation or sheet and the ids it is for.

@@ -74,9 +74,7 @@ bool ModelSettingsScreenModel::canSave() const {
 }
 
 void ModelSettingsScreenModel::load() {
-  if (loading_) return;
-  loading_ = true;
-  Q_EMIT changed();
+  if (!startLoad()) return;
   jobs_.run(
       this, [this](std::stop_token stop) { return model_.canWriteModels(stop); },
       [this](NativeAiPolicyTarget target) {
@@ -222,24 +220,22 @@ void ModelSettingsScreenModel::setQuality(const QString& section, const QString&
   if (!canEdit()) return;
   const std::string tier = quality.toStdString();
   if (std::find(kProviderQualities.begin(), kProviderQualities.end(), tier) == kProviderQualities.end()) return;
-  JSONValue map = sectionMap(section);
-  map["providerOrder"] = JSONValue(normalizedProviderOrder(map));
-  JSONValue selections = JSONValue::array();
-  const JSONValue current = normalizedProviderSelections(map);
-  for (const auto& entry : *current.arrayValue())
-    selections.push_back(updateProviderSelection(entry, provider.toStdString(), "quality", JSONValue(tier)));
-  map["providerSelections"] = std::move(selections);
-  storeSection(section, std::move(map));
+  storeSelection(section, provider, "quality", JSONValue(tier));
 }
 
 void ModelSettingsScreenModel::setIncludeTopModel(const QString& section, const QString& provider, bool include) {
   if (!canEdit()) return;
+  storeSelection(section, provider, "includeTopModel", JSONValue(include));
+}
+
+void ModelSettingsScreenModel::storeSelection(const QString& section, const QString& provider, const char* field,
+                                              JSONValue value) {
   JSONValue map = sectionMap(section);
   map["providerOrder"] = JSONValue(normalizedProviderOrder(map));
   JSONValue selections = JSONValue::array();
   const JSONValue current = normalizedProviderSelections(map);
   for (const auto& entry : *current.arrayValue())
-    selections.push_back(updateProviderSelection(entry, provider.toStdString(), "includeTopModel", JSONValue(include)));
+    selections.push_back(updateProviderSelection(entry, provider.toStdString(), field, value));
   map["providerSelections"] = std::move(selections);
   storeSection(section, std::move(map));
 }

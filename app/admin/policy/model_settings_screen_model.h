@@ -73,6 +73,9 @@ class ModelSettingsScreenModel final : public PolicySettingsScreenModel {
   AdminJobs& jobs() override { return jobs_; }
   core::JSONValue sectionMap(const QString& section) const;
   void storeSection(const QString& section, core::JSONValue map);
+  // The section with `field` of the provider's selection set to `value`
+  // (the order and the selections written out in full).
+  void storeSelection(const QString& section, const QString& provider, const char* field, core::JSONValue value);
   QVariantList rowsOf(const core::JSONValue& map) const;
   std::string text(const std::string& key) const;
 

@@ -52,9 +52,7 @@ bool OnboardingSettingsScreenModel::canSave() const {
 }
 
 void OnboardingSettingsScreenModel::load() {
-  if (loading_) return;
-  loading_ = true;
-  Q_EMIT changed();
+  if (!startLoad()) return;
   const std::string language = texts_.language();
   jobs_.run(
       this,

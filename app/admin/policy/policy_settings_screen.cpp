@@ -14,6 +14,13 @@ PolicySettingsScreenModel::~PolicySettingsScreenModel() = default;
 
 bool PolicySettingsScreenModel::busy() const { return model_.busy() || saving_; }
 
+bool PolicySettingsScreenModel::startLoad() {
+  if (loading_) return false;
+  loading_ = true;
+  Q_EMIT changed();
+  return true;
+}
+
 void PolicySettingsScreenModel::loadEnded(NativeAiPolicyTarget target) {
   target_ = std::move(target);
   loadError_.clear();

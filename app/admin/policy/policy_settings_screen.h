@@ -71,6 +71,9 @@ class PolicySettingsScreenModel : public QObject {
   virtual std::function<void(NativeAdminModel&, std::stop_token)> saving() const = 0;
   // Before the screen asks to go back.
   virtual void leaving() {}
+  // A load starts: false, changing nothing, while one runs; else the
+  // screen shows it loading (told).
+  bool startLoad();
   // The end of a load that read `target`: the working copy, set by the
   // screen, is the stored one again.
   void loadEnded(NativeAiPolicyTarget target);

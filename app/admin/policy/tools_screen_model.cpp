@@ -80,9 +80,7 @@ bool ToolsScreenModel::canSave() const {
 }
 
 void ToolsScreenModel::load() {
-  if (loading_) return;
-  loading_ = true;
-  Q_EMIT changed();
+  if (!startLoad()) return;
   jobs_.run(
       this,
       [this](std::stop_token stop) {
@@ -409,35 +407,22 @@ McpEditorFields ToolsScreenModel::typedFields() const {
   return fields;
 }
 
-void ToolsScreenModel::setServerName(const QString& name) {
-  if (name.toStdString() == fields_.name) return;
-  fields_.name = name.toStdString();
+void ToolsScreenModel::setServerField(std::string McpEditorFields::*field, const QString& text) {
+  const std::string value = text.toStdString();
+  if (value == fields_.*field) return;
+  fields_.*field = value;
   Q_EMIT changed();
 }
 
-void ToolsScreenModel::setServerUrl(const QString& url) {
-  if (url.toStdString() == fields_.endpoint) return;
-  fields_.endpoint = url.toStdString();
-  Q_EMIT changed();
-}
+void ToolsScreenModel::setServerName(const QString& name) { setServerField(&McpEditorFields::name, name); }
 
-void ToolsScreenModel::setServerAuth(const QString& auth) {
-  if (auth.toStdString() == fields_.auth) return;
-  fields_.auth = auth.toStdString();
-  Q_EMIT changed();
-}
+void ToolsScreenModel::setServerUrl(const QString& url) { setServerField(&McpEditorFields::endpoint, url); }
 
-void ToolsScreenModel::setServerHeader(const QString& header) {
-  if (header.toStdString() == fields_.header) return;
-  fields_.header = header.toStdString();
-  Q_EMIT changed();
-}
+void ToolsScreenModel::setServerAuth(const QString& auth) { setServerField(&McpEditorFields::auth, auth); }
 
-void ToolsScreenModel::setServerScopes(const QString& scopes) {
-  if (scopes.toStdString() == fields_.scopes) return;
-  fields_.scopes = scopes.toStdString();
-  Q_EMIT changed();
-}
+void ToolsScreenModel::setServerHeader(const QString& header) { setServerField(&McpEditorFields::header, header); }
+
+void ToolsScreenModel::setServerScopes(const QString& scopes) { setServerField(&McpEditorFields::scopes, scopes); }
 
 bool ToolsScreenModel::canSaveServer() const {
   return editId_ && !busy() && mcpEditorCanSave(editData_, typedFields());

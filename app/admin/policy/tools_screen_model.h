@@ -154,6 +154,8 @@ class ToolsScreenModel final : public PolicySettingsScreenModel {
   void handBack(core::JSONValue entry);
   core::JSONValue editedEntry() const;
   McpEditorFields typedFields() const;
+  // A typed field of the remote server editor (told when it changed).
+  void setServerField(std::string McpEditorFields::*field, const QString& text);
 
   const AdminTexts& texts_;
   // `types` without Google's when the tenant has no Workspace domain.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -129,6 +130,18 @@ void startRead(AdminJobs& jobs, QObject* context, Work work, Current current, Ta
                     [failed = std::move(failed)](std::exception_ptr failure) mutable {
                       failed(foundation::nativeErrorMessage(failure));
                     });
+}
+
+// Closes the sheet (a child object of the screen) that `sheet` holds: it
+// goes once control is back in the event loop, as the view may still be
+// reading it, and `sheet` is empty at once. False, changing nothing, when
+// no sheet is open.
+template <class Sheet>
+bool dropSheet(QPointer<Sheet>& sheet) {
+  if (!sheet) return false;
+  sheet->deleteLater();
+  sheet.clear();
+  return true;
 }
 
 inline std::set<std::string> idSet(const QStringList& ids) {

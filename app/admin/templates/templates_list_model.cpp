@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/templates/template_editing.h"
 #include "admin/templates/template_list_save.h"
@@ -134,9 +135,7 @@ void TemplatesListModel::openEditor(std::optional<std::string> id) {
 }
 
 void TemplatesListModel::closeEditor() {
-  if (!editor_) return;
-  editor_->deleteLater();
-  editor_.clear();
+  if (!dropSheet(editor_)) return;
   Q_EMIT editorChanged();
   load();
 }

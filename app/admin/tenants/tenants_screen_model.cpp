@@ -115,9 +115,8 @@ void TenantsScreenModel::openSetup() {
 }
 
 void TenantsScreenModel::closeSetup() {
-  if (!setup_ || setup_->busy()) return;
-  setup_->deleteLater();
-  setup_.clear();
+  if (setup_ && setup_->busy()) return;
+  if (!dropSheet(setup_)) return;
   Q_EMIT setupChanged();
   list_->load();
 }

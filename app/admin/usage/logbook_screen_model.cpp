@@ -51,7 +51,7 @@ std::optional<sys_seconds> dayFromText(const QString& text) {
 }  // namespace
 
 LogbookScreenModel::LogbookScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent),
+    : UsagePageModel(parent),
       workspace_(workspace),
       model_(workspace.model()),
       canUseSystem_(isCentralPlatformStaff(workspace.model())),
@@ -95,7 +95,6 @@ QString LogbookScreenModel::hoursLabel() const {
 }
 
 QString LogbookScreenModel::search() const { return toQString(filter_.search); }
-QString LogbookScreenModel::error() const { return toQString(error_.value_or("")); }
 
 void LogbookScreenModel::setSearch(const QString& search) {
   if (search.toStdString() == filter_.search) return;
@@ -190,8 +189,7 @@ void LogbookScreenModel::loadMore() {
 
 void LogbookScreenModel::run(bool more) {
   delay_.stop();
-  const std::uint64_t token = ++token_;
-  loading_ = true;
+  const int load = startLoad();
   if (!more) {
     records_.clear();
     cursor_.reset();
@@ -208,17 +206,17 @@ void LogbookScreenModel::run(bool more) {
     return;
   }
   if (system_)
-    loadSystem(token, more);
+    loadSystem(load, more);
   else
-    loadOwn(token);
+    loadOwn(load);
 }
 
-void LogbookScreenModel::loadOwn(std::uint64_t token) {
+void LogbookScreenModel::loadOwn(int load) {
   NativeAdminModel* model = &model_;
   const int hours = filter_.hours;
   startRead(
       jobs_, this, [model, hours](std::stop_token stop) { return loadOwnLogbook(*model, hours, stop); },
-      [this, token] { return token == token_; },
+      [this, load] { return current(load); },
       [this](std::vector<NativeInsightRecord> records) {
         records_ = std::move(records);
         loadEnded(std::nullopt);
@@ -226,7 +224,7 @@ void LogbookScreenModel::loadOwn(std::uint64_t token) {
       [this](std::string failure) { loadEnded(std::move(failure)); });
 }
 
-void LogbookScreenModel::loadSystem(std::uint64_t token, bool more) {
+void LogbookScreenModel::loadSystem(int load, bool more) {
   NativeAdminModel* model = &model_;
   const JSONValue filters = requestPayload();
   const std::optional<JSONValue> cursor = more ? cursor_ : std::nullopt;
@@ -235,7 +233,7 @@ void LogbookScreenModel::loadSystem(std::uint64_t token, bool more) {
       [model, filters, cursor](std::stop_token stop) {
         return systemLogbookPage(loadAdminLogbook(*model, filters, cursor, stop));
       },
-      [this, token] { return token == token_; },
+      [this, load] { return current(load); },
       [this, more](LogbookPage page) {
         if (more)
           appendNewLogbookRecords(records_, std::move(page.records));
@@ -246,14 +244,6 @@ void LogbookScreenModel::loadSystem(std::uint64_t token, bool more) {
         loadEnded(std::nullopt);
       },
       [this](std::string failure) { loadEnded(std::move(failure)); });
-}
-
-void LogbookScreenModel::loadEnded(std::optional<std::string> error) {
-  error_ = std::move(error);
-  loading_ = false;
-  Q_EMIT rowsChanged();
-  Q_EMIT stateChanged();
-  Q_EMIT finished(!error_);
 }
 
 QVariantList LogbookScreenModel::rows() const {

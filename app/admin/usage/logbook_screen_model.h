@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/usage/usage_page_load.h"
 #include "admin/usage/logbook_request.h"
 #include "admin/values/insight_records.h"
 
@@ -28,7 +29,7 @@ class NativeAdminModel;
 // last change so a burst of typing asks once. Every load empties the list
 // (a next page appends); only the newest load may fill it, set the error
 // or end loading; an error stays until a load succeeds.
-class LogbookScreenModel final : public QObject {
+class LogbookScreenModel final : public UsagePageModel {
   Q_OBJECT
   Q_PROPERTY(bool canUseSystem READ canUseSystem CONSTANT)
   Q_PROPERTY(bool system READ system WRITE setSystem NOTIFY filterChanged)
@@ -44,8 +45,6 @@ class LogbookScreenModel final : public QObject {
   Q_PROPERTY(QString fromDay READ fromDay WRITE setFromDay NOTIFY filterChanged)
   Q_PROPERTY(QString untilDay READ untilDay WRITE setUntilDay NOTIFY filterChanged)
   Q_PROPERTY(bool datesValid READ datesValid NOTIFY filterChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
   // No entries loaded, not loading and no error (not the filtered list).
   Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
@@ -87,8 +86,6 @@ class LogbookScreenModel final : public QObject {
   QString untilDay() const;
   void setUntilDay(const QString& day);
   bool datesValid() const;
-  bool loading() const { return loading_; }
-  QString error() const;
   bool hasMore() const { return hasMore_; }
   bool empty() const { return records_.empty() && !loading_ && !error_; }
   QVariantList rows() const;
@@ -110,10 +107,7 @@ class LogbookScreenModel final : public QObject {
 
  Q_SIGNALS:
   void filterChanged();
-  void stateChanged();
-  void rowsChanged();
   void detailChanged();
-  void finished(bool succeeded);
 
  private:
   bool matchesSearch(const NativeInsightRecord& record) const;
@@ -121,10 +115,8 @@ class LogbookScreenModel final : public QObject {
   // after a short wait for the system logbook.
   void filterEdited();
   void run(bool more);
-  void loadOwn(std::uint64_t token);
-  void loadSystem(std::uint64_t token, bool more);
-  // The newest load ended: the error it leaves (none on success).
-  void loadEnded(std::optional<std::string> error);
+  void loadOwn(int load);
+  void loadSystem(int load, bool more);
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
@@ -137,9 +129,6 @@ class LogbookScreenModel final : public QObject {
   std::vector<NativeInsightRecord> records_;
   std::optional<core::JSONValue> cursor_;
   bool hasMore_ = false;
-  bool loading_ = false;
-  std::optional<std::string> error_;
-  std::uint64_t token_ = 0;
   std::optional<NativeInsightRecord> detail_;
   AdminJobs jobs_;
 };

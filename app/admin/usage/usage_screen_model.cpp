@@ -35,7 +35,7 @@ constexpr const char* kQuantityKeys[] = {"requests", "unpriced", "input",  "outp
 }  // namespace
 
 UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
-    : QObject(parent),
+    : UsagePageModel(parent),
       workspace_(workspace),
       model_(workspace.model()),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
@@ -53,7 +53,6 @@ std::string UsageScreenModel::text(const std::string& key) const { return worksp
 QString UsageScreenModel::month() const { return toQString(month_); }
 QString UsageScreenModel::tenant() const { return toQString(tenant_); }
 QString UsageScreenModel::search() const { return toQString(search_); }
-QString UsageScreenModel::error() const { return toQString(error_.value_or("")); }
 bool UsageScreenModel::busy() const { return model_.busy(); }
 
 QVariantList UsageScreenModel::tenants() const {
@@ -114,8 +113,7 @@ void UsageScreenModel::loadTenants() {
 
 void UsageScreenModel::load() {
   if (!prices_ && tenant_.empty()) return;
-  const std::uint64_t token = ++token_;
-  loading_ = true;
+  const int load = startLoad();
   rows_.clear();
   Q_EMIT stateChanged();
   Q_EMIT rowsChanged();
@@ -128,20 +126,12 @@ void UsageScreenModel::load() {
       [model, prices, month, tenant](std::stop_token stop) {
         return prices ? loadUsagePrices(*model, stop) : loadUsageComparison(*model, month, tenant, stop);
       },
-      [this, token] { return token == token_; },
+      [this, load] { return current(load); },
       [this](std::vector<JSONValue> rows) {
         rows_ = std::move(rows);
         loadEnded(std::nullopt);
       },
       [this](std::string failure) { loadEnded(std::move(failure)); });
-}
-
-void UsageScreenModel::loadEnded(std::optional<std::string> error) {
-  error_ = std::move(error);
-  loading_ = false;
-  Q_EMIT rowsChanged();
-  Q_EMIT stateChanged();
-  Q_EMIT finished(!error_);
 }
 
 std::vector<const JSONValue*> UsageScreenModel::shownRows() const {

@@ -13,6 +13,7 @@
 
 #include "admin/model/admin_tables.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/usage/usage_page_load.h"
 #include "admin/usage/usage_price_form.h"
 #include "admin/values/insight_records.h"
 #include "corvane/core/json_value.h"
@@ -29,7 +30,7 @@ class NativeAdminModel;
 // the backend's: the page only adds them up, in exact decimals. Loads may
 // overlap; only the newest one may set the rows, the error and the end of
 // loading.
-class UsageScreenModel final : public QObject {
+class UsageScreenModel final : public UsagePageModel {
   Q_OBJECT
   Q_PROPERTY(QVariantList months READ months CONSTANT)
   Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
@@ -37,8 +38,6 @@ class UsageScreenModel final : public QObject {
   Q_PROPERTY(QString tenant READ tenant WRITE setTenant NOTIFY choiceChanged)
   Q_PROPERTY(bool prices READ prices WRITE setPrices NOTIFY choiceChanged)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
   // Usage mode: [{key, title, subtitle, lines: [{label, value}], amount,
@@ -83,8 +82,6 @@ class UsageScreenModel final : public QObject {
   void setPrices(bool prices);
   QString search() const;
   void setSearch(const QString& search);
-  bool loading() const { return loading_; }
-  QString error() const;
   bool busy() const;
   bool empty() const { return rows_.empty() && !loading_ && !error_; }
   QVariantList rows() const;
@@ -128,19 +125,13 @@ class UsageScreenModel final : public QObject {
 
  Q_SIGNALS:
   void choiceChanged();
-  void stateChanged();
-  void rowsChanged();
   void editorChanged();
   void priceFieldsChanged();
-  // A load or a save ended (tests wait for it).
-  void finished(bool succeeded);
 
  private:
   std::string text(const std::string& key) const;
   std::vector<const core::JSONValue*> shownRows() const;
   void loadTenants();
-  // The newest load ended: the error it leaves (none on success).
-  void loadEnded(std::optional<std::string> error);
   void openEditor(PriceFieldValues values);
   void editorUpdated();
 
@@ -154,9 +145,6 @@ class UsageScreenModel final : public QObject {
   bool prices_ = false;
   std::string search_;
   std::vector<core::JSONValue> rows_;
-  bool loading_ = false;
-  std::optional<std::string> error_;
-  std::uint64_t token_ = 0;
   std::optional<UsagePriceForm> editor_;
   QVariantList priceFields_;
   bool askingSave_ = false;

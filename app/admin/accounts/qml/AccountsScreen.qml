@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Admin
 
 // The login accounts of the administered tenant: the toolbar with the
 // search, the actions of the selection and the refresh; the failure of the
@@ -271,21 +272,12 @@ Item {
                 visible: root.model !== null && root.model.loading
                 running: visible
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "accountsEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "person.crop.circle"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t("SHARED.ACCOUNTS.NO_DATA")
-                    color: Theme.secondaryText
-                }
+                iconName: "person.crop.circle"
+                text: root.t("SHARED.ACCOUNTS.NO_DATA")
             }
         }
     }

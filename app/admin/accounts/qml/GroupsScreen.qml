@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Admin
 import Corvane.AdminPeople
 
 // The groups of the selected school: the search, the group actions of the
@@ -146,36 +147,15 @@ Item {
             radius: Theme.radius
             clip: true
 
-            HorizontalHeaderView {
+            AdminTableHeader {
                 id: header
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 1
                 syncView: table
-                clip: true
-                delegate: Rectangle {
-                    objectName: "groupsHeader_" + column
-                    implicitHeight: 32
-                    implicitWidth: 100
-                    color: Theme.window
-                    required property int column
-                    required property var display
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: parent.display + (root.model && root.model.sortColumn === parent.column
-                                                ? (root.model.sortAscending ? "  \u25B2" : "  \u25BC") : "")
-                        font.bold: true
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.model.sortBy(parent.column)
-                    }
-                }
+                tableScreen: root.model
+                cellName: "groupsHeader"
             }
 
             TableView {
@@ -248,21 +228,12 @@ Item {
                 visible: root.model !== null && root.model.loading
                 running: visible
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "groupsEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "person.3"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t("ADMIN.NO_GROUPS_AVAILABLE")
-                    color: Theme.secondaryText
-                }
+                iconName: "person.3"
+                text: root.t("ADMIN.NO_GROUPS_AVAILABLE")
             }
         }
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Admin
 
 // The employees or the students of the selected school: the toolbar with
 // the search, the group filter (students), the actions of the selection and
@@ -389,37 +390,19 @@ Item {
                 visible: root.model !== null && root.model.loading
                 running: visible
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "peopleNoSchool"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.noSchool
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "building.columns"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t("ADMIN.NO_SCHOOL_SELECTED")
-                    color: Theme.secondaryText
-                }
+                iconName: "building.columns"
+                text: root.t("ADMIN.NO_SCHOOL_SELECTED")
             }
-            Column {
+            AdminTableEmpty {
                 objectName: "peopleEmpty"
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
-                spacing: 8
-                Icon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: root.students ? "graduationcap" : "person.text.rectangle"
-                    size: 32
-                    color: Theme.secondaryText
-                }
-                Label {
-                    text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
-                    color: Theme.secondaryText
-                }
+                iconName: root.students ? "graduationcap" : "person.text.rectangle"
+                text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
             }
         }
     }
