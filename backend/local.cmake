@@ -7,6 +7,7 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_stored_form.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_migrations.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_listeners.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_document_writes.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/access_rules.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/ruled_document_database.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_auth.cpp

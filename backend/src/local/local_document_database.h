@@ -16,16 +16,11 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/sqlite_database.h"
+#include "local_document_writes.h"
 #include "notifier.h"
 #include "path_map.h"
 
 namespace corvane::backend::local {
-
-// The fields `write` (a set, update or create) leaves in the document
-// stored as `stored` (null: missing), as a commit writes them: maps merged,
-// field paths at any depth, transforms applied; server-time markers stay
-// markers. The access rules judge a write by it.
-DocumentData writtenDocument(const Write& write, const DocumentData* stored);
 
 // The stored documents of every database of the file, as a commit holding
 // the file's write lock sees them: what no other writer can change before
