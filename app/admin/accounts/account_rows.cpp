@@ -86,7 +86,7 @@ AccountMenu accountMenuFor(const std::set<std::string>& ids, const std::vector<A
 // --- rows
 
 AccountRowsModel::AccountRowsModel(AccountTextLookup text, QString language, QObject* parent)
-    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
+    : AdminTableRowsOf(selectedRole, std::move(text), std::move(language), parent) {}
 
 QVariant AccountRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& account = rows_[static_cast<std::size_t>(index.row())];
@@ -155,11 +155,8 @@ AccountSortProxy::AccountSortProxy(const QString& language, QObject* parent)
     : AdminTableSortProxy(language, AccountRowsModel::sortKeyRole, parent) {}
 
 bool AccountSortProxy::matches(int sourceRow, const std::string& query) const {
-  const auto* rows = qobject_cast<const AccountRowsModel*>(sourceModel());
-  if (rows == nullptr) return true;
-  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
-  const auto& account = rows->rows()[static_cast<std::size_t>(sourceRow)];
-  return adminQueryMatches(query, {account.name, account.email});
+  return sourceRowPasses<AccountRowsModel>(
+      sourceRow, [&](const AdminAccount& account) { return adminQueryMatches(query, {account.name, account.email}); });
 }
 
 bool AccountSortProxy::textColumn(int column) const { return isTextColumn(column); }

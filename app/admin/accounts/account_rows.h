@@ -15,7 +15,7 @@
 namespace corvane::app::admin {
 
 // Looks a catalogue key up (the workspace's texts in the screen).
-using AccountTextLookup = std::function<std::string(const std::string& key)>;
+using AccountTextLookup = AdminTableRowsOf<AdminAccount>::TextLookup;
 
 // The columns of the accounts table, left to right.
 enum class AccountColumn { name = 0, email, permissions, canLogin, interfaceMode, lastLogin };
@@ -54,7 +54,7 @@ std::vector<AdminAccount> selectedAccounts(const std::set<std::string>& ids, con
 // give what the delegates and the sort need (all but the sort key and the
 // column the row's, the same in each of its cells, so a view of rows reads
 // a whole row from its first cell).
-class AccountRowsModel final : public AdminTableRows {
+class AccountRowsModel final : public AdminTableRowsOf<AdminAccount> {
   Q_OBJECT
 
  public:
@@ -72,20 +72,14 @@ class AccountRowsModel final : public AdminTableRows {
   // Replaces every row in one reset; keeps the role names for the
   // permissions column.
   void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles);
-  const std::vector<AdminAccount>& rows() const noexcept { return rows_; }
 
  private:
-  std::size_t rowTotal() const override { return rows_.size(); }
-  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return kAccountColumns; }
   QString headerText(int column) const override;
   QString cellText(std::size_t row, int column) const override;
   QVariant cellData(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> ownRoleNames() const override;
 
-  AccountTextLookup text_;
-  QString language_;
-  std::vector<AdminAccount> rows_;
   std::vector<QString> roleNames_;  // per row
   std::vector<QString> lastLogin_;  // per row
 };

@@ -110,7 +110,7 @@ std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const
 // --- rows
 
 GroupRowsModel::GroupRowsModel(AccountTextLookup text, QString language, QObject* parent)
-    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
+    : AdminTableRowsOf(selectedRole, std::move(text), std::move(language), parent) {}
 
 QVariant GroupRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
@@ -161,33 +161,20 @@ QHash<int, QByteArray> GroupRowsModel::ownRoleNames() const {
           {sortKeyRole, "sortKey"}, {columnRole, "column"}};
 }
 
-void GroupRowsModel::setRows(std::vector<AdminGroupRow> rows) {
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
 // --- search and sort
 
 GroupSortProxy::GroupSortProxy(const QString& language, QObject* parent)
     : AdminTableSortProxy(language, GroupRowsModel::sortKeyRole, parent) {}
 
 bool GroupSortProxy::matches(int sourceRow, const std::string& query) const {
-  const auto* rows = qobject_cast<const GroupRowsModel*>(sourceModel());
-  if (rows == nullptr) return true;
-  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
-  const auto& row = rows->rows()[static_cast<std::size_t>(sourceRow)];
-  return adminQueryMatches(query, {groupRowName(row), groupRowSchoolYear(row)});
+  return sourceRowPasses<GroupRowsModel>(sourceRow, [&](const AdminGroupRow& row) {
+    return adminQueryMatches(query, {groupRowName(row), groupRowSchoolYear(row)});
+  });
 }
 
 bool GroupSortProxy::textColumn(int column) const {
   const auto kind = static_cast<GroupColumn>(column);
   return kind == GroupColumn::name || kind == GroupColumn::schoolYear;
-}
-
-bool GroupSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
-  // Equal keys keep the load order.
-  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
 }
 
 }  // namespace corvane::app::admin

@@ -17,6 +17,7 @@ struct AdminGroupRow {
   std::optional<std::int64_t> studentCount;
   friend bool operator==(const AdminGroupRow&, const AdminGroupRow&) = default;
 };
+inline const std::string& adminRowID(const AdminGroupRow& row) { return row.record.id; }
 
 // "naam" when text, else the id; "schooljaar" when text, else ""; "order"
 // as a whole number, else 0; published: "_fl_meta_.status" is "publish";
@@ -59,7 +60,7 @@ struct GroupMove {
 };
 std::optional<GroupMove> groupMove(const std::vector<AdminGroupRow>& rows, const std::string& id, int delta);
 
-class GroupRowsModel final : public AdminTableRows {
+class GroupRowsModel final : public AdminTableRowsOf<AdminGroupRow> {
   Q_OBJECT
 
  public:
@@ -67,21 +68,14 @@ class GroupRowsModel final : public AdminTableRows {
 
   GroupRowsModel(AccountTextLookup text, QString language, QObject* parent = nullptr);
 
-  void setRows(std::vector<AdminGroupRow> rows);
-  const std::vector<AdminGroupRow>& rows() const noexcept { return rows_; }
+  void setRows(std::vector<AdminGroupRow> rows) { resetRows(std::move(rows)); }
 
  private:
-  std::size_t rowTotal() const override { return rows_.size(); }
-  const std::string& rowID(std::size_t row) const override { return rows_[row].record.id; }
   int columnTotal() const override { return kGroupColumns; }
   QString headerText(int column) const override;
   QString cellText(std::size_t row, int column) const override;
   QVariant cellData(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> ownRoleNames() const override;
-
-  AccountTextLookup text_;
-  QString language_;
-  std::vector<AdminGroupRow> rows_;
 };
 
 // Search by name or school year; sort by a column's key (texts with the
@@ -95,7 +89,6 @@ class GroupSortProxy final : public AdminTableSortProxy {
  protected:
   bool matches(int sourceRow, const std::string& query) const override;
   bool textColumn(int column) const override;
-  bool tieLess(const QModelIndex& left, const QModelIndex& right) const override;
 };
 
 }  // namespace corvane::app::admin

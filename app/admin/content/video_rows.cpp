@@ -57,10 +57,8 @@ void VideoFilterProxy::setCategory(const std::string& category) {
 }
 
 bool VideoFilterProxy::matches(int sourceRow, const std::string& query) const {
-  const auto* rows = qobject_cast<const VideoRowsModel*>(sourceModel());
-  if (rows == nullptr) return true;
-  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
-  return videoMatches(rows->rows()[static_cast<std::size_t>(sourceRow)].data, query, category_);
+  return sourceRowPasses<VideoRowsModel>(
+      sourceRow, [&](const AdminManagedRecord& row) { return videoMatches(row.data, query, category_); });
 }
 
 bool VideoFilterProxy::textColumn(int) const { return true; }

@@ -35,7 +35,7 @@ const char* lessonField(LessonColumn column) {
 }  // namespace
 
 LessonRowsModel::LessonRowsModel(TextLookup text, QString language, QObject* parent)
-    : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
+    : AdminTableRowsOf(selectedRole, std::move(text), std::move(language), parent) {}
 
 QVariant LessonRowsModel::cellData(const QModelIndex& index, int role) const {
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
@@ -81,12 +81,6 @@ QHash<int, QByteArray> LessonRowsModel::ownRoleNames() const {
           {sortKeyRole, "sortKey"}};
 }
 
-void LessonRowsModel::setRows(std::vector<AdminManagedRecord> rows) {
-  beginResetModel();
-  rows_ = std::move(rows);
-  endResetModel();
-}
-
 // --- search and sort
 
 LessonSortProxy::LessonSortProxy(const QString& language, QObject* parent)
@@ -94,11 +88,10 @@ LessonSortProxy::LessonSortProxy(const QString& language, QObject* parent)
       order_(language.toStdString(), app::NameOrder::Numbers::oneByOne) {}
 
 bool LessonSortProxy::matches(int sourceRow, const std::string& query) const {
-  const auto* rows = qobject_cast<const LessonRowsModel*>(sourceModel());
-  if (rows == nullptr) return true;
-  if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
-  const auto& data = rows->rows()[static_cast<std::size_t>(sourceRow)].data;
-  return adminQueryMatches(query, {lessonText(data, "naam"), lessonText(data, "model"), lessonText(data, "gemaaktDoor")});
+  return sourceRowPasses<LessonRowsModel>(sourceRow, [&](const AdminManagedRecord& row) {
+    return adminQueryMatches(query,
+                             {lessonText(row.data, "naam"), lessonText(row.data, "model"), lessonText(row.data, "gemaaktDoor")});
+  });
 }
 
 bool LessonSortProxy::textColumn(int column) const {
@@ -106,10 +99,5 @@ bool LessonSortProxy::textColumn(int column) const {
 }
 
 int LessonSortProxy::textOrder(const QString& left, const QString& right) const { return order_.compare(left, right); }
-
-bool LessonSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
-  // Equal keys keep the load order.
-  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
-}
 
 }  // namespace corvane::app::admin

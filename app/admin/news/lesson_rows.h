@@ -19,30 +19,21 @@ inline constexpr int kLessonColumns = 5;
 // text (the creation date as "d MMM yyyy" in the language given, the
 // status in words) and the sort key, and per row the id, whether it is
 // published and whether it is selected.
-class LessonRowsModel final : public AdminTableRows {
+class LessonRowsModel final : public AdminTableRowsOf<AdminManagedRecord> {
   Q_OBJECT
 
  public:
   enum Role { lessonIdRole = Qt::UserRole + 1, publishedRole, selectedRole, sortKeyRole };
-  using TextLookup = std::function<std::string(const std::string& key)>;
-
   LessonRowsModel(TextLookup text, QString language, QObject* parent = nullptr);
 
-  void setRows(std::vector<AdminManagedRecord> rows);
-  const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
+  void setRows(std::vector<AdminManagedRecord> rows) { resetRows(std::move(rows)); }
 
  private:
-  std::size_t rowTotal() const override { return rows_.size(); }
-  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return kLessonColumns; }
   QString headerText(int column) const override;
   QString cellText(std::size_t row, int column) const override;
   QVariant cellData(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> ownRoleNames() const override;
-
-  TextLookup text_;
-  QString language_;
-  std::vector<AdminManagedRecord> rows_;
 };
 
 // Search by name, model or maker; sort by a column's key, the texts in the
@@ -57,7 +48,6 @@ class LessonSortProxy final : public AdminTableSortProxy {
   bool matches(int sourceRow, const std::string& query) const override;
   bool textColumn(int column) const override;
   int textOrder(const QString& left, const QString& right) const override;
-  bool tieLess(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
   app::NameOrder order_;

@@ -154,10 +154,8 @@ bool personMatches(const PersonValues& person, PeopleKind kind, const std::strin
 // --- rows
 
 PersonRowsModel::PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent)
-    : AdminTableRows(selectedRole, parent),
+    : AdminTableRowsOf(selectedRole, std::move(text), std::move(language), parent),
       kind_(kind),
-      text_(std::move(text)),
-      language_(std::move(language)),
       columns_(personColumns(kind)) {}
 
 PersonColumn PersonRowsModel::columnAt(int section) const {

@@ -77,7 +77,7 @@ bool personMatches(const PersonValues& person, PeopleKind kind, const std::strin
                    const std::string& groupFilter);
 
 // The loaded people, one row each, in load order; the columns of the kind.
-class PersonRowsModel final : public AdminTableRows {
+class PersonRowsModel final : public AdminTableRowsOf<AdminManagedRecord> {
   Q_OBJECT
 
  public:
@@ -102,7 +102,6 @@ class PersonRowsModel final : public AdminTableRows {
   PersonColumn columnAt(int section) const;
   // Replaces every row in one reset; the groups name the group cells.
   void setRows(std::vector<AdminManagedRecord> rows, std::vector<AdminGroup> groups);
-  const std::vector<AdminManagedRecord>& rows() const noexcept { return rows_; }
   const std::vector<PersonValues>& values() const noexcept { return values_; }
   const std::vector<AdminGroup>& groups() const noexcept { return groups_; }
   // Per row, the searched fields (full name, e-mail, function, student
@@ -110,8 +109,6 @@ class PersonRowsModel final : public AdminTableRows {
   const std::vector<std::array<std::string, 4>>& searchKeys() const noexcept { return searchKeys_; }
 
  private:
-  std::size_t rowTotal() const override { return rows_.size(); }
-  const std::string& rowID(std::size_t row) const override { return rows_[row].id; }
   int columnTotal() const override { return static_cast<int>(columns_.size()); }
   QString headerText(int column) const override;
   QString cellText(std::size_t row, int section) const override;
@@ -120,10 +117,7 @@ class PersonRowsModel final : public AdminTableRows {
   QString groupName(const std::string& id) const;
 
   PeopleKind kind_;
-  PersonTextLookup text_;
-  QString language_;
   std::vector<PersonColumn> columns_;
-  std::vector<AdminManagedRecord> rows_;
   std::vector<PersonValues> values_;
   std::vector<std::array<std::string, 4>> searchKeys_;
   std::vector<AdminGroup> groups_;

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
+#include "admin/model/admin_types.h"
 
 namespace corvane::app::admin {
 
@@ -61,6 +66,40 @@ class AdminTableRows : public QAbstractTableModel {
  private:
   int selectedRole_;
   std::set<std::string> selection_;
+};
+
+// The ids of the rows of the tables of accounts and of stored records.
+inline const std::string& adminRowID(const AdminAccount& account) { return account.id; }
+inline const std::string& adminRowID(const AdminManagedRecord& record) { return record.id; }
+
+// The rows model of a table of loaded `Row`s, kept in load order: the rows,
+// the catalogue lookup and the language its cells are written with. A row's
+// id is `adminRowID(row)`, found beside `Row`.
+template <class Row>
+class AdminTableRowsOf : public AdminTableRows {
+ public:
+  // Looks a catalogue key up (the workspace's texts in the screen).
+  using TextLookup = std::function<std::string(const std::string& key)>;
+
+  const std::vector<Row>& rows() const noexcept { return rows_; }
+
+ protected:
+  AdminTableRowsOf(int selectedRole, TextLookup text, QString language, QObject* parent)
+      : AdminTableRows(selectedRole, parent), text_(std::move(text)), language_(std::move(language)) {}
+
+  // Replaces every row in one reset.
+  void resetRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+
+  std::size_t rowTotal() const override { return rows_.size(); }
+  const std::string& rowID(std::size_t row) const override { return adminRowID(rows_[row]); }
+
+  TextLookup text_;
+  QString language_;
+  std::vector<Row> rows_;
 };
 
 }  // namespace corvane::app::admin

@@ -42,4 +42,8 @@ bool AdminTableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& r
   return tieLess(left, right);
 }
 
+bool AdminTableSortProxy::tieLess(const QModelIndex& left, const QModelIndex& right) const {
+  return sortOrder() == Qt::AscendingOrder ? left.row() < right.row() : left.row() > right.row();
+}
+
 }  // namespace corvane::app::admin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <QCollator>
@@ -12,7 +13,8 @@ namespace corvane::app::admin {
 // lessons, videos): a source row shows when `matches` takes it for the
 // query; the rows sort by the sort role's key, a text column's by
 // `textOrder` (by default the locale's collation, case ignored, digits by
-// value), any other's as a whole number, and equal keys by `tieLess`.
+// value), any other's as a whole number, and equal keys by `tieLess` (by
+// default in load order).
 class AdminTableSortProxy : public QSortFilterProxyModel {
   Q_OBJECT
 
@@ -29,7 +31,18 @@ class AdminTableSortProxy : public QSortFilterProxyModel {
   // <0, 0 or >0: the order of two keys of a text column.
   virtual int textOrder(const QString& left, const QString& right) const;
   // The order of two rows whose keys are equal.
-  virtual bool tieLess(const QModelIndex& left, const QModelIndex& right) const = 0;
+  virtual bool tieLess(const QModelIndex& left, const QModelIndex& right) const;
+
+  // Whether `passes` takes the loaded row `sourceRow` of the source, a rows
+  // model `Rows` (its rows()): every row while the source is none, no row
+  // outside its rows.
+  template <class Rows, class Passes>
+  bool sourceRowPasses(int sourceRow, Passes passes) const {
+    const auto* rows = qobject_cast<const Rows*>(sourceModel());
+    if (rows == nullptr) return true;
+    if (sourceRow < 0 || sourceRow >= static_cast<int>(rows->rows().size())) return false;
+    return passes(rows->rows()[static_cast<std::size_t>(sourceRow)]);
+  }
 
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const final;

@@ -6,8 +6,8 @@ import Corvane.Admin
 import Corvane.AdminPeople
 
 // The groups of the selected school: the search, the group actions of the
-// selection and the refresh; the failure of the last load; the table with
-// its sortable headers, its row menu and the delete confirmation.
+// selection and the refresh; the failure of the last load; the rows under
+// their sortable headers, the row menu and the delete confirmation.
 Item {
     id: root
     objectName: "groupsScreen"
@@ -17,6 +17,23 @@ Item {
     property var menuInfo: ({})
 
     readonly property var widths: [70, 220, 110, 110, 90, 110]
+
+    // A cell of a row (`owner`): its column's text under its header.
+    component GroupTextCell: Label {
+        required property Item owner
+        required property int column
+        readonly property int row: owner.index
+        readonly property string display: owner.cells[column] ?? ""
+        objectName: "groupCell_" + owner.groupId + "_" + column
+        x: (owner.offsets[column] ?? 0) + 8
+        width: (owner.widths[column] ?? 16) - 16
+        height: owner.height
+        verticalAlignment: Text.AlignVCenter
+        text: display
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: Theme.text
+    }
 
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
@@ -147,18 +164,27 @@ Item {
             radius: Theme.radius
             clip: true
 
-            AdminTableHeader {
+            TableHeaderRow {
                 id: header
+                objectName: "groupsHeader"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.margins: 1
-                syncView: table
-                tableScreen: root.model
-                cellName: "groupsHeader"
+                titles: root.model ? root.model.headers : []
+                baseWidths: root.widths
+                sortColumn: root.model ? root.model.sortColumn : -1
+                sortAscending: root.model ? root.model.sortAscending : true
+                namePrefix: "groupsHeader_"
+                shift: table.contentX - table.originX
+                onSortRequested: column => root.model.sortBy(column)
             }
 
-            TableView {
+            // One item a row, its cells laid out under the headers: a
+            // search that narrows takes away the rows that leave and keeps
+            // the others as they are, a sort reads the shown rows again in
+            // place.
+            ListView {
                 id: table
                 objectName: "groupsTable"
                 anchors.left: parent.left
@@ -170,55 +196,58 @@ Item {
                 enabled: root.model !== null && !root.model.busy
                 model: root.model ? root.model.table : null
                 boundsBehavior: Flickable.StopAtBounds
-                columnWidthProvider: column => {
-                    const fixed = root.widths.reduce((a, b) => a + b, 0)
-                    const extra = Math.max(0, (table.width - fixed) / root.widths.length)
-                    return root.widths[column] + extra
-                }
+                flickableDirection: Flickable.AutoFlickDirection
+                contentWidth: Math.max(width, header.totalWidth)
+                reuseItems: true
+                // Rows are made for the rows in sight only.
+                cacheBuffer: 0
+                // Rows are chosen by clicks: no current row of the list's own.
+                currentIndex: -1
+                keyNavigationEnabled: false
+                readonly property color selectedColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: Rectangle {
-                    id: cell
-                    objectName: "groupCell_" + groupId + "_" + column
-                    required property int row
-                    required property int column
-                    required property var display
+                    id: groupRow
+                    required property int index
                     required property string groupId
+                    required property var cells
                     required property bool published
                     required property bool selected
-                    implicitHeight: 34
-                    color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-                                    : (row % 2 === 0 ? Theme.surface : Theme.window)
-                    Label {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        verticalAlignment: Text.AlignVCenter
-                        text: String(cell.display)
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.family: cell.column === 0 || cell.column === 3 ? "monospace" : Qt.application.font.family
-                        color: cell.column === 3 || cell.column === 5 || (cell.column === 4 && !cell.published)
-                               ? Theme.secondaryText : Theme.text
-                    }
+                    // Where the cells stand.
+                    readonly property var offsets: header.offsets
+                    readonly property var widths: header.widths
+                    width: table.contentWidth
+                    height: 34
+                    color: selected ? table.selectedColor : (index % 2 === 0 ? Theme.surface : Theme.window)
+
                     MouseArea {
                         anchors.fill: parent
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         onClicked: mouse => {
                             table.forceActiveFocus()
                             if (mouse.button === Qt.RightButton) {
-                                if (!root.model.isSelected(cell.groupId))
-                                    root.model.clickRow(cell.row, false)
-                                root.openMenu(root.model.idsFor(cell.row), cell, mouse.x, mouse.y)
+                                if (!root.model.isSelected(groupRow.groupId))
+                                    root.model.clickRow(groupRow.index, false)
+                                root.openMenu(root.model.idsFor(groupRow.index), groupRow, mouse.x, mouse.y)
                                 return
                             }
-                            root.model.clickRow(cell.row, (mouse.modifiers & Qt.ControlModifier) !== 0)
+                            root.model.clickRow(groupRow.index, (mouse.modifiers & Qt.ControlModifier) !== 0)
                         }
                         onDoubleClicked: mouse => {
                             if (mouse.button === Qt.LeftButton)
-                                root.model.editRow(cell.row)
+                                root.model.editRow(groupRow.index)
                         }
                     }
+
+                    // The order and the count in figures; the count, the
+                    // creation date and a draft's status quieter.
+                    GroupTextCell { owner: groupRow; column: 0; font.family: "monospace" }
+                    GroupTextCell { owner: groupRow; column: 1 }
+                    GroupTextCell { owner: groupRow; column: 2 }
+                    GroupTextCell { owner: groupRow; column: 3; font.family: "monospace"; color: Theme.secondaryText }
+                    GroupTextCell { owner: groupRow; column: 4; color: groupRow.published ? Theme.text : Theme.secondaryText }
+                    GroupTextCell { owner: groupRow; column: 5; color: Theme.secondaryText }
                 }
             }
 

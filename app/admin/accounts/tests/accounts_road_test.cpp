@@ -1061,6 +1061,29 @@ TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheD
   EXPECT_EQ(groupCell("g-4a", 3), "0");
   EXPECT_EQ(groupCell("g-4a", 4), text("ADMIN.DRAFT"));
   app.harness->screenshot("admin-groups-table");
+  // Each cell stands under its header.
+  for (int column = 0; column < 6; ++column) {
+    QQuickItem* header = shown(QStringLiteral("groupsHeader_%1").arg(column));
+    QQuickItem* cellItem = shown(QStringLiteral("groupCell_g-3b_%1").arg(column));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(cellItem, nullptr);
+    EXPECT_NEAR(cellItem->mapToScene(QPointF(0, 0)).x(), header->mapToScene(QPointF(0, 0)).x() + 8, 0.5) << column;
+  }
+  // By order first; a header click sorts by name, a second the other way.
+  EXPECT_EQ(groups->shownIDs(), (std::vector<std::string>{"g-3b", "g-4a", "g-leeg"}));
+  click("groupsHeader_1");
+  click("groupsHeader_1");
+  EXPECT_EQ(groups->shownIDs(), (std::vector<std::string>{"g-leeg", "g-4a", "g-3b"}));
+  click("groupsHeader_0");
+  EXPECT_EQ(groups->shownIDs(), (std::vector<std::string>{"g-3b", "g-4a", "g-leeg"}));
+  // A click selects one group, Ctrl adds another, a plain click one again.
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("groupCell_g-3b_1")));
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("groupCell_g-4a_1"), Qt::ControlModifier));
+  EXPECT_EQ(groups->selectedCount(), 2);
+  EXPECT_TRUE(shown("groupCell_g-4a_1")->parentItem()->property("selected").toBool());
+  ASSERT_NO_FATAL_FAILURE(app.click(shown("groupCell_g-leeg_1")));
+  EXPECT_EQ(groups->selectedCount(), 1);
+  EXPECT_FALSE(shown("groupCell_g-4a_1")->parentItem()->property("selected").toBool());
 
   const auto rightClick = [&](const char* id) {
     QQuickItem* target = shown(QStringLiteral("groupCell_%1_1").arg(id));
@@ -1096,6 +1119,15 @@ TEST_F(AccountsRoadTest, TheGroupsTableCountsStudentsPublishesMovesAndGuardsTheD
   click("groupsDeleteConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tenant().get(DocumentPath("groepen/g-leeg")).exists(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->rowCount() == 2; }, 10000));
+
+  // The search narrows by name; one without a match shows the empty notice.
+  click("groupsSearch");
+  for (const char key : std::string("4a")) QTest::keyClick(app.harness->window(), key);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groups->shownIDs() == std::vector<std::string>{"g-4a"}; }, 5000));
+  groups->setQuery("geen-treffer");
+  ASSERT_NE(shown("groupsEmpty"), nullptr);
+  groups->setQuery("");
+  EXPECT_EQ(groups->rowCount(), 2);
 }
 
 
