@@ -14,7 +14,6 @@ namespace {
 
 using core::JSONValue;
 
-constexpr std::size_t kSecretBytes = 32;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kMaxUidBytes = 128;
 constexpr std::size_t kMinPasswordLength = 6;

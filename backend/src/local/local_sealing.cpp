@@ -1,6 +1,5 @@
 #include "local_sealing.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,15 +32,6 @@ bool isSealableField(std::string_view name) noexcept { return name != kMetaField
 [[noreturn]] void noDataKey(std::string_view what) {
   throw BackendError(BackendErrorCode::unavailable,
                      std::string(what) + " is kept sealed with the application's data key, which is not available");
-}
-
-// Syncs the folder's entries, so that a file linked into it stays linked
-// after a power loss.
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
 }
 
 core::Bytes freshTokenSecret() {
