@@ -16,6 +16,7 @@ list(APPEND BACKEND_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/ruled_object_storage.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_backend.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/private_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local/local_sealing.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local/notifier.cpp)
 
 list(APPEND BACKEND_TEST_SOURCES
@@ -27,7 +28,8 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_document_codec_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_query_fingerprint_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_store_migration_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_path_map_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_path_map_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sealing_test.cpp)
 
 # Listener fan-out: deliveries on the notifier thread; fields decoded on
 # first read from many threads (run under ThreadSanitizer in CI).
@@ -41,6 +43,13 @@ corvane_test(NAME backend_listener_tests
 # state their commit changes (run under ThreadSanitizer in CI).
 corvane_test(NAME backend_rules_race_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_rules_race_test.cpp
+  DEPS corvane::backend corvane::testing
+  LABELS concurrency)
+
+# Wrong passwords for one address at the same moment count exactly (run
+# under ThreadSanitizer in CI).
+corvane_test(NAME backend_sign_in_race_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_sign_in_race_test.cpp
   DEPS corvane::backend corvane::testing
   LABELS concurrency)
 

@@ -61,9 +61,15 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
       dataFolder_(options.dataFolder) {
   // The guard is made here, on the host's thread; the task it guards runs there.
   const QPointer<RuntimeHost> self(this);
-  opening_ = std::async(std::launch::async, [self, options = std::move(options), begin = begin_.get_future()]() mutable {
-    if (!begin.get()) return Opened{};
-    Opened opened = open(options);
+  std::promise<core::DataProtection> key;
+  start_->key = key.get_future().share();
+  opening_ = std::async(std::launch::async, [self, options = std::move(options), begin = start_->begin.get_future(),
+                                             key = std::move(key)]() mutable {
+    if (!begin.get()) {
+      key.set_value(core::DataProtection::keyless());
+      return Opened{};
+    }
+    Opened opened = open(options, key);
     postToGuiThread([self] {
       if (!self) return;  // the host went first
       self->ensureOpen();
@@ -74,10 +80,17 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
 }
 
 void RuntimeHost::beginOpening() const {
-  std::call_once(begun_, [this] { begin_.set_value(true); });
+  std::call_once(start_->begun, [this] { start_->begin.set_value(true); });
 }
 
-RuntimeHost::Opened RuntimeHost::open(const Options& options) {
+std::function<core::DataProtection()> RuntimeHost::dataKeySource() const {
+  return [start = start_] {
+    std::call_once(start->begun, [&start] { start->begin.set_value(true); });
+    return start->key.get();
+  };
+}
+
+RuntimeHost::Opened RuntimeHost::open(const Options& options, std::promise<core::DataProtection>& key) {
   // The data key: without it nothing is sealed and the store stays in memory.
   core::DataProtection protection = core::DataProtection::keyless();
   std::optional<std::string> keyProblem;
@@ -96,6 +109,7 @@ RuntimeHost::Opened RuntimeHost::open(const Options& options) {
   } catch (const std::exception& error) {
     keyProblem = error.what();
   }
+  key.set_value(protection);
   auto opened = agent::RuntimeStore::openForHost(options.dataFolder / "runtime", std::move(protection));
   // The window shows the store's own notice; why there was no key is for the log.
   if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
@@ -140,7 +154,7 @@ RuntimeHost::~RuntimeHost() {
   // Every command and server ends before the observers they report to.
   commands_.reset();
   // An opening that never began ends without opening anything.
-  std::call_once(begun_, [this] { begin_.set_value(false); });
+  std::call_once(start_->begun, [this] { start_->begin.set_value(false); });
 }
 
 void RuntimeHost::startLocalMCPServers() {

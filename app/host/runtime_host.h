@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <memory>
@@ -73,6 +74,11 @@ class RuntimeHost final : public QObject {
 
   // Lets the opening begin; only the first call counts.
   void beginOpening() const;
+  // The data key as the opening found it (keyless when there was none), for
+  // the embedded backend's sealed records: the function begins the opening,
+  // waits for the key (not for the store) and stays usable after the host
+  // is gone (keyless then, when the opening never began).
+  std::function<core::DataProtection()> dataKeySource() const;
   // Whether the store is there, without waiting for it.
   bool isOpen() const noexcept { return open_.load(); }
 
@@ -130,7 +136,15 @@ class RuntimeHost final : public QObject {
     std::unique_ptr<agent::RuntimeStore> store;
     std::optional<std::string> notice;
   };
-  static Opened open(const Options& options);
+  // The opening's start and the key it found, shared with dataKeySource().
+  struct Start {
+    std::once_flag begun;
+    std::promise<bool> begin;  // false: the host ends before the opening began
+    std::shared_future<core::DataProtection> key;
+  };
+  // `key` is given the data key (or the keyless protection) before the
+  // store opens.
+  static Opened open(const Options& options, std::promise<core::DataProtection>& key);
   // Waits for the opening once, then makes what stands on the store.
   void ensureOpen() const;
 
@@ -142,8 +156,7 @@ class RuntimeHost final : public QObject {
   std::filesystem::path dataFolder_;
   // Made by ensureOpen(), once (hence mutable: the const readers wait too).
   mutable std::once_flag opened_;
-  mutable std::once_flag begun_;
-  mutable std::promise<bool> begin_;  // false: the host ends before the opening began
+  std::shared_ptr<Start> start_ = std::make_shared<Start>();
   mutable std::future<Opened> opening_;
   mutable std::atomic<bool> open_ = false;
   mutable std::unique_ptr<agent::RuntimeStore> store_;

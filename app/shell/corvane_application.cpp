@@ -253,18 +253,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   const auto text = [this](std::string_view key) { return l10n_->text(key); };
   BenchReport::step("settings");
 
-  // The embedded backend's databases, and with them the sign-in's local
-  // seed and companion server, are opened on a thread of their own while
-  // this thread goes on with the rest and the window. That thread also runs
-  // the launch's restore; the GUI thread takes it all over once it is done
-  // (takePrepared), or earlier where something asks for the backend.
   const auto dataFolder = RuntimeHost::appDataDirectory(foundation::dataFolderName(brand));
-  startPreparing(brand, dataFolder / "backend");
-
-  appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
-  BenchReport::step("appearance");
-  root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
-
   RuntimeHost::Options runtimeOptions;
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.secrets = options_.secrets;
@@ -276,9 +265,23 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
     runtimeOptions.ollamaURL = *ollamaURL;
   }
   // Opens the key and the runtime database on its own thread, begun while
-  // the window's files compile (start) or by the first reader; the notice
-  // of a volatile runtime shows once it is open.
+  // the window's files compile (start) or by the first reader (the
+  // backend's first need of the key included); the notice of a volatile
+  // runtime shows once it is open.
   runtime_ = std::make_unique<RuntimeHost>(runtimeOptions);
+  // The embedded backend's databases, and with them the sign-in's local
+  // seed and companion server, are opened on a thread of their own while
+  // this thread goes on with the rest and the window. That thread also runs
+  // the launch's restore; the GUI thread takes it all over once it is done
+  // (takePrepared), or earlier where something asks for the backend.
+  // Its sealed records (a tenant's provider keys, its token secret) use the
+  // runtime's data key, asked for when first needed.
+  startPreparing(brand, dataFolder / "backend", runtime_->dataKeySource());
+
+  appearance_ = std::make_unique<AppearanceModel>(settings_.get(), options_.useSystemServices);
+  BenchReport::step("appearance");
+  root_ = std::make_unique<RootModel>(QString::fromStdString(productName_ + " Desktop"));
+
   BenchReport::step("runtimeHost");
   connect(runtime_.get(), &RuntimeHost::opened, root_.get(),
           [this] { root_->setVolatileNotice(runtime_->volatileNoticeText()); });
@@ -404,14 +407,16 @@ CorvaneApplication::~CorvaneApplication() {
   if (addressOpener_) rendering::UrlOpener::install(nullptr);
 }
 
-void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder) {
+void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder,
+                                        std::function<core::DataProtection()> dataKey) {
   std::promise<void> opened;
   backendOpened_ = opened.get_future().share();
   const bool withSession = options_.enableSession;
   preparing_ = std::jthread([this, brand, backendFolder = std::move(backendFolder), withSession,
-                             opened = std::move(opened)](std::stop_token stop) mutable {
+                             dataKey = std::move(dataKey), opened = std::move(opened)](std::stop_token stop) mutable {
     foundation::AppBackendOptions backendOptions;
     backendOptions.brand = brand;
+    backendOptions.dataKey = std::move(dataKey);
     backendOptions.settings = settings_.get();
     backendOptions.dataFolder = std::move(backendFolder);
     try {

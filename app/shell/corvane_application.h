@@ -251,7 +251,8 @@ class CorvaneApplication final : public QObject {
   // GUI thread (once) and makes the session host with what it made; it
   // rethrows what preparing or restoring threw.
   enum class PreparationAsk { none, restore, take };
-  void startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder);
+  void startPreparing(foundation::DesktopBrand brand, std::filesystem::path backendFolder,
+                      std::function<core::DataProtection()> dataKey);
   // False when the thread was asked already.
   bool askPreparation(PreparationAsk ask);
   void takePrepared();

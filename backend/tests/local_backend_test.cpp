@@ -86,6 +86,7 @@ class LocalBackendTest : public ::testing::Test {
 TEST_F(LocalBackendTest, StoredFilesArePrivate) {
   auto backend = open();
   backend->storage().putBytes("a/b.txt", core::byteView("x"));
+  (void)backend->createCustomToken("u1", JSONValue::object());  // the secret is made with the first token
   EXPECT_EQ(modeOf(backendFolder()), 0700u);
   EXPECT_EQ(modeOf(backendFolder() / "objects"), 0700u);
   EXPECT_EQ(modeOf(backendFolder() / "secret.key"), 0600u);
@@ -467,13 +468,26 @@ TEST_F(LocalBackendTest, StoredValueTagsReadInEverySpelling) {
   }
 }
 
+// A damaged secret fails what needs it, with the reason, and is left for
+// whoever looks into it; the backend itself opens and its documents work.
 TEST_F(LocalBackendTest, WrongSizedSecretIsCorruptAndKept) {
   std::filesystem::create_directories(backendFolder());
   {
     std::ofstream out(backendFolder() / "secret.key", std::ios::binary);
     out << "short";
   }
-  EXPECT_THROW(open(), BackendError);
+  auto backend = open();
+  backend->trustedDatabase().commit(WriteBatch().set(DocumentPath("notes/n1"), {{"t", DocumentValue("x")}}));
+  EXPECT_TRUE(backend->trustedDatabase().get(DocumentPath("notes/n1")).exists());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      (void)backend->createCustomToken("u1", JSONValue::object());
+      ADD_FAILURE() << "signed with a damaged secret";
+    } catch (const BackendError& error) {
+      EXPECT_EQ(error.code(), BackendErrorCode::corrupt);
+      EXPECT_NE(std::string(error.what()).find("secret.key"), std::string::npos) << error.what();
+    }
+  }
   EXPECT_EQ(std::filesystem::file_size(backendFolder() / "secret.key"), 5u);
 }
 

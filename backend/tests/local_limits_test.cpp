@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "../src/local/local_auth.h"
+#include "../src/local/local_sealing.h"
 #include "backend_test_support.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/clock.h"
@@ -138,7 +139,7 @@ TEST_F(LocalLimitsTest, CustomTokensLastAtMostOneHour) {
                 "two hours");
   backend_->auth().signInWithCustomToken(backend_->createCustomToken("u1", {}, std::chrono::hours(1)));
   // A token signed with this installation's secret but for ten years.
-  const auto secret = local::loadOrCreateSecret(folder_.path() / "backend" / "secret.key");
+  const auto secret = local::loadOrCreateSecret(folder_.path() / "backend", core::DataProtection::keyless());
   const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(clock_.now().time_since_epoch()).count();
   const local::TokenSigner signer(secret);
   const auto longLived = signer.sign(JSONValue::object({{"aud", std::string(local::LocalAuth::kCustomTokenAudience)},

@@ -15,10 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <iostream>
 #include <string>
 
 #include "../src/local/local_document_database.h"
+#include "../src/local/local_sealing.h"
 #include "corvane/backend/local_backend.h"
 #include "local_peer_content.h"
 
@@ -26,9 +29,20 @@ namespace {
 
 using namespace corvane::backend;
 
+// The data key the test named, if any.
+std::optional<corvane::core::SymmetricKey> peerDataKey() {
+  const char* hex = std::getenv(corvane::backend::testing::kDataKeyVariable);
+  if (hex == nullptr || std::strlen(hex) != 2 * corvane::core::SymmetricKey::kSize) return std::nullopt;
+  corvane::core::Bytes bytes;
+  for (std::size_t i = 0; i < std::strlen(hex); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  return corvane::core::SymmetricKey::fromBytes(bytes);
+}
+
 std::unique_ptr<LocalBackend> openAt(const char* folder) {
   BackendConfig config;
   config.dataFolder = folder;
+  if (auto key = peerDataKey()) config.dataKey = [key = *key] { return corvane::core::DataProtection(key); };
   return LocalBackend::open(config);
 }
 
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
   if (const char* file = std::getenv(testing::kMigrationPauseVariable); file && *file) {
     migrationPauseFile = file;
     local::LocalDocumentDatabase::setMigrationStepHook(&pauseInMigration);
+    local::setSealingStepHook(&pauseInMigration);
   }
   try {
     if (command == "increment" && argc == 4) return increment(argv[2], std::atoi(argv[3]));

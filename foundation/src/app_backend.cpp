@@ -60,6 +60,7 @@ std::unique_ptr<AppBackend> AppBackend::configure(const AppBackendOptions& optio
   config.clock = options.clock;
   config.uuids = options.uuids;
   config.credentials = options.credentials;
+  config.dataKey = options.dataKey;
 
   const SettingsStore* settings = options.settings;
   const auto mode = settings != nullptr ? settings->string("backend.mode") : std::nullopt;

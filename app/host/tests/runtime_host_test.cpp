@@ -99,6 +99,33 @@ TEST(RuntimeHostTest, AHostEndedBeforeItsOpeningBeganOpensNothing) {
   EXPECT_FALSE(std::filesystem::exists(temp.path() / "runtime" / "desktop-runtime.sqlite"));
 }
 
+// The embedded backend's key comes from the host's opening: asking for it
+// begins the opening, gives the key the runtime store seals with (the
+// keyless protection when the keyring refuses), and still answers after
+// the host is gone.
+TEST(RuntimeHostTest, TheDataKeySourceGivesTheRuntimesKey) {
+  corvane::testing::TempDir temp;
+  ObservedSecretStore secrets;
+  std::function<core::DataProtection()> source;
+  {
+    RuntimeHost host({temp.path() / "keyed", "org.corvane.test", &secrets});
+    source = host.dataKeySource();
+    EXPECT_EQ(secrets.asked, 0);
+    const core::DataProtection key = source();
+    ASSERT_FALSE(key.isKeyless());
+    EXPECT_EQ(host.store().protection().openString(key.sealString("sk-1")), "sk-1");
+  }
+  EXPECT_EQ(source().openString(source().sealString("sk-2")), "sk-2");
+  RefusingSecretStore refusing;
+  RuntimeHost host({temp.path() / "refused", "org.corvane.test", &refusing});
+  EXPECT_TRUE(host.dataKeySource()().isKeyless());
+  // A host ended before its opening began: keyless, nothing opened.
+  std::function<core::DataProtection()> unopened;
+  { unopened = RuntimeHost({temp.path() / "never", "org.corvane.test", &secrets}).dataKeySource(); }
+  EXPECT_TRUE(unopened().isKeyless());
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "never" / "runtime" / "desktop-runtime.sqlite"));
+}
+
 TEST(RuntimeHostTest, PersistentWithAKeyAndAPrivateFolder) {
   corvane::testing::TempDir temp;
   ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);

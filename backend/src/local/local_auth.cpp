@@ -14,7 +14,6 @@ namespace {
 
 using core::JSONValue;
 
-constexpr std::size_t kSecretBytes = 32;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kMaxUidBytes = 128;
 constexpr std::size_t kMinPasswordLength = 6;
@@ -179,17 +178,6 @@ std::optional<JSONValue> TokenSigner::verify(const std::string& token) const {
   return payload;
 }
 
-core::Bytes loadOrCreateSecret(const std::filesystem::path& file) {
-  if (auto existing = readWholeFile(file)) {
-    if (existing->size() != kSecretBytes)
-      throw BackendError(BackendErrorCode::corrupt, "the local token secret " + file.string() + " is damaged");
-    return *existing;
-  }
-  const core::Bytes fresh = randomBytes(kSecretBytes);
-  if (createPrivateFileExclusively(file, fresh)) return fresh;
-  return loadOrCreateSecret(file);  // another process created it first
-}
-
 // ---- LocalAuth ----------------------------------------------------------------
 
 const std::vector<std::string>& LocalAuth::migrations() {
@@ -211,16 +199,29 @@ const std::vector<std::string>& LocalAuth::migrations() {
   return kMigrations;
 }
 
-LocalAuth::LocalAuth(std::shared_ptr<core::SQLiteDatabase> sqlite, core::Bytes secret, core::Clock& clock,
-                     core::UuidSource& uuids)
-    : sqlite_(std::move(sqlite)), signer_(std::move(secret)), clock_(clock), uuids_(uuids) {
+LocalAuth::LocalAuth(std::shared_ptr<core::SQLiteDatabase> sqlite, std::shared_ptr<core::SQLiteDatabase> failures,
+                     std::function<core::Bytes()> secret, core::Clock& clock, core::UuidSource& uuids)
+    : sqlite_(std::move(sqlite)),
+      failures_(std::move(failures)),
+      loadSecret_(std::move(secret)),
+      clock_(clock),
+      uuids_(uuids) {
   anchor_->auth = this;
   try {
+    // A counted failure is on the disk before its answer: a killed app
+    // forgets none.
+    failures_->exec("PRAGMA synchronous = FULL");
     if (auto row = sqlite_->queryOne("SELECT value FROM backend_session WHERE key = ?", {kCurrentUserKey}))
       current_ = loadUser(row->string("value").value_or(""));
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
+}
+
+const TokenSigner& LocalAuth::signer() const {
+  std::lock_guard lock(signerMutex_);
+  if (!signer_) signer_.emplace(loadSecret_());
+  return *signer_;
 }
 
 LocalAuth::~LocalAuth() {
@@ -301,7 +302,7 @@ std::string LocalAuth::createCustomToken(const std::string& uid, const JSONValue
   if (lifetime <= std::chrono::seconds(0) || lifetime > kMaxCustomTokenLifetime)
     throw BackendError(BackendErrorCode::invalidArgument, "a custom token lasts at most one hour");
   const auto now = unixSeconds(clock_.now());
-  return signer_.sign(JSONValue::object({{"aud", std::string(kCustomTokenAudience)},
+  return signer().sign(JSONValue::object({{"aud", std::string(kCustomTokenAudience)},
                                          {"uid", uid},
                                          {"claims", claims.isNull() ? JSONValue::object() : claims},
                                          {"iat", now},
@@ -309,7 +310,7 @@ std::string LocalAuth::createCustomToken(const std::string& uid, const JSONValue
 }
 
 std::optional<JSONValue> LocalAuth::verifyIdToken(const std::string& token) const {
-  auto payload = signer_.verify(token);
+  auto payload = signer().verify(token);
   if (!payload || payload->string("iss") != kIdTokenIssuer || payload->member("aud")) return std::nullopt;
   const auto uid = payload->string("sub");
   const auto exp = payload->integer("exp");
@@ -355,14 +356,14 @@ IdTokenResult LocalAuth::idToken(bool forceRefresh, std::stop_token stop) {
   claims["iat"] = unixSeconds(now);
   claims["exp"] = unixSeconds(expires);
   if (current_->email) claims["email"] = *current_->email;
-  token_ = IdTokenResult{signer_.sign(claims), claims,
+  token_ = IdTokenResult{signer().sign(claims), claims,
                          std::chrono::time_point_cast<std::chrono::system_clock::duration>(expires)};
   return *token_;
 }
 
 User LocalAuth::signInWithCustomToken(const std::string& token, std::stop_token stop) {
   checkStop(stop);
-  const auto payload = signer_.verify(token);
+  const auto payload = signer().verify(token);
   if (!payload || payload->string("aud") != kCustomTokenAudience) unauthenticated("the custom token is not valid");
   const auto uid = payload->string("uid");
   const auto exp = payload->integer("exp");
@@ -409,50 +410,79 @@ void LocalAuth::sendEmailVerification(std::stop_token stop) {
                      "This installation signs in locally and cannot send e-mail.");
 }
 
-void LocalAuth::checkSignInWait(const std::string& login) {
+LocalAuth::SignInClaim LocalAuth::claimSignInAttempt(const std::string& login) {
   const std::int64_t now = core::toUnixMillis(clock_.now());
   const std::int64_t longest = std::chrono::milliseconds(kLongestSignInWait).count();
-  std::optional<core::SQLRow> row;
+  SignInClaim claim;
+  bool waiting = false;
+  std::lock_guard lock(failuresMutex_);
   try {
-    row = sqlite_->queryOne("SELECT wait_until FROM backend_sign_in_failures WHERE login = ?", {login});
-    const std::int64_t waitUntil = row ? row->integer("wait_until").value_or(0) : 0;
-    if (waitUntil <= now) return;
-    // A wait longer than any the count gives (the clock was set back) is
-    // cut to the longest, not left to last for ever.
-    if (waitUntil - now > longest)
-      sqlite_->execute("UPDATE backend_sign_in_failures SET wait_until = ? WHERE login = ?", {now + longest, login});
+    // The write lock first: the wait is judged, and this attempt counted,
+    // against a count no other attempt (of this process or another) changes
+    // before the commit.
+    failures_->exec("BEGIN IMMEDIATE");
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
   }
-  throw BackendError(BackendErrorCode::resourceExhausted,
-                     "Too many failed passwords for this account; wait and try again.");
-}
-
-void LocalAuth::noteFailedPassword(const std::string& login) {
-  const std::int64_t now = core::toUnixMillis(clock_.now());
-  const std::int64_t longest = std::chrono::milliseconds(kLongestSignInWait).count();
   try {
-    // On the disk before the answer: a killed app forgets no failure.
-    sqlite_->durableTransaction([&] {
+    const auto row = failures_->queryOne(
+        "SELECT failures, wait_until FROM backend_sign_in_failures WHERE login = ?", {login});
+    claim.failures = row ? row->integer("failures").value_or(0) : 0;
+    claim.waitUntil = row ? row->integer("wait_until").value_or(0) : 0;
+    if (claim.waitUntil > now) {
+      waiting = true;
+      // A wait longer than any the count gives (the clock was set back) is
+      // cut to the longest, not left to last for ever.
+      if (claim.waitUntil - now > longest)
+        failures_->execute("UPDATE backend_sign_in_failures SET wait_until = ? WHERE login = ?",
+                           {now + longest, login});
+    } else {
       // Addresses whose last wait is long over are forgotten before the
       // table grows past a few thousand.
-      if (const auto size = sqlite_->queryOne("SELECT COUNT(*) AS n FROM backend_sign_in_failures");
+      if (const auto size = failures_->queryOne("SELECT COUNT(*) AS n FROM backend_sign_in_failures");
           size && size->integer("n").value_or(0) >= 4096)
-        sqlite_->execute("DELETE FROM backend_sign_in_failures WHERE wait_until + ? <= ?", {longest, now});
-      const auto counted = sqlite_->queryOne(
-          "INSERT INTO backend_sign_in_failures (login, failures, wait_until) VALUES (?, 1, ?) "
-          "ON CONFLICT(login) DO UPDATE SET failures = failures + 1 RETURNING failures",
-          {login, now});
-      const std::int64_t failures = counted ? counted->integer("failures").value_or(1) : 1;
+        failures_->execute("DELETE FROM backend_sign_in_failures WHERE wait_until + ? <= ? AND login <> ?",
+                           {longest, now, login});
+      const std::int64_t failures = claim.failures + 1;
       std::int64_t wait = 0;
       if (failures > kFreeSignInFailures) {
         const auto doublings = std::min<std::int64_t>(failures - kFreeSignInFailures - 1, 20);
         wait = std::min<std::int64_t>(std::int64_t{1000} << doublings, longest);
       }
-      sqlite_->execute("UPDATE backend_sign_in_failures SET wait_until = ? WHERE login = ?", {now + wait, login});
-    });
-  } catch (const core::SQLiteError& error) {
-    throwBackendError(error);
+      failures_->execute(
+          "INSERT INTO backend_sign_in_failures (login, failures, wait_until) VALUES (?, ?, ?) "
+          "ON CONFLICT(login) DO UPDATE SET failures = excluded.failures, wait_until = excluded.wait_until",
+          {login, failures, now + wait});
+    }
+    failures_->exec("COMMIT");
+  } catch (...) {
+    try {
+      failures_->exec("ROLLBACK");
+    } catch (const core::SQLiteError&) {
+    }
+    try {
+      throw;
+    } catch (const core::SQLiteError& error) {
+      throwBackendError(error);
+    }
+  }
+  if (waiting)
+    throw BackendError(BackendErrorCode::resourceExhausted,
+                       "Too many failed passwords for this account; wait and try again.");
+  return claim;
+}
+
+void LocalAuth::returnSignInClaim(const std::string& login, const SignInClaim& claim) noexcept {
+  std::lock_guard lock(failuresMutex_);
+  try {
+    // Only this attempt's own count goes; another attempt counted since
+    // keeps its.
+    failures_->execute(
+        "UPDATE backend_sign_in_failures SET failures = max(failures - 1, 0), wait_until = ? "
+        "WHERE login = ? AND failures = ?",
+        {claim.waitUntil, login, claim.failures + 1});
+  } catch (const core::SQLiteError&) {
+    // The attempt stays counted: the wait errs on the safe side.
   }
 }
 
@@ -460,30 +490,37 @@ User LocalAuth::signInWithEmailAndPassword(const std::string& email, const std::
                                            std::stop_token stop) {
   checkStop(stop);
   const std::string normalized = normalizedEmail(email);
-  // While the address waits, its password is not looked at.
-  checkSignInWait(normalized);
+  // While the address waits, its password is not looked at; otherwise this
+  // attempt is counted as failed before its password is checked, so that
+  // attempts at the same moment cannot all pass one look at the wait.
+  const SignInClaim claim = claimSignInAttempt(normalized);
   std::optional<core::SQLRow> row;
+  bool matches = false;
   try {
-    row = sqlite_->queryOne(
-        "SELECT uid, password_salt, password_iterations, password_hash FROM backend_users WHERE email = ?",
-        {normalized});
-  } catch (const core::SQLiteError& error) {
-    throwBackendError(error);
+    try {
+      row = sqlite_->queryOne(
+          "SELECT uid, password_salt, password_iterations, password_hash FROM backend_users WHERE email = ?",
+          {normalized});
+    } catch (const core::SQLiteError& error) {
+      throwBackendError(error);
+    }
+    // The same answer for an unknown address and a wrong password, after
+    // the same work, so neither the message nor the time tells which it was.
+    PasswordHash stored;
+    if (row) {
+      stored.salt = row->data("password_salt").value_or(core::Bytes{});
+      stored.iterations = static_cast<int>(row->integer("password_iterations").value_or(0));
+      stored.hash = row->data("password_hash").value_or(core::Bytes{});
+      matches = stored.matches(password);
+    } else {
+      PasswordHash::make(password);
+    }
+  } catch (...) {
+    // Not being able to check a password is not its being wrong.
+    returnSignInClaim(normalized, claim);
+    throw;
   }
-  // The same answer for an unknown address and a wrong password, after the
-  // same work, so neither the message nor the time tells which it was.
-  PasswordHash stored;
-  if (row) {
-    stored.salt = row->data("password_salt").value_or(core::Bytes{});
-    stored.iterations = static_cast<int>(row->integer("password_iterations").value_or(0));
-    stored.hash = row->data("password_hash").value_or(core::Bytes{});
-  } else {
-    PasswordHash::make(password);
-  }
-  if (!row || !stored.matches(password)) {
-    noteFailedPassword(normalized);
-    unauthenticated("the e-mail address or password is wrong");
-  }
+  if (!matches) unauthenticated("the e-mail address or password is wrong");
   const std::string uid = *row->string("uid");
   try {
     sqlite_->transaction([&] {

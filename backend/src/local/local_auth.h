@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,10 +42,6 @@ class TokenSigner {
   core::Bytes secret_;
 };
 
-// Reads the installation secret in `file`, creating it (32 random bytes,
-// 0600) when missing. A file of another size is corrupt and left alone.
-core::Bytes loadOrCreateSecret(const std::filesystem::path& file);
-
 // Who calls a local callable: the signed-in user and the claims of an ID
 // token of theirs that was verified for the call.
 struct CallerIdentity {
@@ -62,8 +59,12 @@ class LocalAuth final : public Auth {
   static constexpr std::string_view kCustomTokenAudience = "corvane-local-custom-token";
   static constexpr std::string_view kIdTokenIssuer = "corvane-local";
 
-  LocalAuth(std::shared_ptr<core::SQLiteDatabase> sqlite, core::Bytes secret, core::Clock& clock,
-            core::UuidSource& uuids);
+  // `failures`: a connection of the same file of its own, for the
+  // failed-password count. `secret` gives the token-signing secret; it is
+  // asked for when the first token is signed or checked (again after it
+  // threw).
+  LocalAuth(std::shared_ptr<core::SQLiteDatabase> sqlite, std::shared_ptr<core::SQLiteDatabase> failures,
+            std::function<core::Bytes()> secret, core::Clock& clock, core::UuidSource& uuids);
   ~LocalAuth() override;
   static const std::vector<std::string>& migrations();
 
@@ -102,16 +103,30 @@ class LocalAuth final : public Auth {
     std::shared_ptr<Notifier::Subscription> subscription;
   };
   std::optional<User> loadUser(const std::string& uid) const;
-  // BackendError(resourceExhausted) while failed passwords of `login` (a
-  // normalised address) make it wait.
-  void checkSignInWait(const std::string& login);
-  // Counts a failed password of `login` and sets its wait.
-  void noteFailedPassword(const std::string& login);
+  const TokenSigner& signer() const;
+  // The count and wait of `login` (a normalised address) before an attempt.
+  struct SignInClaim {
+    std::int64_t failures = 0;
+    std::int64_t waitUntil = 0;
+  };
+  // In one write transaction (BEGIN IMMEDIATE, synced to the disk before
+  // the answer): BackendError(resourceExhausted) while failed passwords of
+  // `login` make it wait; otherwise counts this attempt as a failed one and
+  // sets the wait that follows it. A right password clears the count after.
+  SignInClaim claimSignInAttempt(const std::string& login);
+  // Takes back the count of an attempt whose password could not be checked.
+  void returnSignInClaim(const std::string& login, const SignInClaim& claim) noexcept;
   void setCurrent(std::optional<User> user);
   void notifyLocked();
 
   std::shared_ptr<core::SQLiteDatabase> sqlite_;
-  TokenSigner signer_;
+  // The failed-password count's own connection (full sync), used only under
+  // failuresMutex_: its write transactions span several statements.
+  std::shared_ptr<core::SQLiteDatabase> failures_;
+  std::mutex failuresMutex_;
+  std::function<core::Bytes()> loadSecret_;
+  mutable std::mutex signerMutex_;
+  mutable std::optional<TokenSigner> signer_;
   core::Clock& clock_;
   core::UuidSource& uuids_;
 

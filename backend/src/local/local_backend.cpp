@@ -9,6 +9,7 @@
 #include "local_document_database.h"
 #include "local_functions.h"
 #include "local_object_storage.h"
+#include "local_sealing.h"
 #include "ruled_document_database.h"
 #include "ruled_object_storage.h"
 #include "private_files.h"
@@ -19,12 +20,16 @@ namespace {
 
 using namespace local;
 
-std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& file) {
+std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& file, DataKeySource& keys) {
   try {
     auto sqlite = std::make_shared<core::SQLiteDatabase>(file);
     LocalDocumentDatabase::migrate(*sqlite);
     sqlite->migrate("backend_auth", LocalAuth::migrations());
     sqlite->migrate("backend_objects", LocalObjectStorage::migrations());
+    // Provider keys an earlier version stored in the clear are sealed now
+    // (the key is asked for only then). Without a key they stay as they
+    // are, readable, until an opening that has one.
+    if (fileHoldsClearFields(*sqlite)) sealClearFields(*sqlite, keys.protection());
     return sqlite;
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
@@ -39,12 +44,16 @@ class LocalBackendImpl final : public LocalBackend {
       : clock_(config.clock ? *config.clock : core::Clock::system()),
         uuids_(config.uuids ? *config.uuids : core::UuidSource::random()),
         folder_(config.dataFolder / "backend"),
-        commitClock_(clock_) {
+        commitClock_(clock_),
+        keys_(std::make_shared<DataKeySource>(config.dataKey)) {
     if (config.dataFolder.empty())
       throw BackendError(BackendErrorCode::invalidArgument, "the local backend needs a data folder");
     ensurePrivateFolder(folder_);
-    sqlite_ = openStore(folder_ / "backend.sqlite");
-    auth_ = std::make_unique<LocalAuth>(sqlite_, loadOrCreateSecret(folder_ / "secret.key"), clock_, uuids_);
+    sqlite_ = openStore(folder_ / "backend.sqlite", *keys_);
+    auth_ = std::make_unique<LocalAuth>(
+        sqlite_, openConnection(),
+        [folder = folder_, keys = keys_] { return loadOrCreateSecret(folder, keys->protection()); }, clock_,
+        uuids_);
     storage_ = std::make_unique<LocalObjectStorage>(folder_ / "objects", openConnection(), clock_);
     registry_ = std::make_shared<CallableRegistry>();
     LocalAuth* auth = auth_.get();
@@ -80,7 +89,8 @@ class LocalBackendImpl final : public LocalBackend {
     if (it == databases_.end())
       it = databases_
                .emplace(std::string(name),
-                        std::make_unique<LocalDocumentDatabase>(std::string(name), openConnection(), commitClock_))
+                        std::make_unique<LocalDocumentDatabase>(std::string(name), openConnection(), commitClock_,
+                                                                keys_))
                .first;
     return *it->second;
   }
@@ -148,6 +158,7 @@ class LocalBackendImpl final : public LocalBackend {
   core::UuidSource& uuids_;
   std::filesystem::path folder_;
   CommitClock commitClock_;
+  std::shared_ptr<DataKeySource> keys_;
   std::shared_ptr<core::SQLiteDatabase> sqlite_;
   std::unique_ptr<LocalAuth> auth_;
   std::unique_ptr<LocalObjectStorage> storage_;

@@ -21,6 +21,7 @@
 #include "corvane/core/sha.h"
 #include "corvane/core/unicode.h"
 #include "document_codec.h"
+#include "local_sealing.h"
 #include "local_document_stored_form.h"
 #include "query_fingerprint.h"
 #include "sqlite_errors.h"
@@ -82,8 +83,8 @@ void LocalDocumentDatabase::setFlushHook(void (*hook)()) noexcept {
 }
 
 LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,
-                                             CommitClock& commitClock)
-    : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock),
+                                             CommitClock& commitClock, std::shared_ptr<DataKeySource> keys)
+    : name_(std::move(name)), sqlite_(std::move(sqlite)), commitClock_(commitClock), keys_(std::move(keys)),
       anchor_(std::make_shared<Anchor>()) {
   anchor_->database = this;
   // The connection reads the schema, the field indexes and the file's
@@ -171,9 +172,11 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
     const auto data = row->string("data");
     try {
       if (!data) throw BackendError(BackendErrorCode::corrupt, "no stored text");
-      entry.data = SharedDocumentData(decodeDocument(*data));
+      entry.data = SharedDocumentData(decodeStored(*data, key));
     } catch (const BackendError& error) {
       documentCache_.erase(key);
+      // Without the data key the document is not damaged, only closed.
+      if (error.code() == BackendErrorCode::unavailable) throw;
       throw BackendError(BackendErrorCode::corrupt, "stored document " + key + " is unreadable: " + error.what());
     }
   }
@@ -182,6 +185,20 @@ const LocalDocumentDatabase::CachedDocument& LocalDocumentDatabase::readRefreshe
   entry.updateTime = updated;
   entry.checkedAt = generation_;
   return entry;
+}
+
+const core::DataProtection& LocalDocumentDatabase::protection() const {
+  return keys_ ? keys_->protection() : core::DataProtection::keyless();
+}
+
+DocumentData LocalDocumentDatabase::decodeStored(std::string_view text, std::string_view path) const {
+  DocumentData data = decodeDocument(text);
+  if (keepsSealedFields(path)) openSealedFields(data, protection(), path);
+  return data;
+}
+
+std::string LocalDocumentDatabase::encodeStored(const DocumentData& data, std::string_view path) const {
+  return encodeDocument(keepsSealedFields(path) ? sealedFields(data, protection()) : data);
 }
 
 DocumentSnapshot LocalDocumentDatabase::snapshotLocked(const DocumentPath& path) {
@@ -633,17 +650,35 @@ std::vector<DocumentSnapshot> LocalDocumentDatabase::matchesLocked(const Query& 
       const auto damaged = [&] {
         if (kept) documentCache_.erase(pathText);
       };
-      if (deferField) {
-        if (!isStoredDocument(text, *deferField, tag)) return damaged();
-        exactKnown = tag == 'i';
-      }
-      if (exactKnown == true) {
-        data = SharedDocumentData(deferDocument(text));
-      } else {
+      if (keepsSealedFields(pathText)) {
+        // Opened here, whole: a field that does not open is an error the
+        // reader sees, not a record the answer silently lacks.
+        DocumentData fields;
         try {
-          data = SharedDocumentData(decodeDocument(text));
+          fields = decodeDocument(text);
         } catch (const BackendError&) {
           return damaged();
+        }
+        try {
+          openSealedFields(fields, protection(), pathText);
+        } catch (...) {
+          damaged();
+          throw;
+        }
+        data = SharedDocumentData(std::move(fields));
+      } else {
+        if (deferField) {
+          if (!isStoredDocument(text, *deferField, tag)) return damaged();
+          exactKnown = tag == 'i';
+        }
+        if (exactKnown == true) {
+          data = SharedDocumentData(deferDocument(text));
+        } else {
+          try {
+            data = SharedDocumentData(decodeDocument(text));
+          } catch (const BackendError&) {
+            return damaged();
+          }
         }
       }
     }
@@ -1037,7 +1072,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
       try {
         const auto text = row->string("data");
         if (!text) throw BackendError(BackendErrorCode::corrupt, "no stored text");
-        out.data = &loaded.insert_or_assign(path, decodeDocument(*text)).first->second;
+        out.data = &loaded.insert_or_assign(path, decodeStored(*text, path.string())).first->second;
       } catch (const BackendError&) {
         out.damaged = true;
       }
@@ -1073,7 +1108,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
         try {
           const auto text = row->string("data");
           if (!text) return out;
-          out.data = SharedDocumentData(decodeDocument(*text));
+          out.data = SharedDocumentData(database_.decodeStored(*text, path.string()));
         } catch (const BackendError&) {
           return out;
         }
@@ -1145,7 +1180,7 @@ std::optional<CommitResult> LocalDocumentDatabase::commitLocked(const std::vecto
           sqlite_->execute(
               "INSERT OR REPLACE INTO backend_documents (database, path, collection, data, times, version) "
               "VALUES (?, ?, ?, ?, ?, ?)",
-              {name_, path.string(), path.parent().string(), encodeDocument(*change.data),
+              {name_, path.string(), path.parent().string(), encodeStored(*change.data, path.string()),
                packTimes(change.createTime, *commitTime), version});
         } else {
           sqlite_->execute("DELETE FROM backend_documents WHERE database = ? AND path = ?", {name_, path.string()});

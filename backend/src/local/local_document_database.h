@@ -15,12 +15,15 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/clock.h"
+#include "corvane/core/data_protection.h"
 #include "corvane/core/sqlite_database.h"
 #include "local_document_writes.h"
 #include "notifier.h"
 #include "path_map.h"
 
 namespace corvane::backend::local {
+
+class DataKeySource;
 
 // The stored documents of every database of the file, as a commit holding
 // the file's write lock sees them: what no other writer can change before
@@ -85,8 +88,10 @@ class LocalDocumentDatabase final : public DocumentDatabase {
  public:
   // `sqlite` is this database's own connection (its commits must not hide
   // from data_version the commits of the other connections).
+  // `keys`: the data key the "apiSleutels" records are sealed with (see
+  // local_sealing.h); none: keyless.
   LocalDocumentDatabase(std::string name, std::shared_ptr<core::SQLiteDatabase> sqlite,
-                        CommitClock& commitClock);
+                        CommitClock& commitClock, std::shared_ptr<DataKeySource> keys = nullptr);
   ~LocalDocumentDatabase() override;
 
   // The store's tables (run once per file).
@@ -191,6 +196,12 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   static void remakeFieldIndexes(core::SQLiteDatabase& sqlite,
                                  const std::vector<std::pair<std::string, std::string>>& indexes, bool stepHook);
 
+  const core::DataProtection& protection() const;
+  // A stored row's fields, its sealed fields opened; the stored text of a
+  // document, its fields to seal sealed (see local_sealing.h).
+  DocumentData decodeStored(std::string_view text, std::string_view path) const;
+  std::string encodeStored(const DocumentData& data, std::string_view path) const;
+
   // Notes commits of other connections (data_version); true when there were.
   bool refreshLocked();
   // The stored document (and its version), read through the cache.
@@ -280,6 +291,7 @@ class LocalDocumentDatabase final : public DocumentDatabase {
   std::string name_;
   std::shared_ptr<core::SQLiteDatabase> sqlite_;
   CommitClock& commitClock_;
+  std::shared_ptr<DataKeySource> keys_;
   std::shared_ptr<Anchor> anchor_;
 
   // Guards everything below and the use of sqlite_.

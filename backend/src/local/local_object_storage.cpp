@@ -171,13 +171,6 @@ class InputFile {
   int fd_;
 };
 
-void syncFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // The file name of stored content: rows written before content had names
 // of their own use the bare hash of the path.
 std::string contentName(const core::SQLRow& row) {

@@ -103,6 +103,13 @@ bool createPrivateFileExclusively(const std::filesystem::path& file, core::ByteV
   failIo("cannot create", file, error);
 }
 
+void syncFolder(const std::filesystem::path& folder) noexcept {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 std::optional<core::Bytes> readWholeFile(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {

@@ -24,6 +24,10 @@ void writePrivateFileAtomically(const std::filesystem::path& file, core::ByteVie
 // false, leaving the existing file alone, when another writer won the race.
 bool createPrivateFileExclusively(const std::filesystem::path& file, core::ByteView bytes);
 
+// Syncs the folder's entries (best effort), so that a file linked into it,
+// or removed from it, stays so after a power loss.
+void syncFolder(const std::filesystem::path& folder) noexcept;
+
 // The whole file, or nothing when it does not exist. Throws
 // BackendError(unavailable) for other read errors.
 std::optional<core::Bytes> readWholeFile(const std::filesystem::path& file);

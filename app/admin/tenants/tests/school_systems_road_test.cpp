@@ -8,6 +8,8 @@
 // question, the request naming the old key only by its digest.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include <QJsonDocument>
@@ -23,6 +25,8 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/app_folders.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -81,6 +85,18 @@ class SchoolSystemsRoadTest : public ::testing::Test {
     QTest::keyClick(app.harness->window(), Qt::Key_Backspace);
     for (const QChar c : text) QTest::keyClick(app.harness->window(), c.toLatin1());
     app.harness->settle(100);
+  }
+  // The embedded backend's database file and its log, as bytes.
+  static std::string backendFileBytes() {
+    const auto folder = RuntimeHost::appDataDirectory(foundation::dataFolderName(foundation::currentDesktopBrand())) /
+                        "backend" / "backend";
+    std::string bytes;
+    for (const char* name : {"backend.sqlite", "backend.sqlite-wal"}) {
+      std::ifstream in(folder / name, std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_FALSE(bytes.empty()) << folder;
+    return bytes;
   }
   void commit(backend::DocumentDatabase& database, const std::string& path, DocumentData data, bool merge = false) {
     backend::WriteBatch batch;
@@ -392,6 +408,57 @@ TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyIsReplacedAfterTheQuestion) {
   // Read again: the new key's mask.
   EXPECT_EQ(shown("tenantField_openAi")->property("placeholderText").toString(), "\u2022\u2022\u2022\u20229876");
   app.harness->screenshot("admin-tenants-key-rotated");
+  // Neither key lies in the clear in the backend's file.
+  const std::string file = backendFileBytes();
+  EXPECT_EQ(file.find("sk-old-secret"), std::string::npos);
+  EXPECT_EQ(file.find("sk-new-secret"), std::string::npos);
+}
+
+// A key the administrator types into the API-key form: stored sealed (the
+// file never holds it), shown again only as its mask, and read in the
+// clear by the backend's own handler that proves it to the provider.
+TEST_F(SchoolSystemsRoadTest, ATenantsOpenAIKeyTypedInTheFormIsKeptSealed) {
+  const std::string typed = "sk-typed-secret-5678";
+  std::string seenByHandler;
+  script("rotateOpenAIApiKey", [&](const JSONValue& request) {
+    // What a handler that calls the provider reads: the key itself.
+    const auto stored = local().trustedDatabase().get(DocumentPath("apiSleutels/" + *request.string("apiConfigId")));
+    seenByHandler = stored.exists() && stored.get("openAi") && stored.get("openAi")->stringValue()
+                        ? *stored.get("openAi")->stringValue()
+                        : std::string();
+    return JSONValue::object({{"persisted", true}});
+  });
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  workspace->select("omgeving");
+  ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  auto* screen = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  app.harness->settle(200);
+  click("adminTenantEdit_lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editing() && !screen->editorLoading(); }, 10000));
+  click("tenantForm_apiSleutels");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorFormID() == "apiSleutels" && !screen->editorLoading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantField_openAiProjectId", "proj_noord"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("tenantField_openAi", QString::fromStdString(typed)));
+  ASSERT_TRUE(screen->canSave()) << screen->saveValues().jsonString();
+  click("tenantEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->savedNotice() && !screen->editorLoading(); }, 10000))
+      << screen->editorError().toStdString();
+  // Read again: only the mask.
+  EXPECT_EQ(shown("tenantField_openAi")->property("text").toString(), "");
+  EXPECT_EQ(shown("tenantField_openAi")->property("placeholderText").toString(), "\u2022\u2022\u2022\u20225678");
+  EXPECT_EQ(backendFileBytes().find(typed), std::string::npos) << "the typed key lies in the clear in the file";
+
+  click("tenantRotateKey");
+  click("tenantRotationConfirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !requests("rotateOpenAIApiKey").empty() && !screen->saving(); }, 10000))
+      << screen->editorError().toStdString();
+  EXPECT_EQ(screen->editorError(), "");
+  const auto sent = requests("rotateOpenAIApiKey");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].string("expectedKeyDigest"), std::optional<std::string>(lowerHexDigest(typed)));
+  EXPECT_EQ(seenByHandler, typed);
+  EXPECT_EQ(backendFileBytes().find(typed), std::string::npos);
 }
 
 }  // namespace

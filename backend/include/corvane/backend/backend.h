@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/object_storage.h"
+#include "corvane/core/data_protection.h"
 
 namespace corvane::core {
 class Clock;
@@ -64,6 +66,13 @@ struct BackendConfig {
   core::UuidSource* uuids = nullptr;
   // Required by the Firebase backend for the refresh token; not owned.
   CredentialStore* credentials = nullptr;
+  // The application's data key (core/data_key_store.h), with which the
+  // local backend keeps sealed at rest what must not lie in the clear in
+  // its folder: a tenant's provider keys and its token-signing secret (see
+  // LocalBackend). Asked for once, the first time the backend needs it,
+  // from whichever thread needs it; it may wait for the keyring. Unset, or
+  // a keyless protection: nothing sealed can be read or written.
+  std::function<core::DataProtection()> dataKey;
   // When set, the Firebase backend; otherwise the local backend.
   std::optional<FirebaseConfig> firebase;
 };

@@ -69,7 +69,22 @@ class LocalFunctions : public Functions {
 // The embedded backend, all under "backend/" (0700) in the data folder:
 // documents of every named database, users, the current session and object
 // metadata in "backend.sqlite"; object contents in "objects/" (0700, files
-// 0600); the token-signing secret in "secret.key" (32 random bytes, 0600).
+// 0600); the token-signing secret (32 random bytes), sealed with the data
+// key (BackendConfig::dataKey) in "secret.sealed" (0600), or without a data
+// key in the clear in "secret.key" (0600). A clear secret of an earlier run
+// is sealed when the first token is signed or checked with a data key (the
+// same secret: its tokens stay valid), and its file then removed. A secret
+// that cannot be read fails sign-in and token checks with
+// BackendError(corrupt) and is left alone; the rest of the backend works.
+//
+// The records of "apiSleutels" (a tenant's AI-provider keys) keep every
+// field but "_fl_meta_" sealed with the data key in the file; readers see
+// the values themselves. Without a data key such a field is neither written
+// (BackendError unavailable) nor read once sealed; one sealed with another
+// key reads as BackendError(corrupt), naming the record. Fields an earlier
+// version stored in the clear are sealed when the backend opens with a
+// data key, all in one transaction. A query cannot filter or order by a
+// sealed field.
 //
 // Several processes may open one data folder at once (the app, the
 // developer command, a second instance): reads always see the file's latest

@@ -59,6 +59,9 @@ struct AppBackendOptions {
   core::Clock* clock = nullptr;
   core::UuidSource* uuids = nullptr;
   backend::CredentialStore* credentials = nullptr;
+  // The application's data key, for the embedded backend's sealed records
+  // (backend::BackendConfig::dataKey).
+  std::function<core::DataProtection()> dataKey;
   // Replaces the Firebase configuration built from the edition (a loopback
   // test server, a staging project). Implies the Firebase backend.
   std::optional<backend::FirebaseConfig> firebaseOverride;
