@@ -549,8 +549,9 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   harness->screenshot("automation-run-steps");
 
   // A link in a step's answer (the workflow wrote it) opens only as a web
-  // link: a file, share, editor or script link activated there reaches
-  // nothing.
+  // link, and only once the user said yes to its target (the view cannot
+  // tell whether the link's text showed it): a file, share, editor or
+  // script link activated there reaches nothing.
   {
     struct LinkRecorder final : rendering::UrlOpener {
       void open(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
@@ -563,8 +564,16 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
                              "javascript:alert(1)", "https://example.org/verslag"}) {
       ASSERT_TRUE(QMetaObject::invokeMethod(answer, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
     }
+    harness->settle(100);
+    EXPECT_TRUE(links.opened.empty());
+    QQuickItem* address = shown("linkQuestionAddress", 5000);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->property("text").toString(), QStringLiteral("https://example.org/verslag"));
+    ASSERT_NO_FATAL_FAILURE(click(shown("linkQuestionOpen")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !links.opened.empty(); }, 5000));
     rendering::UrlOpener::install(nullptr);
     EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/verslag"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("linkQuestionOpen", 0) == nullptr; }, 5000));
   }
 
   // The user approves with a note; the answer reaches the backend.
