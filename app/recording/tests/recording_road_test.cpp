@@ -891,7 +891,8 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     QQuickItem* minutes = item("transcriptMarkdown");
     for (const char* link : {"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
                              "javascript:alert(1)", "https://example.org/agenda"}) {
-      ASSERT_TRUE(QMetaObject::invokeMethod(minutes, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
+      ASSERT_TRUE(QMetaObject::invokeMethod(minutes->property("model").value<QObject*>(), "activateLink",
+                                            Q_ARG(QString, QString::fromUtf8(link))));
     }
     harness->settle(100);
     EXPECT_TRUE(links.opened.empty());
