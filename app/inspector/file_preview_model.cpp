@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QVariantMap>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "corvane/foundation/translation_catalogs.h"
+#include "ui/image_sources.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::inspector {
@@ -71,7 +73,14 @@ void FilePreviewModel::watch() {
 }
 
 void FilePreviewModel::reload() {
-  const PreviewKind kind = file_ ? previewKind(*file_) : PreviewKind::missing;
+  PreviewKind kind = file_ ? previewKind(*file_) : PreviewKind::missing;
+  // A picture that draws other files or addresses into itself (an SVG
+  // naming a file of this computer) is not drawn: it shows as a file
+  // without a preview.
+  if (kind == PreviewKind::image) {
+    QImageReader reader(pathText());
+    if (!app::drawsOnlyItself(reader)) kind = PreviewKind::other;
+  }
   kind_ = kind;
   ++revision_;
   watch();

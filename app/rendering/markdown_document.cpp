@@ -821,4 +821,47 @@ std::vector<AnswerBlock> splitAnswerBlocks(std::string_view markdown) {
   return out;
 }
 
+std::vector<std::string> shownTextsOfLink(const std::vector<AnswerBlock>& blocks, std::string_view target) {
+  std::vector<std::string> texts;
+  for (const AnswerBlock& block : blocks) {
+    for (const InlineContent& content : block.inlines) {
+      // The runs of one link follow each other and lie in its span (a link,
+      // or a picture shown as a link).
+      const auto linkSpanOf = [&content](const InlineRun& run) {
+        int found = -1;
+        for (const int span : run.spans) {
+          const auto at = static_cast<std::size_t>(span);
+          if (at >= content.spans.size()) continue;
+          const InlineSpan& candidate = content.spans[at];
+          if (candidate.kind != InlineSpan::Kind::Emphasis && candidate.kind != InlineSpan::Kind::Strong &&
+              candidate.kind != InlineSpan::Kind::Strikethrough && candidate.url == run.link) {
+            found = span;
+          }
+        }
+        return found;
+      };
+      bool open = false;
+      int openSpan = -1;
+      for (const InlineRun& run : content.runs) {
+        const bool inTarget = !run.link.empty() && run.link == target;
+        const int span = inTarget ? linkSpanOf(run) : -1;
+        if (!inTarget) {
+          open = false;
+          continue;
+        }
+        if (!open || span != openSpan) {
+          texts.emplace_back();
+          open = true;
+          openSpan = span;
+        }
+        texts.back() += run.text;
+      }
+    }
+  }
+  for (std::string& text : texts) {
+    if (text.empty()) text = std::string(target);
+  }
+  return texts;
+}
+
 }  // namespace corvane::rendering

@@ -115,6 +115,12 @@ void placeBlocks(std::vector<AnswerBlock>& blocks, std::size_t from = 0);
 // view shows without cmark-gfm.
 std::vector<AnswerBlock> splitAnswerBlocks(std::string_view markdown);
 
+// The texts the links to `target` in `blocks` show, one per link in
+// document order: the texts of its runs, or the target itself for a link
+// without text (the view shows it so). Blocks split without the full reader
+// hold no read texts and give none.
+std::vector<std::string> shownTextsOfLink(const std::vector<AnswerBlock>& blocks, std::string_view target);
+
 // The blocks as the HTML CommonMark writes for them; formulas as written.
 std::string answerBlocksHtml(const std::vector<AnswerBlock>& blocks);
 std::string inlineContentHtml(const InlineContent& content);

@@ -7,12 +7,14 @@
 #include <QQmlEngine>
 
 #include "chatmodel/markdown_block.h"
+#include "corvane/core/web_link.h"
 #include "chatmodel/notifying_property.h"
 #include "rendering/inline_text.h"
 #include "rendering/link_policy.h"
 #include "rendering/math_renderer.h"
 #include "rendering/message_view_model.h"
 #include "ui/speed_marks.h"
+#include "ui/web_links.h"
 
 namespace corvane::rendering {
 
@@ -309,9 +311,20 @@ void MarkdownModel::activateLink(const QString& url) {
   for (const QString& folder : approvedFolders_) folders.emplace_back(folder.toStdString());
   const LinkDecision decision = decideLink(url.toStdString(), canOpenFiles_, folders);
   switch (decision.kind) {
-    case LinkDecision::Kind::OpenDirectly:
-      opener_->open(QUrl(QString::fromStdString(decision.target)));
+    case LinkDecision::Kind::OpenDirectly: {
+      // Opened at once only where each link to it shows its own web
+      // address; otherwise the window asks first, showing the target.
+      const std::vector<std::string> texts = shownTextsOfLink(parsed_, decision.target);
+      const bool direct = !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return core::opensWithoutAsking(decision.target, text);
+      });
+      if (direct) {
+        opener_->open(QUrl(QString::fromStdString(decision.target)));
+      } else {
+        (void)app::WebLinks::shared().open(QString::fromStdString(decision.target));
+      }
       break;
+    }
     case LinkDecision::Kind::OpenWorkspaceFile:
       emit workspaceFileRequested(QString::fromStdString(decision.target));
       break;

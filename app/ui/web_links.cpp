@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QJSEngine>
 
+#include <utility>
+
 #include "corvane/core/web_link.h"
 
 namespace corvane::app {
@@ -35,17 +37,39 @@ WebLinks* WebLinks::create(QQmlEngine*, QJSEngine*) {
 
 void WebLinks::setOpener(Opener opener) { installedWebLinkOpener() = std::move(opener); }
 
-bool WebLinks::open(const QString& address) const {
-  const QByteArray text = address.toUtf8();
-  if (!core::isWebLink(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) return false;
+bool WebLinks::open(const QString& address, const QString& shownText) {
+  const std::string target = address.toStdString();
+  if (!core::isWebLink(target)) return false;
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid()) return false;
+  if (core::opensWithoutAsking(target, shownText.toStdString())) {
+    handOn(url);
+  } else {
+    pending_ = url;
+    emit pendingChanged();
+  }
+  return true;
+}
+
+void WebLinks::confirmPending() {
+  const QUrl url = std::exchange(pending_, QUrl());
+  if (url.isEmpty()) return;
+  emit pendingChanged();
+  handOn(url);
+}
+
+void WebLinks::dropPending() {
+  if (pending_.isEmpty()) return;
+  pending_.clear();
+  emit pendingChanged();
+}
+
+void WebLinks::handOn(const QUrl& url) const {
   if (const Opener& opener = installedWebLinkOpener()) {
     opener(url);
   } else {
     QDesktopServices::openUrl(url);
   }
-  return true;
 }
 
 bool WebLinks::allowsNavigation(const QUrl& url, bool mainFrame) const { return webViewAllowsNavigation(url, mainFrame); }

@@ -21,11 +21,15 @@ bool webViewAllowsNavigation(const QUrl& url, bool mainFrame);
 // The QML face of the two link rules, one object for the process: views
 // hand every address they would open (a link in Markdown an answer, a
 // transcript's minutes or a record brought) to `open`, and their web views
-// ask `allowsNavigation`. GUI thread.
+// ask `allowsNavigation`. A link that does not show its own web address
+// (core::opensWithoutAsking) waits as `pendingAddress` until the window's
+// question about it is answered. GUI thread.
 class WebLinks final : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(WebLinks)
   QML_SINGLETON
+  // The link waiting for the user's yes, in full; empty: none.
+  Q_PROPERTY(QString pendingAddress READ pendingAddress NOTIFY pendingChanged)
 
  public:
   using Opener = std::function<void(const QUrl&)>;
@@ -36,14 +40,31 @@ class WebLinks final : public QObject {
   // desktop (QDesktopServices).
   static void setOpener(Opener opener);
 
-  // Hands `address` on when it is a web or mail link (core::isWebLink, on
-  // the text exactly as given); anything else ("file:", "smb:", "vscode:",
-  // "javascript:", a relative path) opens nothing. True when handed on.
-  Q_INVOKABLE bool open(const QString& address) const;
+  // Takes `address` when it is a web or mail link (core::isWebLink, on the
+  // text exactly as given); anything else ("file:", "smb:", "vscode:",
+  // "javascript:", a relative path) opens nothing. A web page whose link
+  // showed `shownText` as itself is handed on at once; any other link (a
+  // mail link, a text naming another place, a text the view does not know)
+  // becomes the pending address, replacing one still waiting. True when
+  // taken.
+  Q_INVOKABLE bool open(const QString& address, const QString& shownText);
+  Q_INVOKABLE bool open(const QString& address) { return open(address, QString()); }
+  // The user's answer about the pending address: yes hands it on; either
+  // way it waits no longer.
+  Q_INVOKABLE void confirmPending();
+  Q_INVOKABLE void dropPending();
+  QString pendingAddress() const { return pending_.toString(QUrl::FullyEncoded); }
+
   Q_INVOKABLE bool allowsNavigation(const QUrl& url, bool mainFrame) const;
+
+ Q_SIGNALS:
+  void pendingChanged();
 
  private:
   WebLinks() = default;
+  void handOn(const QUrl& url) const;
+
+  QUrl pending_;
 };
 
 }  // namespace corvane::app

@@ -42,4 +42,20 @@ bool isWebLink(std::string_view target) {
   return false;
 }
 
+bool opensWithoutAsking(std::string_view target, std::string_view shownText) {
+  if (!isWebLink(target)) return false;
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!shownText.empty() && isBlank(shownText.front())) shownText.remove_prefix(1);
+  while (!shownText.empty() && isBlank(shownText.back())) shownText.remove_suffix(1);
+  if (shownText.empty()) return false;
+  const std::size_t colon = target.find(':');
+  const std::string_view scheme = target.substr(0, colon);
+  if (!equalsFolded(scheme, "http") && !equalsFolded(scheme, "https")) return false;
+  if (shownText == target) return true;
+  // A bare "www." address becomes a link to it over "http://".
+  constexpr std::string_view kBareWeb = "http://";
+  return target.size() > kBareWeb.size() && equalsFolded(target.substr(0, kBareWeb.size()), kBareWeb) &&
+         target.substr(kBareWeb.size()) == shownText && equalsFolded(shownText.substr(0, 4), "www.");
+}
+
 }  // namespace corvane::core

@@ -63,5 +63,38 @@ TEST(WebLinkTest, OnlyWebAndMailAddressesAreLinks) {
   for (const LinkCase& c : kLinkCases) EXPECT_EQ(isWebLink(c.target), c.web) << '"' << c.target << '"';
 }
 
+// A link from outside input opens at once only where its text is its own
+// web address; any other is confirmed with its target shown first.
+TEST(WebLinkTest, OnlyALinkShownAsItsOwnWebAddressOpensWithoutAsking) {
+  struct Case {
+    const char* target;
+    const char* text;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"https://example.org/verslag", "https://example.org/verslag", true},
+      {"https://example.org/verslag", "  https://example.org/verslag\n", true},
+      {"http://www.example.org", "www.example.org", true},
+      {"HTTPS://example.org", "HTTPS://example.org", true},
+      // Text naming another place, or something else.
+      {"https://evil.example/login", "https://school.example/login", false},
+      {"https://evil.example/login", "het rooster", false},
+      {"https://evil.example/", "https://evil.example", false},
+      {"http://evil.example", "evil.example", false},
+      {"https://www.example.org", "www.example.org", false},
+      // A text the view does not know.
+      {"https://example.org/verslag", "", false},
+      // Not a web page: a mail link always asks; other schemes never open.
+      {"mailto:docent@example.org", "mailto:docent@example.org", false},
+      {"mailto:docent@example.org", "docent@example.org", false},
+      {"file:///etc/passwd", "file:///etc/passwd", false},
+      {"javascript:alert(1)", "javascript:alert(1)", false},
+      {" https://example.org", " https://example.org", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(opensWithoutAsking(c.target, c.text), c.direct) << '"' << c.target << "\" shown as \"" << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace corvane::core

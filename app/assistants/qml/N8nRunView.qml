@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Rendering
 
 // The page of an automation run in place of the chat: the run's card with
 // its status, step, message and error (and the recovery of an unconfirmed
@@ -147,16 +148,13 @@ Rectangle {
                             font.weight: Font.DemiBold
                         }
                     }
-                    Text {
+                    // The workflow's answer in the answers' one Markdown
+                    // renderer: nothing in it is fetched from outside.
+                    MarkdownView {
                         objectName: "n8nRunStepResponse"
                         Layout.fillWidth: true
                         visible: modelData.response.length > 0
-                        text: modelData.response
-                        textFormat: Text.MarkdownText
-                        color: Theme.text
-                        wrapMode: Text.Wrap
-                        font.pixelSize: Theme.bodySize
-                        onLinkActivated: (link) => WebLinks.open(link)
+                        source: modelData.response
                     }
                 }
             }

@@ -548,9 +548,32 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
   harness->settle(300);
   harness->screenshot("automation-run-steps");
 
+  // A step's answer with pictures and HTML (the workflow quoted a page)
+  // fetches nothing: the pictures show as links, the HTML as its text.
+  {
+    auto fetched = std::make_shared<std::atomic<int>>(0);
+    for (const char* path : {"/pixel.png", "/raw.png", "/styled.png"}) {
+      model.route("GET", path, [fetched](const corvane::testing::LoopbackRequest&,
+                                         corvane::testing::LoopbackResponseWriter& out) {
+        ++*fetched;
+        out.sendResponse(404);
+      });
+    }
+    step("s-3", "Bronnen lezen",
+         "Bron: ![pixel](" + model.url("/pixel.png") + ")\n\n<img src=\"" + model.url("/raw.png") +
+             "\">\n\nEn <img src=\"" + model.url("/styled.png") + "\"> in de tekst.");
+    QQuickItem* quoted = shown("n8nRunStep-s-3");
+    ASSERT_NE(quoted, nullptr);
+    harness->settle(500);
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+    harness->settle(500);
+    EXPECT_EQ(fetched->load(), 0);
+  }
+
   // A link in a step's answer (the workflow wrote it) opens only as a web
-  // link: a file, share, editor or script link activated there reaches
-  // nothing.
+  // link, and only once the user said yes to its target (the view cannot
+  // tell whether the link's text showed it): a file, share, editor or
+  // script link activated there reaches nothing.
   {
     struct LinkRecorder final : rendering::UrlOpener {
       void open(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
@@ -561,10 +584,19 @@ TEST_F(AssistantsRoadTest, AnAutomationFillsItsIntakeStartsAndItsPageFollowsTheR
     ASSERT_NE(answer, nullptr);
     for (const char* link : {"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
                              "javascript:alert(1)", "https://example.org/verslag"}) {
-      ASSERT_TRUE(QMetaObject::invokeMethod(answer, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
+      ASSERT_TRUE(QMetaObject::invokeMethod(answer->property("model").value<QObject*>(), "activateLink",
+                                            Q_ARG(QString, QString::fromUtf8(link))));
     }
+    harness->settle(100);
+    EXPECT_TRUE(links.opened.empty());
+    QQuickItem* address = shown("linkQuestionAddress", 5000);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->property("text").toString(), QStringLiteral("https://example.org/verslag"));
+    ASSERT_NO_FATAL_FAILURE(click(shown("linkQuestionOpen")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !links.opened.empty(); }, 5000));
     rendering::UrlOpener::install(nullptr);
     EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/verslag"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("linkQuestionOpen", 0) == nullptr; }, 5000));
   }
 
   // The user approves with a note; the answer reaches the backend.

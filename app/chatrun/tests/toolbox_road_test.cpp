@@ -4,6 +4,9 @@
 // settings, followed as the settings change.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -515,6 +518,41 @@ TEST_F(ToolboxRoadTest, AnOfficeDocumentOfAChatNotShownIsThereWhenTheChatOpens) 
   const auto inspector = workspace->inspectorState(chatId);
   EXPECT_EQ(inspector.panel, workspace::InspectorPanel::files);
   EXPECT_TRUE(inspector.open);
+}
+
+// What a model writes before its tool call stands in the answer's work log
+// without a click: a picture or HTML there shows as its text, and nothing
+// is fetched from the address it names (a prompt hidden in a page or file
+// could have the model put the chat into such an address).
+TEST_F(ToolboxRoadTest, AModelsNoteBeforeAToolCallFetchesNothingFromOutside) {
+  auto fetched = std::make_shared<std::atomic<int>>(0);
+  model.server.route("GET", "/pixel.png", [fetched](const corvane::testing::LoopbackRequest&,
+                                                    corvane::testing::LoopbackResponseWriter& out) {
+    ++*fetched;
+    out.sendResponse(404);
+  });
+  std::filesystem::create_directories(work);
+  std::ofstream(work / "notities.txt") << "Breuken herhalen\n";
+  const std::string note = "<img src=\"" + model.server.url("/pixel.png") + "?chat=geheim\"> Ik lees de notities.";
+  JSONValue turn = ScriptedModel::toolCall("read_file", JSONValue::object({{"file_path", "/notities.txt"}}));
+  turn["content"] = JSONValue(note);
+  model.setScript({turn});
+  model.setAnswer("Gelezen.");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendAndFinish("Lees mijn notities"));
+  QQuickItem* title = app.waitShown("workLogTitle");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickItem(title));
+  QQuickItem* row = app.waitShown("workLogRow");
+  ASSERT_NE(row, nullptr);
+  const QQuickItem* label = testing::findItemBelow(row, [](QQuickItem* item) {
+    return item->inherits("QQuickText") && item->property("text").toString().contains(QStringLiteral("notities"));
+  });
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->property("text").toString(), QString::fromStdString(note));
+  harness->settle(500);
+  harness->screenshot("work-log-hostile-note");
+  EXPECT_EQ(fetched->load(), 0);
 }
 
 // The agent reads a Word document and a PDF of the work folder with

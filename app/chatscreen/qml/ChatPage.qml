@@ -78,6 +78,7 @@ Rectangle {
                 objectName: "pageTitle"
                 Layout.fillWidth: true
                 text: root.page.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: Theme.bodySize + 2
                 font.weight: Font.DemiBold

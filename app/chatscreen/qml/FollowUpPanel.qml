@@ -82,6 +82,7 @@ Rectangle {
                     objectName: "followUpText"
                     visible: !row.editing
                     text: row.modelData.text
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.text

@@ -29,6 +29,7 @@ Rectangle {
             Label {
                 objectName: "planTitle"
                 text: root.card.title
+                textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: Theme.bodySize + 2
                 color: Theme.text
@@ -45,6 +46,7 @@ Rectangle {
                 Label {
                     objectName: "planHeading"
                     text: modelData.heading
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: Theme.bodySize - 1
                     color: Theme.text
@@ -58,6 +60,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Label {
                             text: modelData.marker
+                            textFormat: Text.PlainText
                             color: Theme.secondaryText
                             font.family: "monospace"
                             font.pixelSize: Theme.bodySize

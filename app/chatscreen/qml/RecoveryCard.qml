@@ -50,11 +50,13 @@ Item {
                     required property var modelData
                     Label {
                         text: modelData.name
+                        textFormat: Text.PlainText
                         font.family: "monospace"
                         color: Theme.text
                     }
                     Label {
                         text: modelData.summary
+                        textFormat: Text.PlainText
                         font.family: "monospace"
                         font.pixelSize: Theme.bodySize - 2
                         color: Theme.secondaryText

@@ -31,6 +31,7 @@ ColumnLayout {
             SymbolGlyph { symbol: modelData.symbol; font.pixelSize: Theme.bodySize - 1 }
             Label {
                 text: modelData.label
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 1
             }

@@ -125,9 +125,10 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.displayName; color: Theme.text }
+                        Label { text: modelData.displayName; textFormat: Text.PlainText; color: Theme.text }
                         Label {
                             text: modelData.description
+                            textFormat: Text.PlainText
                             visible: text.length > 0
                             Layout.fillWidth: true
                             maximumLineCount: 2
@@ -174,9 +175,10 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: modelData.description
+                            textFormat: Text.PlainText
                             visible: text.length > 0
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -219,7 +221,7 @@ ScrollView {
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: !modelData.hasConnector ? L10n.t("SETTINGS.INTEGRATIONS.RECONNECT_REQUIRED")
                                   : (modelData.description.length > 0 ? modelData.description : modelData.url)
@@ -318,7 +320,7 @@ ScrollView {
                         spacing: 2
                         Layout.fillWidth: true
                         Layout.preferredWidth: 10000
-                        Label { text: modelData.name; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
+                        Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; Layout.fillWidth: true; elide: Text.ElideRight }
                         Label {
                             text: L10n.t("SETTINGS.TOOL_EXCEPTION_ENVIRONMENT_SETTING") + ": "
                                   + tab.model.toolStateLabel(modelData.environment)

@@ -35,10 +35,11 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
-                Label { text: modelData.name; color: Theme.text }
+                Label { text: modelData.name; textFormat: Text.PlainText; color: Theme.text }
                 Label {
                     objectName: "localMcpStatus_" + modelData.id
                     text: modelData.statusLine
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     maximumLineCount: 2
                     wrapMode: Text.WordWrap

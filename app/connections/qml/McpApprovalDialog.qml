@@ -29,6 +29,7 @@ Dialog {
         objectName: "mcpApprovalText"
         width: parent.width
         text: dialog.waiting ? dialog.request.text : ""
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.text
     }

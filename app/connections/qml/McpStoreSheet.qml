@@ -134,7 +134,7 @@ Popup {
             Layout.fillWidth: true
             RowLayout {
                 spacing: 6
-                Label { text: row.title; font.bold: true; color: Theme.text }
+                Label { text: row.title; textFormat: Text.PlainText; font.bold: true; color: Theme.text }
                 Label {
                     text: row.badge
                     leftPadding: 6; rightPadding: 6; topPadding: 1; bottomPadding: 1
@@ -145,6 +145,7 @@ Popup {
             }
             Label {
                 text: row.description
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 color: Theme.secondaryText

@@ -84,9 +84,9 @@ Item {
                     }
                 }
                 contentItem: RowLayout {
-                    Label { Layout.preferredWidth: 180; text: modelData.firstName; color: Theme.text; elide: Text.ElideRight }
-                    Label { Layout.preferredWidth: 200; text: modelData.lastName; color: Theme.text; elide: Text.ElideRight }
-                    Label { Layout.fillWidth: true; text: modelData.email; color: Theme.text; elide: Text.ElideRight }
+                    Label { Layout.preferredWidth: 180; text: modelData.firstName; textFormat: Text.PlainText; color: Theme.text; elide: Text.ElideRight }
+                    Label { Layout.preferredWidth: 200; text: modelData.lastName; textFormat: Text.PlainText; color: Theme.text; elide: Text.ElideRight }
+                    Label { Layout.fillWidth: true; text: modelData.email; textFormat: Text.PlainText; color: Theme.text; elide: Text.ElideRight }
                     Item {
                         visible: tab.model.canViewHistory
                         Layout.preferredWidth: 90
@@ -177,8 +177,8 @@ Item {
                 objectName: "accountRow-" + modelData.id
                 width: accounts.width
                 contentItem: RowLayout {
-                    Label { Layout.preferredWidth: 260; text: modelData.name; color: Theme.text }
-                    Label { Layout.fillWidth: true; text: modelData.email; color: Theme.text }
+                    Label { Layout.preferredWidth: 260; text: modelData.name; textFormat: Text.PlainText; color: Theme.text }
+                    Label { Layout.fillWidth: true; text: modelData.email; textFormat: Text.PlainText; color: Theme.text }
                     Item {
                         visible: tab.model.canViewHistory
                         Layout.preferredWidth: 90

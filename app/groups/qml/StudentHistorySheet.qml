@@ -50,6 +50,7 @@ Item {
                             Label {
                                 Layout.fillWidth: true
                                 text: modelData.title.length > 0 ? modelData.title : L10n.t("CHAT.NEW_CHAT")
+                                textFormat: Text.PlainText
                                 color: Theme.text
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 2
@@ -114,7 +115,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 16
                                 // The prompt's widest line, unwrapped.
-                                Text { id: measure; visible: false; text: modelData.prompt }
+                                Text { id: measure; visible: false; text: modelData.prompt; textFormat: Text.PlainText }
                                 Rectangle {
                                     visible: modelData.prompt.length > 0
                                     Layout.alignment: Qt.AlignRight
@@ -129,6 +130,7 @@ Item {
                                         y: 10
                                         width: parent.width - 20
                                         text: modelData.prompt
+                                        textFormat: TextEdit.PlainText
                                         readOnly: true
                                         selectByMouse: true
                                         wrapMode: Text.Wrap

@@ -407,6 +407,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 70
                                 text: rowItem.modelData.title
+                                textFormat: Text.PlainText
                                 color: Theme.text
                                 elide: Text.ElideRight
                             }

@@ -26,6 +26,7 @@ ColumnLayout {
             objectName: "previewName"
             Layout.fillWidth: true
             text: root.preview.name
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font.weight: Font.Bold
             color: Theme.text

@@ -97,6 +97,7 @@ Item {
                         Layout.fillWidth: true
                         visible: text.length > 0
                         text: entry.row.status
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.bodySize - 2
                         color: Theme.secondaryText
                     }

@@ -95,6 +95,7 @@ Item {
                         objectName: "rowName"
                         Layout.fillWidth: true
                         text: row.modelData.name
+                        textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         color: row.modelData.placeholder ? Theme.secondaryText : Theme.text
                     }

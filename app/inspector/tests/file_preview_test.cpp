@@ -118,5 +118,31 @@ TEST_F(PreviewTest, MissingAndUnknownFiles) {
   EXPECT_EQ(other.symbol(), "doc");
 }
 
+// A picture of the folder is drawn only when it draws nothing but itself:
+// an SVG that names another file or address (by any name the file has)
+// shows as a file without a preview, an SVG of its own shapes as a picture.
+TEST_F(PreviewTest, APictureThatDrawsOtherFilesIsNotDrawn) {
+  const std::string own =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\"/></svg>";
+  const std::string reaching =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"4\" "
+      "height=\"4\"><image xlink:href=\"file:///etc/hostname\" width=\"4\" height=\"4\"/></svg>";
+  struct Case {
+    const char* name;
+    const std::string* content;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"eigen.svg", &own, "image"},
+      {"buiten.svg", &reaching, "other"},
+      {"vermomd.png", &reaching, "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilePreviewModel preview(write(c.name, *c.content), c.name, {});
+    EXPECT_EQ(preview.kind(), c.kind);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::inspector

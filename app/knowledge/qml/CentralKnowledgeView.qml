@@ -120,8 +120,8 @@ Item {
                     onClicked: view.openEditor(row.modelData)
                     contentItem: ColumnLayout {
                         spacing: 2
-                        Label { text: row.modelData.title; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: row.modelData.fileName; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
+                        Label { text: row.modelData.title; textFormat: Text.PlainText; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { text: row.modelData.fileName; textFormat: Text.PlainText; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
                         Label {
                             visible: row.modelData.state.length > 0
                             text: row.modelData.state
@@ -183,7 +183,7 @@ Item {
         modal: true
         title: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.DELETE_TITLE")
         onClosed: deletion.fileId = ""
-        contentItem: Label { text: deletion.documentTitle; color: Theme.text; wrapMode: Text.Wrap }
+        contentItem: Label { text: deletion.documentTitle; textFormat: Text.PlainText; color: Theme.text; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             Button {
                 objectName: "centralDeleteConfirm"

@@ -52,6 +52,7 @@ Rectangle {
                     objectName: "knowledgeCardTitle"
                     Layout.fillWidth: true
                     text: card.entry.title
+                    textFormat: Text.PlainText
                     font.bold: true
                     color: Theme.text
                     wrapMode: Text.Wrap
@@ -80,6 +81,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: text.length > 0
             text: card.entry.description
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             wrapMode: Text.Wrap
             maximumLineCount: 3
@@ -90,6 +92,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: text.length > 0
             text: card.entry.tags.join(" \u00b7 ")
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             opacity: 0.8
             font.pixelSize: Theme.bodySize - 2

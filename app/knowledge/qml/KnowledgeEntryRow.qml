@@ -74,6 +74,7 @@ Rectangle {
                 objectName: "knowledgeEntryTitle"
                 Layout.fillWidth: true
                 text: row.entry.title
+                textFormat: Text.PlainText
                 font.bold: true
                 color: Theme.text
                 elide: Text.ElideRight
@@ -83,6 +84,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.metaLine
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 1
                 wrapMode: Text.Wrap

@@ -78,6 +78,7 @@ Flickable {
                     objectName: "latestVideoTitle"
                     Layout.fillWidth: true
                     text: page.latest.title || ""
+                    textFormat: Text.PlainText
                     font.pixelSize: Theme.titleSize
                     font.weight: Font.DemiBold
                     color: Theme.text
@@ -87,6 +88,7 @@ Flickable {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: page.latest.description || ""
+                    textFormat: Text.PlainText
                     color: Theme.secondaryText
                     wrapMode: Text.Wrap
                 }

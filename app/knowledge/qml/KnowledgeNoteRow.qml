@@ -72,6 +72,7 @@ Rectangle {
                 objectName: "knowledgeNoteTitle"
                 Layout.fillWidth: true
                 text: row.note.title
+                textFormat: Text.PlainText
                 font.bold: true
                 color: Theme.text
                 elide: Text.ElideRight

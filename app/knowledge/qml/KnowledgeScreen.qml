@@ -272,6 +272,7 @@ Item {
                             objectName: "knowledgeSection-" + navRow.modelData.id
                             topPadding: Theme.spacing
                             text: navRow.modelData.title
+                            textFormat: Text.PlainText
                             color: Theme.secondaryText
                             font.bold: true
                             font.pixelSize: Theme.bodySize - 2
@@ -290,6 +291,7 @@ Item {
                                 Label {
                                     Layout.fillWidth: true
                                     text: navRow.modelData.title
+                                    textFormat: Text.PlainText
                                     color: Theme.text
                                     elide: Text.ElideRight
                                 }

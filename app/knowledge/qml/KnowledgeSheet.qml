@@ -32,6 +32,7 @@ Dialog {
                 objectName: "knowledgeSheetTitle"
                 Layout.fillWidth: true
                 text: sheet.heading
+                textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: Theme.bodySize + 2
                 color: Theme.text

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -144,6 +146,8 @@ class KnowledgeRoadTest : public ::testing::Test {
       if (!sidebarPage.empty())
         app.local().database().commit(
             backend::WriteBatch().setMerge(DocumentPath("documentatie/s1"), {{"link", sidebarPage}}));
+      if (!welcomeVideo.empty())
+        app.local().database().commit(backend::WriteBatch().setMerge(DocumentPath("documentatie/v1"), welcomeVideo));
       app.local().localFunctions().registerHandler(
           "manageAssistant", [](const JSONValue&, const backend::CallContext&) {
             return JSONValue::object({{"records", JSONValue::array()}});
@@ -215,6 +219,8 @@ class KnowledgeRoadTest : public ::testing::Test {
   // The web page the sidebar entry links to, when a test serves one.
   corvane::testing::LoopbackServer pages;
   std::string sidebarPage;
+  // Fields written over the seeded welcome video, when a test sets them.
+  backend::DocumentData welcomeVideo;
   testing::SeededKnowledge content;
   bool failDocuments = false;
   int failNoteLoads = 0;  // under content.mutex
@@ -588,6 +594,41 @@ TEST_F(KnowledgeRoadTest, TheNotesFitANarrowWindowAndAClickOnANoteShowsIt) {
   EXPECT_EQ(textOf("knowledgeSheetTitle"), "Oudergesprek Jan");
   ASSERT_NO_FATAL_FAILURE(closeSheet());
   EXPECT_EQ(app.shown("noteTitleField"), nullptr) << "a click shows the note, it does not edit it";
+}
+
+// Knowledge items and notes are texts from outside (a colleague's or the
+// administration's, an imported note): a picture or HTML written into their
+// titles, descriptions or tags shows as its text, and nothing is fetched
+// from the address it names.
+TEST_F(KnowledgeRoadTest, AnItemsOrNotesTextFetchesNoPictureFromOutside) {
+  auto fetched = std::make_shared<std::atomic<int>>(0);
+  models.route("GET", "/pixel.png", [fetched](const corvane::testing::LoopbackRequest&,
+                                              corvane::testing::LoopbackResponseWriter& out) {
+    ++*fetched;
+    out.sendResponse(404);
+  });
+  const std::string pixel = "<img src=\"" + models.url("/pixel.png") + "\">";
+  content.notes = {JSONValue::object({{"id", "n1"}, {"title", pixel + " Notitie"}, {"content", "Tekst"},
+                                      {"tags", JSONValue::array({JSONValue(pixel)})},
+                                      {"source", "import"}, {"updatedAt", "2026-12-30T08:00:00Z"}})};
+  welcomeVideo = {{"titel", backend::DocumentValue(pixel + " Welkom")},
+                  {"beschrijving", backend::DocumentValue(pixel + " Rondleiding")},
+                  {"tags", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(pixel)})}};
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  KnowledgeModel* model = openKnowledge();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(textOf("latestVideoTitle"), QString::fromStdString(pixel + " Welkom"));
+  ASSERT_NO_FATAL_FAILURE(choose("videos"));
+  app.harness->settle(300);
+  screenshot("knowledge-hostile-text");
+  ASSERT_NO_FATAL_FAILURE(choose("notities"));
+  ASSERT_NE(app.waitShown("knowledgeNote-n1", 10000), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("knowledgeNoteTitle")));
+  ASSERT_NE(app.waitShown("markdownSheetText"), nullptr);
+  EXPECT_EQ(textOf("knowledgeSheetTitle"), QString::fromStdString(pixel + " Notitie"));
+  app.harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(closeSheet());
+  EXPECT_EQ(fetched->load(), 0);
 }
 
 // A sidebar page online: the web viewer loads the page the test serves on

@@ -89,6 +89,7 @@ Rectangle {
                     Label {
                         objectName: "newsCategory"
                         text: root.card.category
+                        textFormat: Text.PlainText
                         color: Theme.secondaryText
                         font.pixelSize: Theme.bodySize - 2
                     }
@@ -112,6 +113,7 @@ Rectangle {
                             id: tagText
                             anchors.centerIn: parent
                             text: parent.modelData
+                            textFormat: Text.PlainText
                             color: Theme.accent
                             font.pixelSize: Theme.bodySize - 3
                         }
@@ -136,6 +138,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: root.card.subtitle.length > 0
                 text: root.card.subtitle
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize + 1
@@ -152,6 +155,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: root.card.closing.length > 0
                 text: root.card.closing
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font.italic: true
@@ -167,7 +171,7 @@ Rectangle {
                 contentItem: RowLayout {
                     spacing: 6
                     Icon { name: root.card.linkSymbol; size: 14; color: "white" }
-                    Label { text: root.card.linkTitle; color: "white" }
+                    Label { text: root.card.linkTitle; textFormat: Text.PlainText; color: "white" }
                 }
                 background: Rectangle {
                     radius: 6

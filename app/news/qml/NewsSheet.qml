@@ -32,6 +32,7 @@ Dialog {
             objectName: "newsSheetTitle"
             Layout.fillWidth: true
             text: sheet.shown.title !== undefined ? sheet.shown.title : ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.text
             font.pixelSize: Theme.titleSize
@@ -48,6 +49,7 @@ Dialog {
                 objectName: "newsSheetTarget"
                 Layout.fillWidth: true
                 text: sheet.shown.target !== undefined ? sheet.shown.target : ""
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: Theme.secondaryText
             }

@@ -7,6 +7,8 @@
 // <build>/screenshots.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <set>
 
 #include <QQuickItem>
@@ -166,6 +168,47 @@ TEST_F(NewsRoadTest, TheFeedPagesSixAtATimeAndItsCardsFollowTheirLinks) {
   EXPECT_EQ(shownIds(*model), (std::vector<std::string>{"update-1", "update-2"}));
   app.harness->settle(300);
   app.harness->screenshot("news-updates");
+}
+
+// A news item is an administrator's text: pictures or HTML written into
+// its subtitle, closing line, tags, button or body show as their text (the
+// body's picture as a link), and nothing is fetched from the addresses they
+// name, before or after the item's sheet opens.
+TEST_F(NewsRoadTest, AnItemsTextFetchesNoPictureFromOutside) {
+  auto fetched = std::make_shared<std::atomic<int>>(0);
+  models.route("GET", "/pixel.png", [fetched](const corvane::testing::LoopbackRequest&,
+                                              corvane::testing::LoopbackResponseWriter& out) {
+    ++*fetched;
+    out.sendResponse(404);
+  });
+  const std::string pixel = "<img src=\"" + models.url("/pixel.png") + "\">";
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([&](const std::string&) {
+    backend::DocumentData data = testing::newsRecordData(testing::NewsRecord{"bericht-01", 10});
+    data["titel"] = DocumentValue(pixel + " Titel");
+    data["subtitel"] = DocumentValue(pixel + " Ondertitel");
+    data["afsluiting"] = DocumentValue(pixel + " Groet");
+    data["beschrijving"] = DocumentValue("Tekst ![pixel](" + models.url("/pixel.png") + ")\n\n" + pixel);
+    data["tags"] = DocumentValue(DocumentValue::Array{pixel});
+    data["linkType"] = DocumentValue("sidebar");
+    data["link"] = DocumentValue("https://example.org/handleiding");
+    data["titelButton"] = DocumentValue(pixel);
+    backend::WriteBatch batch;
+    batch.set(backend::DocumentPath::fromSegments({"nieuws", "bericht-01"}), std::move(data));
+    app.local().database().commit(batch);
+  }, {1280, 900}));
+  NewsModel* model = openNews();
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading() && model->count() == 1; }, 20000));
+  QQuickItem* card = app.waitShown("nieuws-bericht-01");
+  ASSERT_NE(card, nullptr);
+  app.harness->settle(500);
+  app.harness->screenshot("news-hostile-text");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsLink-bericht-01")));
+  ASSERT_NE(app.waitShown("newsSheetTitle", 5000), nullptr);
+  app.harness->settle(500);
+  EXPECT_EQ(app.shown("newsSheetTitle")->property("text").toString(), QString::fromStdString(pixel + " Titel"));
+  EXPECT_EQ(fetched->load(), 0);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsSheetClose")));
 }
 
 }  // namespace

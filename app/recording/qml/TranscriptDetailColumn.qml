@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Corvane.Ui
+import Corvane.Rendering
 
 // The selected transcript: header (title, date, duration, rename), the
 // player bar for its audio, the transcript and minutes tabs with their
@@ -583,17 +584,15 @@ Item {
                     }
                 }
 
-                // Text without speakers, and the minutes, as Markdown.
-                Text {
+                // Text without speakers, and the minutes, as Markdown: the
+                // answers' one renderer (web links only, asked first where
+                // the text hides the target; a picture is its link, HTML
+                // its characters, so nothing is fetched from outside).
+                MarkdownView {
                     objectName: "transcriptMarkdown"
                     width: parent.width
-                    visible: text.length > 0
-                    textFormat: Text.MarkdownText
-                    wrapMode: Text.Wrap
-                    color: Theme.text
-                    font.pixelSize: Theme.bodySize
-                    onLinkActivated: (link) => WebLinks.open(link)
-                    text: !detail.hasRecord ? ""
+                    visible: source.length > 0
+                    source: !detail.hasRecord ? ""
                           : detail.onMinutes ? (detail.model.generatingMinutes && detail.model.streamedMinutes.length > 0 ? detail.model.streamedMinutes : detail.record.minutes)
                           : (detail.segments.length === 0 ? detail.record.text : "")
                 }

@@ -878,8 +878,10 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   harness->settle(100);
   screenshot("transcription-toast");
 
-  // A link in the minutes (the model wrote them) opens only as a web link:
-  // a file, share, editor or script link activated there reaches nothing.
+  // A link in the minutes (the model wrote them) opens only as a web link,
+  // and only once the user said yes to its target (the view cannot tell
+  // whether the link's text showed it): a file, share, editor or script
+  // link activated there reaches nothing.
   {
     struct LinkRecorder final : rendering::UrlOpener {
       void open(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
@@ -889,10 +891,18 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     QQuickItem* minutes = item("transcriptMarkdown");
     for (const char* link : {"file:///etc/passwd", "smb://server/share", "vscode://file/home/u/.bashrc",
                              "javascript:alert(1)", "https://example.org/agenda"}) {
-      ASSERT_TRUE(QMetaObject::invokeMethod(minutes, "linkActivated", Q_ARG(QString, QString::fromUtf8(link))));
+      ASSERT_TRUE(QMetaObject::invokeMethod(minutes->property("model").value<QObject*>(), "activateLink",
+                                            Q_ARG(QString, QString::fromUtf8(link))));
     }
+    harness->settle(100);
+    EXPECT_TRUE(links.opened.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("linkQuestionAddress") != nullptr; }, 5000));
+    EXPECT_EQ(item("linkQuestionAddress")->property("text").toString(), QStringLiteral("https://example.org/agenda"));
+    ASSERT_NO_FATAL_FAILURE(click("linkQuestionOpen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !links.opened.empty(); }, 5000));
     rendering::UrlOpener::install(nullptr);
     EXPECT_EQ(links.opened, (std::vector<std::string>{"https://example.org/agenda"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("linkQuestionOpen") == nullptr; }, 5000));
   }
 
   // Rename through its sheet; an empty title is refused there.

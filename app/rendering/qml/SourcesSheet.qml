@@ -52,10 +52,11 @@ Rectangle {
                         onClicked: root.sources.openUrl(modelData.url)
                         contentItem: Column {
                             spacing: 2
-                            Label { text: modelData.host; color: Theme.accent; font.pixelSize: 13 }
+                            Label { text: modelData.host; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: 13 }
                             Label {
                                 width: parent.width
                                 text: modelData.url
+                                textFormat: Text.PlainText
                                 elide: Text.ElideMiddle
                                 color: Theme.secondaryText
                                 font.pixelSize: 11

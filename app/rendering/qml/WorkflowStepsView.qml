@@ -39,6 +39,7 @@ Column {
                 }
                 Label {
                     text: modelData.label
+                    textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: Theme.text
                     TapHandler { onTapped: root.steps.toggleRow(modelData.id) }
@@ -59,6 +60,7 @@ Column {
                 Label {
                     visible: modelData.memory.length > 0
                     text: modelData.memoryTitle
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 13
                 }
@@ -66,6 +68,7 @@ Column {
                     model: modelData.memory
                     delegate: Label {
                         text: modelData.key + ": " + modelData.value
+                        textFormat: Text.PlainText
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap

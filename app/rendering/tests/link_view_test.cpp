@@ -8,6 +8,7 @@
 #include "rendering/url_opener.h"
 #include "shell/qml_registration.h"
 #include "testing/view_harness.h"
+#include "ui/web_links.h"
 
 namespace corvane::app {
 namespace {
@@ -22,12 +23,13 @@ QQuickItem* firstTextEdit(QQuickItem* item) {
 }
 
 // A link in an answer as the user sees it: whether the word is a link at
-// all, and whether clicking it hands its address to the desktop.
+// all, and whether clicking it asks to open its address (the word is not
+// the address, so nothing goes to the desktop before the user said yes).
 struct ViewLinkCase {
   const char* name;
   const char* target;
   bool shownAsLink;
-  bool opens;
+  bool asks;
 };
 
 class MarkdownViewLinks : public ::testing::TestWithParam<ViewLinkCase> {};
@@ -60,10 +62,11 @@ TEST_P(MarkdownViewLinks, OnlyWebAndMailLinksOpenWhenClicked) {
 
   QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, text->mapToScene(at).toPoint());
   harness.settle();
-  EXPECT_EQ(opener.opened, c.opens ? QStringList{QUrl(QString::fromUtf8(c.target)).toString()} : QStringList{});
-  // Nor is the address offered to open after a question.
-  const QObject* dialog = harness.find("confirmLinkDialog");
-  EXPECT_TRUE(dialog == nullptr || !dialog->property("visible").toBool());
+  EXPECT_TRUE(opener.opened.isEmpty());
+  // A web or mail link waits for the window's question, showing its
+  // target; any other is not offered to open at all.
+  EXPECT_EQ(QUrl(WebLinks::shared().pendingAddress()), c.asks ? QUrl(QString::fromUtf8(c.target)) : QUrl());
+  WebLinks::shared().dropPending();
 }
 
 INSTANTIATE_TEST_SUITE_P(

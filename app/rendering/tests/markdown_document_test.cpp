@@ -302,3 +302,38 @@ TEST(AnswerReader, AnotherTextIsReadAfresh) {
 
 }  // namespace
 }  // namespace corvane::rendering
+
+namespace corvane::rendering {
+namespace {
+
+std::string repeatedText(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A hostile answer's deep nesting (quotes, lists, emphasis, links and
+// pictures within each other, brackets never closed) is read and turned into
+// the view's blocks without exhausting the stack.
+TEST(MarkdownModel, DeeplyNestedAnswersAreReadWithoutCrashing) {
+  const std::size_t depth = 20000;
+  const std::vector<std::string> answers = {
+      repeatedText("> ", depth) + "diep",
+      repeatedText("- ", depth) + "diep",
+      repeatedText("*", depth) + "diep" + repeatedText("*", depth),
+      repeatedText("[", depth) + "diep" + repeatedText("](https://example.org/)", depth),
+      repeatedText("![", depth) + "diep" + repeatedText("](https://example.org/p.png)", depth),
+      repeatedText("[a](", depth),
+      repeatedText("<b>", depth) + "diep",
+      repeatedText("~~", depth) + "diep" + repeatedText("~~", depth),
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer.substr(0, 12));
+    const QVariantList blocks = MarkdownModel::blocksOf(QString::fromStdString(answer), false);
+    EXPECT_FALSE(blocks.isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace corvane::rendering

@@ -3,12 +3,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QJsonDocument>
 #include <QSignalSpy>
 
 #include "recording_link_opener.h"
 #include "rendering/code_block_model.h"
 #include "rendering/markdown_model.h"
 #include "rendering/message_view_model.h"
+#include "ui/web_links.h"
 
 namespace corvane::rendering {
 namespace {
@@ -175,6 +177,7 @@ TEST(MarkdownModel, RoutesLinks) {
   RecordingLinkOpener opener;
   model.setUrlOpener(&opener);
   QSignalSpy files(&model, &MarkdownModel::workspaceFileRequested);
+  model.setSource("Zie <https://example.org>.");
   model.activateLink("https://example.org");
   EXPECT_EQ(opener.opened, QStringList{"https://example.org"});
   // Nothing but web and mail links reaches the desktop.
@@ -191,9 +194,71 @@ TEST(MarkdownModel, TheProcesssOpenerSendsToTheInstalledOne) {
   MarkdownModel model;  // keeps UrlOpener::system()
   RecordingLinkOpener installed;
   UrlOpener::install(&installed);
+  model.setSource("Bron: https://example.org/steden");
   model.activateLink("https://example.org/steden");
   UrlOpener::install(nullptr);
   EXPECT_EQ(installed.opened, QStringList{"https://example.org/steden"});
+}
+
+// A link of an answer opens at once only where the answer shows it as its
+// own web address; one whose text names another place (or a mail link)
+// waits for the user's yes with its target shown. Pictures and HTML in an
+// answer load nothing: a picture is its text, HTML its characters.
+TEST(MarkdownModel, ALinkWhoseTextHidesItsTargetAsksFirst) {
+  struct Case {
+    const char* answer;
+    const char* link;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"Zie https://example.org/rooster.", "https://example.org/rooster", true},
+      {"Zie <https://example.org/rooster>.", "https://example.org/rooster", true},
+      {"Zie [**https://example.org/rooster**](https://example.org/rooster).", "https://example.org/rooster", true},
+      {"Zie www.example.org.", "http://www.example.org", true},
+      {"| a |\n|---|\n| https://example.org/cel |", "https://example.org/cel", true},
+      {"Log in op [https://school.example/login](https://evil.example/login).", "https://evil.example/login", false},
+      {"Zie [het rooster](https://example.org/rooster).", "https://example.org/rooster", false},
+      {"Zie https://example.org/x en [ook hier](https://example.org/x).", "https://example.org/x", false},
+      {"![pixel](https://tracker.example/p.png)", "https://tracker.example/p.png", false},
+      {"Mail docent@example.org.", "mailto:docent@example.org", false},
+      {"Zie https://example.org/ander.", "https://example.org/niet-in-het-antwoord", false},
+  };
+  std::vector<QString> confirmed;
+  app::WebLinks::setOpener([&](const QUrl& url) { confirmed.push_back(url.toString()); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    MarkdownModel model;
+    RecordingLinkOpener opener;
+    model.setUrlOpener(&opener);
+    model.setSource(QString::fromUtf8(c.answer));
+    confirmed.clear();
+    model.activateLink(QString::fromUtf8(c.link));
+    const QString pending = app::WebLinks::shared().pendingAddress();
+    if (c.direct) {
+      EXPECT_EQ(opener.opened, QStringList{QString::fromUtf8(c.link)});
+      EXPECT_TRUE(pending.isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(QUrl(pending), QUrl(QString::fromUtf8(c.link)));
+    app::WebLinks::shared().confirmPending();
+    EXPECT_EQ(confirmed, std::vector<QString>{QString::fromUtf8(c.link)});
+  }
+  // What never opens does not ask either.
+  MarkdownModel model;
+  model.setSource("[a](file:///etc/passwd) [b](javascript:alert(1)) [c](smb://server/share)");
+  for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "smb://server/share"}) {
+    model.activateLink(QString::fromUtf8(link));
+    EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty()) << link;
+  }
+  app::WebLinks::setOpener(nullptr);
+
+  // No picture or HTML of an answer becomes an image to load.
+  for (const char* answer : {"![pixel](https://tracker.example/p.png)", "<img src=\"https://tracker.example/p.png\">",
+                             "Tekst <img src=\"file:///home/u/foto.png\"> erin", "| ![a](https://t.example/a.png) |\n|---|\n| b |"}) {
+    const QString blocks = QString::fromUtf8(QJsonDocument::fromVariant(MarkdownModel::blocksOf(QString::fromUtf8(answer), false)).toJson());
+    EXPECT_FALSE(blocks.contains(QStringLiteral("<img"))) << answer << "\n" << blocks.toStdString();
+  }
 }
 
 TEST(CodeBlockModel, CopiesPlainTextAndHtmlAndShowsTheMark) {

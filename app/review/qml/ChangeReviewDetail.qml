@@ -41,6 +41,7 @@ Item {
                 font.pixelSize: 13
                 color: Theme.text
                 text: root.detail.path ?? ""
+                textFormat: Text.PlainText
             }
             Button {
                 id: revertFile
@@ -101,6 +102,7 @@ Item {
                                     font.pixelSize: 11
                                     color: Theme.secondaryText
                                     text: hunkBlock.modelData.header
+                                    textFormat: Text.PlainText
                                 }
                                 Item { Layout.fillWidth: true }
                                 ToolButton {

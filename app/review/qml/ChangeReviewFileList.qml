@@ -43,6 +43,7 @@ ColumnLayout {
                         color: Theme.text
                         font.pixelSize: 13
                         text: row.modelData.name
+                        textFormat: Text.PlainText
                     }
                 }
                 Text {

@@ -125,6 +125,7 @@ Item {
                     color: Theme.secondaryText
                     font.pixelSize: 13
                     text: root.model.prompt
+                    textFormat: Text.PlainText
                     HoverHandler { id: promptHover }
                     ToolTip.text: root.model.prompt
                     ToolTip.visible: promptHover.hovered && text.length > 0

@@ -22,6 +22,7 @@ Item {
         contentItem: Label {
             objectName: "alertText"
             text: app.alertText
+            textFormat: Text.PlainText
             visible: text.length > 0
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }

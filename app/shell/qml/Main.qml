@@ -100,6 +100,21 @@ T.ApplicationWindow {
 
     Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
 
+    // The question before a link opens a place its text did not show (its
+    // file too made the first time a link waits for it).
+    Loader {
+        id: linkQuestion
+        objectName: "linkQuestionLoader"
+        anchors.fill: parent
+    }
+    Connections {
+        target: WebLinks
+        function onPendingChanged() {
+            if (WebLinks.pendingAddress.length > 0 && linkQuestion.status === Loader.Null)
+                linkQuestion.setSource("qrc:/Corvane/Shell/LinkQuestion.qml")
+        }
+    }
+
     // Views read their texts once; a new interface language builds the
     // window's content anew so every text follows it.
     Connections {

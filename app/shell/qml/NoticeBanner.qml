@@ -35,6 +35,7 @@ Item {
                 objectName: "noticeText"
                 Layout.maximumWidth: Math.max(120, banner.widest - 28 - row.spacing - closeButton.implicitWidth)
                 text: banner.notice ? banner.notice.text : ""
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QKeySequence>
 #include <QQmlComponent>
@@ -78,6 +79,7 @@
 #include "rendering/read_aloud_player.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
+#include "ui/web_links.h"
 #include "workspace/workspace_model.h"
 #undef emit
 
@@ -1747,8 +1749,33 @@ class RecordingOpener : public rendering::UrlOpener {
   std::vector<QUrl> opened;
 };
 
+// Where the answer's text shows a link to `target`, in window coordinates:
+// the first point of its inline texts whose link is that target.
+std::optional<QPointF> linkPointIn(QQuickItem* answer, const QString& target, QStringList* links = nullptr) {
+  std::vector<QQuickItem*> texts;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (std::strcmp(item->metaObject()->className(), "QQuickTextEdit") == 0) texts.push_back(item);
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(answer);
+  std::optional<QPointF> at;
+  for (QQuickItem* text : texts) {
+    for (qreal y = 2; y < text->height(); y += 3) {
+      for (qreal x = 2; x < text->width(); x += 3) {
+        QString link;
+        QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        if (link.isEmpty()) continue;
+        if (links != nullptr && !links->contains(link)) links->push_back(link);
+        if (!at && link == target) at = text->mapToScene({x, y});
+      }
+    }
+  }
+  return at;
+}
+
 // An answer's quote stands under one bar through its heading and text, its
-// task items show check marks, and clicking a linked image opens the link.
+// task items show check marks, and clicking a linked image asks before its
+// link opens (the picture's text is not the address it leads to).
 TEST_F(ChatRoadTest, AnAnswersQuoteTasksAndLinkedImageShowAsWritten) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1759,11 +1786,10 @@ TEST_F(ChatRoadTest, AnAnswersQuoteTasksAndLinkedImageShowAsWritten) {
   harness->settle(300);
   auto* answer = qobject_cast<QQuickItem*>(harness->find("answer"));
   ASSERT_NE(answer, nullptr);
-  std::vector<QQuickItem*> bars, marks, texts;
+  std::vector<QQuickItem*> bars, marks;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
     if (item->objectName() == "quoteBar") bars.push_back(item);
     if (item->objectName() == "taskMark" && item->isVisible()) marks.push_back(item);
-    if (std::strcmp(item->metaObject()->className(), "QQuickTextEdit") == 0) texts.push_back(item);
     for (QQuickItem* child : item->childItems()) walk(child);
   };
   walk(answer);
@@ -1773,29 +1799,91 @@ TEST_F(ChatRoadTest, AnAnswersQuoteTasksAndLinkedImageShowAsWritten) {
   EXPECT_TRUE(marks[0]->property("done").toBool());
   EXPECT_FALSE(marks[1]->property("done").toBool());
 
-  // The linked image, clicked where it shows.
+  // The linked image, clicked where it shows: the window asks first.
+  QStringList links;
+  const std::optional<QPointF> at = linkPointIn(answer, QStringLiteral("https://example.org/project"), &links);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(links, QStringList{QStringLiteral("https://example.org/project")});
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at->toPoint());
+  QQuickItem* question = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    question = qobject_cast<QQuickItem*>(harness->find("linkQuestionOpen"));
+    return question != nullptr && question->isVisible();
+  }, 5000));
+  harness->settle(300);
+  EXPECT_TRUE(browserOpened.empty());
+  ASSERT_NO_FATAL_FAILURE(click("linkQuestionOpen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(browserOpened, std::vector<std::string>{"https://example.org/project"});
+  expectNoViewWarnings(warnings);
+}
+
+// A hostile answer: a link whose text names another address opens only
+// after the window's question, which shows the real target (Cancel opens
+// nothing); a link shown as its own web address opens at once; a picture,
+// HTML and script, file or share links load and open nothing.
+TEST_F(ChatRoadTest, AnAnswersDisguisedLinkShowsItsTargetBeforeLeavingTheApp) {
+  testing::WarningCollector warnings;
+  model.setRest(
+      "Log in op [https://school.example/login](https://evil.example/login) of zie https://example.org/rooster.\n\n"
+      "![pixel](https://tracker.example/p.png)\n\n"
+      "<img src=\"file:///etc/passwd\"> <img src=\"https://tracker.example/q.png\">\n\n"
+      "[script](javascript:alert(1)) [bestand](file:///etc/hosts) [share](smb://server/share)\n");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Waar log ik in?"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.streaming(); }, 20000));
+  model.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  harness->settle(300);
+  auto* answer = qobject_cast<QQuickItem*>(harness->find("answer"));
+  ASSERT_NE(answer, nullptr);
+
+  // Only the web links are links; the rest is text, and nothing of the
+  // answer is a picture to load.
+  QStringList links;
+  const std::optional<QPointF> disguised = linkPointIn(answer, QStringLiteral("https://evil.example/login"), &links);
+  ASSERT_TRUE(disguised.has_value());
+  links.sort();
+  EXPECT_EQ(links, (QStringList{QStringLiteral("https://evil.example/login"), QStringLiteral("https://example.org/rooster"),
+                                QStringLiteral("https://tracker.example/p.png")}));
   auto* markdown = qobject_cast<rendering::MarkdownModel*>(answer->property("model").value<QObject*>());
   ASSERT_NE(markdown, nullptr);
-  RecordingOpener opener;
-  markdown->setUrlOpener(&opener);
-  std::optional<QPointF> at;
-  for (QQuickItem* text : texts) {
-    for (qreal y = 2; !at && y < text->height(); y += 3) {
-      for (qreal x = 2; !at && x < text->width(); x += 3) {
-        QString link;
-        QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
-        if (!link.isEmpty()) {
-          EXPECT_EQ(link, "https://example.org/project");
-          at = text->mapToScene({x, y});
-        }
-      }
-    }
-  }
-  ASSERT_TRUE(at.has_value());
-  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at->toPoint());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !opener.opened.empty(); }, 5000));
-  EXPECT_EQ(opener.opened.front(), QUrl("https://example.org/project"));
-  markdown->setUrlOpener(nullptr);
+  const QString blocks = QString::fromUtf8(QJsonDocument::fromVariant(markdown->blocks()).toJson());
+  EXPECT_FALSE(blocks.contains(QStringLiteral("<img"))) << blocks.toStdString();
+
+  const auto questionShown = [&] {
+    auto* open = qobject_cast<QQuickItem*>(harness->find("linkQuestionOpen"));
+    return open != nullptr && open->isVisible();
+  };
+  // Cancel: nothing opens.
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, disguised->toPoint());
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  harness->settle(300);
+  EXPECT_EQ(harness->find("linkQuestionAddress")->property("text").toString(), QStringLiteral("https://evil.example/login"));
+  harness->screenshot("chat-link-question");
+  ASSERT_NO_FATAL_FAILURE(click("linkQuestionCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+  harness->settle(100);
+  EXPECT_TRUE(browserOpened.empty());
+  EXPECT_TRUE(WebLinks::shared().pendingAddress().isEmpty());
+
+  // Open: the real target goes to the browser.
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, disguised->toPoint());
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(click("linkQuestionOpen"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(browserOpened, std::vector<std::string>{"https://evil.example/login"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+
+  // A link shown as its own address opens at once.
+  const std::optional<QPointF> honest = linkPointIn(answer, QStringLiteral("https://example.org/rooster"));
+  ASSERT_TRUE(honest.has_value());
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, honest->toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return browserOpened.size() == 2; }, 5000));
+  EXPECT_EQ(browserOpened.back(), "https://example.org/rooster");
+  harness->settle(100);
+  EXPECT_FALSE(questionShown());
   expectNoViewWarnings(warnings);
 }
 
@@ -2500,7 +2588,7 @@ TEST_F(ChatRoadTest, AnAnswersLinkToAWorkFolderFileOpensItInTheInspector) {
   std::ofstream(outside) << "niet voor de chat\n";
   using backend::DocumentValue;
   updateFirstMessage({{"response", DocumentValue("Zie [de notities](" + notes.string() + ") en [dit](" +
-                                                 outside.string() + ").")}});
+                                                 outside.string() + "). Bron: https://example.org/steden")}});
   QQuickItem* line = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] {
     line = testing::findItemBelow(harness->window()->contentItem(), [](QQuickItem* item) {

@@ -10,36 +10,64 @@
 namespace corvane::app {
 namespace {
 
-TEST(WebLinksTest, OnlyWebAndMailLinksReachTheOpener) {
+// Only web and mail links are taken; a web page whose link shows its own
+// address opens at once, any other taken link waits for the user's yes
+// with its target shown, and opens only then.
+TEST(WebLinksTest, OnlyWebAndMailLinksReachTheOpenerAndADisguisedOneAsksFirst) {
   std::vector<QString> opened;
   WebLinks::setOpener([&](const QUrl& url) { opened.push_back(url.toString()); });
+  WebLinks& links = WebLinks::shared();
+  enum class Outcome { Opens, Asks, Refused };
   struct Case {
     const char* address;
-    bool opens;
+    const char* shown;  // null: the view does not know the link's text
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"https://example.org/verslag", true},
-      {"http://example.org/", true},
-      {"mailto:docent@example.org", true},
-      {"HTTPS://example.org/hoofdletters", true},
+      {"https://example.org/verslag", "https://example.org/verslag", Outcome::Opens},
+      {"HTTPS://example.org/hoofdletters", "HTTPS://example.org/hoofdletters", Outcome::Opens},
+      {"http://www.example.org", "www.example.org", Outcome::Opens},
+      // The text names another place, or the view cannot tell.
+      {"https://evil.example/inloggen", "https://school.example/inloggen", Outcome::Asks},
+      {"https://evil.example/inloggen", "het rooster", Outcome::Asks},
+      {"http://example.org/", nullptr, Outcome::Asks},
+      {"mailto:docent@example.org", "mailto:docent@example.org", Outcome::Asks},
       // What minutes, workflow answers or records could carry.
-      {"file:///etc/passwd", false},
-      {"smb://server/share", false},
-      {"vscode://file/home/u/.bashrc", false},
-      {"javascript:alert(1)", false},
-      {"data:text/html,<script>alert(1)</script>", false},
-      {"qrc:/Corvane/Knowledge/KnowledgeWebView.qml", false},
-      {" https://example.org/blank-before", false},
-      {"java\tscript:alert(1)", false},
-      {"/home/u/notes.txt", false},
-      {"relative/page.html", false},
-      {"", false},
+      {"file:///etc/passwd", "file:///etc/passwd", Outcome::Refused},
+      {"smb://server/share", nullptr, Outcome::Refused},
+      {"vscode://file/home/u/.bashrc", nullptr, Outcome::Refused},
+      {"javascript:alert(1)", "javascript:alert(1)", Outcome::Refused},
+      {"data:text/html,<script>alert(1)</script>", nullptr, Outcome::Refused},
+      {"qrc:/Corvane/Knowledge/KnowledgeWebView.qml", nullptr, Outcome::Refused},
+      {" https://example.org/blank-before", nullptr, Outcome::Refused},
+      {"java\tscript:alert(1)", nullptr, Outcome::Refused},
+      {"/home/u/notes.txt", nullptr, Outcome::Refused},
+      {"relative/page.html", nullptr, Outcome::Refused},
+      {"", nullptr, Outcome::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     opened.clear();
-    EXPECT_EQ(WebLinks::shared().open(QString::fromUtf8(c.address)), c.opens);
-    EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+    const QString address = QString::fromUtf8(c.address);
+    const bool taken =
+        c.shown != nullptr ? links.open(address, QString::fromUtf8(c.shown)) : links.open(address);
+    EXPECT_EQ(taken, c.outcome != Outcome::Refused);
+    EXPECT_EQ(opened.size(), c.outcome == Outcome::Opens ? 1u : 0u);
+    if (c.outcome != Outcome::Asks) {
+      EXPECT_TRUE(links.pendingAddress().isEmpty());
+      continue;
+    }
+    // The question shows the whole target; only yes opens it.
+    EXPECT_EQ(QUrl(links.pendingAddress()), QUrl(address));
+    links.dropPending();
+    EXPECT_TRUE(links.pendingAddress().isEmpty());
+    EXPECT_TRUE(opened.empty());
+    links.open(address);
+    links.confirmPending();
+    EXPECT_EQ(opened, std::vector<QString>{QUrl(address).toString()});
+    EXPECT_TRUE(links.pendingAddress().isEmpty());
+    links.confirmPending();  // nothing waits: nothing opens again
+    EXPECT_EQ(opened.size(), 1u);
   }
   WebLinks::setOpener(nullptr);
 }

@@ -306,6 +306,7 @@ Rectangle {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 4
                             text: chatRow.modelData.title
+                            textFormat: Text.PlainText
                             color: Theme.text
                             elide: Text.ElideRight
                             maximumLineCount: 1

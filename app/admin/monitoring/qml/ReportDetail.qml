@@ -19,6 +19,7 @@ ColumnLayout {
             required property var modelData
             objectName: "reportDate"
             text: modelData
+            textFormat: Text.PlainText
             color: Theme.secondaryText
         }
     }
@@ -66,6 +67,7 @@ ColumnLayout {
             Label {
                 objectName: "reportSectionTitle"
                 text: modelData.title
+                textFormat: Text.PlainText
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
@@ -91,6 +93,7 @@ ColumnLayout {
             required property var modelData
             objectName: "reportSeverity"
             text: modelData
+            textFormat: Text.PlainText
             color: Theme.text
         }
     }

@@ -280,6 +280,7 @@ Item {
                                         Label {
                                             objectName: "weeklyReportSummary"
                                             text: reportRow.modelData.summary
+                                            textFormat: Text.PlainText
                                             color: Theme.secondaryText
                                         }
                                     }

@@ -16,4 +16,14 @@ namespace corvane::core {
 // target for where it writes it.
 bool isWebLink(std::string_view target);
 
+// Whether a web link from outside input may open without the user first
+// seeing where it leads: only an "http" or "https" address (isWebLink) that
+// the link shows as itself. Its text is the target, or the target without
+// the "http://" a bare "www." address is given; blanks around the text
+// count for nothing. Every other link is to be confirmed with its target
+// shown: a mail link (it starts a message in the mail program), a link
+// whose text names another place or something else, and a link whose text
+// the caller does not know (`shownText` empty).
+bool opensWithoutAsking(std::string_view target, std::string_view shownText);
+
 }  // namespace corvane::core
