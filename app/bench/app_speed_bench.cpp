@@ -524,6 +524,13 @@ struct Run {
   }
 };
 
+// The app's executable: CORVANE_BENCH_APP (another build's copy, or a script
+// that runs the app under a profiler), or this build's.
+std::string appExecutable() {
+  const char* app = std::getenv("CORVANE_BENCH_APP");
+  return app != nullptr && *app != '\0' ? std::string(app) : std::string(CORVANE_APP_EXE);
+}
+
 Run startProcess(bool app, Platform platform, const std::string& scenario,
                  SeededTemplate::Kind kind = SeededTemplate::Kind::returning) {
   Run run;
@@ -554,7 +561,7 @@ Run startProcess(bool app, Platform platform, const std::string& scenario,
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen");
   }
-  run.child = std::make_unique<Child>(app ? CORVANE_APP_EXE : CORVANE_BARE_EXE, std::vector<std::string>{}, env);
+  run.child = std::make_unique<Child>(app ? appExecutable() : CORVANE_BARE_EXE, std::vector<std::string>{}, env);
   return run;
 }
 
