@@ -18,6 +18,7 @@
 #include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
+#include "ui/unsaved_edits.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -53,6 +54,7 @@ AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
       texts_(setup_.language),
       ownLessons_(setup_.context.managesOwnLessonGroups()) {
   forms_ = decodeTenantForms(AdminTexts::resource("AdminForms.json"));
+  UnsavedEdits::shared().hold(this);
   const std::string authTenant =
       setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
   services_ = std::make_unique<BackendAdminServices>(
@@ -334,6 +336,24 @@ QString AdminWorkspace::screen() const {
 
 QString AdminWorkspace::screenSource() const { return screenSource_; }
 QObject* AdminWorkspace::screenModel() const { return screenModel_.data(); }
+
+namespace {
+// The screens name their unsaved state in one of these properties, on the
+// screen's model or on the editor it shows.
+bool adminObjectHasUnsavedEdits(const QObject* object) {
+  if (object == nullptr) return false;
+  for (const char* name : {"dirty", "hasChanges", "hasUnsavedChanges"})
+    if (object->property(name).toBool()) return true;
+  return false;
+}
+}  // namespace
+
+bool AdminWorkspace::dirty() const {
+  const QObject* screen = screenModel_.data();
+  if (adminObjectHasUnsavedEdits(screen)) return true;
+  if (screen != nullptr && adminObjectHasUnsavedEdits(screen->property("editor").value<QObject*>())) return true;
+  return adminObjectHasUnsavedEdits(organization_.data()) || adminObjectHasUnsavedEdits(tenantList_.data());
+}
 
 std::string AdminWorkspace::takePendingSearch(AdminRoute route) {
   const auto it = pendingSearch_.find(route);

@@ -98,6 +98,15 @@ T.ApplicationWindow {
         function onAlertRequested() { window.openAlert() }
     }
 
+    // Quitting or signing out with unsaved edits asks first. Made (with its
+    // file) the first time.
+    Loader {
+        objectName: "unsavedQuestionLoader"
+        anchors.fill: parent
+        readonly property bool wanted: UnsavedEdits.asking
+        onWantedChanged: if (wanted && status === Loader.Null) setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
+    }
+
     Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
 
     // Views read their texts once; a new interface language builds the

@@ -4,8 +4,9 @@ import QtQuick.Templates as T
 import Corvane.Ui
 
 // The "discard changes?" question: Save (offered with `offersSave`, pressable
-// with `canSave`), Discard or Cancel. It says what was chosen and closes;
-// whoever opened it acts on the answer.
+// with `canSave`), Discard or Cancel. It closes and then says what was
+// chosen; closed any other way (Escape) it says Cancel. Whoever opened it
+// acts on the answer.
 Dialog {
     id: dialog
     objectName: "unsavedChangesDialog"
@@ -14,6 +15,7 @@ Dialog {
     signal saveChosen()
     signal discardChosen()
     signal cancelChosen()
+    property string answer: ""
 
     parent: T.Overlay.overlay
     anchors.centerIn: parent
@@ -21,7 +23,21 @@ Dialog {
     modal: true
     closePolicy: T.Popup.CloseOnEscape
     title: L10n.t("COMMON.UNSAVED.TITLE")
-    onRejected: dialog.cancelChosen()
+    onOpened: answer = ""
+    onClosed: {
+        const chosen = answer
+        answer = ""
+        if (chosen === "save")
+            saveChosen()
+        else if (chosen === "discard")
+            discardChosen()
+        else
+            cancelChosen()
+    }
+    function choose(what) {
+        answer = what
+        close()
+    }
 
     contentItem: Label {
         objectName: "unsavedChangesMessage"
@@ -35,19 +51,19 @@ Dialog {
             enabled: dialog.canSave
             text: L10n.t("COMMON.SAVE")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            onClicked: { dialog.close(); dialog.saveChosen() }
+            onClicked: dialog.choose("save")
         }
         Button {
             objectName: "unsavedChangesDiscard"
             text: L10n.t("COMMON.UNSAVED.DISCARD")
             DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-            onClicked: { dialog.close(); dialog.discardChosen() }
+            onClicked: dialog.choose("discard")
         }
         Button {
             objectName: "unsavedChangesCancel"
             text: L10n.t("COMMON.CANCEL")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: { dialog.close(); dialog.cancelChosen() }
+            onClicked: dialog.choose("cancel")
         }
     }
 }
