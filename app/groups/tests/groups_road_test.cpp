@@ -212,6 +212,19 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
   QTest::keyClick(app.harness->window(), Qt::Key_Space);
   ASSERT_NE(shown("selectedStudent-s3"), nullptr);
   screenshot("groups-lesson-group-editor");
+  // Escape and Cancel ask before dropping the typed group; Cancel in the
+  // question keeps the editor with it.
+  for (const bool escape : {true, false}) {
+    if (escape)
+      QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+    else
+      ASSERT_NO_FATAL_FAILURE(click(shown("editorCancel")));
+    ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr) << escape;
+    ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    ASSERT_EQ(groups->editor(), editor);
+    EXPECT_EQ(editor->name(), "Biologie 2B");
+  }
   ASSERT_NO_FATAL_FAILURE(click(shown("editorSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr && groups->lessonGroups().size() == 3; }, 10000));
   const auto saved = std::find_if(groups->lessonGroups().begin(), groups->lessonGroups().end(),
