@@ -433,8 +433,17 @@ void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoo
   Q_EMIT subtitleChanged();
 }
 
+void AdminWorkspace::whenScreenLeft(std::function<void()> leave) {
+  if (!dirty()) return leave();
+  QPointer<AdminWorkspace> self(this);
+  UnsavedEdits::shared().whenLeft([self, leave = std::move(leave)] {
+    if (self) leave();
+  }, true);
+}
+
 void AdminWorkspace::back() {
   if (ownLessons_) return;
+  if (dirty()) return whenScreenLeft([this] { back(); });
   if (path_.empty()) {
     showOverview();
     return;
@@ -447,9 +456,12 @@ void AdminWorkspace::back() {
   Q_EMIT subtitleChanged();
 }
 
-void AdminWorkspace::select(const QString& route) { setSelection(adminRouteFromRawValue(route.toStdString())); }
+void AdminWorkspace::select(const QString& route) {
+  const auto chosen = adminRouteFromRawValue(route.toStdString());
+  whenScreenLeft([this, chosen] { setSelection(chosen); });
+}
 void AdminWorkspace::showOverview() {
-  if (!ownLessons_) setSelection(std::nullopt);
+  if (!ownLessons_) whenScreenLeft([this] { setSelection(std::nullopt); });
 }
 
 QString AdminWorkspace::tenantTitle() const {
@@ -471,6 +483,7 @@ bool AdminWorkspace::canSwitchTenant() const {
 
 void AdminWorkspace::switchTenant(const QString& key) {
   if (!canSwitchTenant() || switching_ || key.toStdString() == model_->tenantKey()) return;
+  if (dirty()) return whenScreenLeft([this, key] { switchTenant(key); });
   const auto tenants = root_->adminTenants();
   const auto it = std::find_if(tenants.begin(), tenants.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
   if (it == tenants.end()) {
@@ -655,7 +668,7 @@ void AdminWorkspace::retrySearch() {
 
 void AdminWorkspace::openHit(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= hits_.size()) return;
-  open(hits_[static_cast<std::size_t>(index)]);
+  whenScreenLeft([this, hit = hits_[static_cast<std::size_t>(index)]] { open(hit); });
 }
 
 void AdminWorkspace::open(const AdminSearchHit& hit) {

@@ -205,6 +205,10 @@ class AdminWorkspace final : public QObject {
   void schoolsChanged();
 
  private:
+  // Runs `leave` now, or, with unsaved edits on the shown screen, once the
+  // user chose to discard them (the window's question).
+  void whenScreenLeft(std::function<void()> leave);
+
   std::shared_ptr<NativeAdminModel> makeModel(session::LoginTenant tenant);
   void watch(NativeAdminModel& model);
   // Installs `model`; `keep` stays selected when the new audience has it.

@@ -443,6 +443,22 @@ TEST_F(BrandingRoadTest, TypedColoursWaitThroughAnotherScreenAndQuitAndSignOutAs
   ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
   EXPECT_EQ(shownText("brandingField_primaryColor"), "#0A3D62");
   EXPECT_TRUE(screen()->dirty());
+  // Another section of the administration would drop them: asked first.
+  int asked = 0;
+  for (const char* section : {"adminSection_overview", "adminSection_nieuws"}) {
+    SCOPED_TRACE(section);
+    QQuickItem* row = app.waitShown(section, 2000);
+    if (row == nullptr) continue;  // not offered to this administrator
+    ++asked;
+    app.click(row);
+    ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+    app.click(app.shown("unsavedChangesCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_TRUE(screen()->dirty());
+  }
+  EXPECT_GE(asked, 1);
 
   QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
   const auto signOut = [&] {
