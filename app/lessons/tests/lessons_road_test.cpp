@@ -369,7 +369,12 @@ TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest
 // Cancel keeps them, Save in the question saves and closes, Discard closes
 // without a save.
 TEST_F(LessonsRoadTest, ClosingALessonOrItsWorksheetWithUnsavedEditsAsksFirst) {
-  serve("saveLesson", [](const JSONValue&) { return JSONValue::object({{"ok", true}}); });
+  // The first save is refused: the editor stays open with what was typed.
+  std::atomic<int> attempts{0};
+  serve("saveLesson", [&](const JSONValue&) {
+    if (attempts++ == 0) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "offline");
+    return JSONValue::object({{"ok", true}});
+  });
   serve("leesLesWerkblad", [](const JSONValue&) {
     return JSONValue::parse(R"({"inhoud": {"titel": "Klimaatzones", "inleiding": "Op aarde zijn drie zones.",
         "uitleg": [{"kop": "Tropen", "tekst": "Warm en nat."}],
@@ -410,11 +415,21 @@ TEST_F(LessonsRoadTest, ClosingALessonOrItsWorksheetWithUnsavedEditsAsksFirst) {
   EXPECT_EQ(LessonsHub::shared().editor()->form().value("name").toString(), "Klimaatzones en weer");
   window->close();
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "unsavedChangesSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !LessonsHub::shared().editor()->saving() && !LessonsHub::shared().editor()->error().isEmpty();
+  }, 15000));
+  EXPECT_EQ(editorWindow(), window);
+  EXPECT_EQ(LessonsHub::shared().editor()->form().value("name").toString(), "Klimaatzones en weer");
+  EXPECT_TRUE(LessonsHub::shared().editor()->dirty());
+  ASSERT_NE(waitIn(editorWindow, "lessonStatus"), nullptr);
+  EXPECT_EQ(waitIn(editorWindow, "lessonStatus")->property("text").toString(), LessonsHub::shared().editor()->error());
+  // Saved once the backend takes it: the window closes.
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
   const auto saves = sent("saveLesson");
-  ASSERT_EQ(saves.size(), 1u);
-  ASSERT_NE(saves[0].member("record"), nullptr);
-  EXPECT_EQ(saves[0].member("record")->string("naam"), "Klimaatzones en weer");
+  ASSERT_EQ(saves.size(), 2u);
+  ASSERT_NE(saves[1].member("record"), nullptr);
+  EXPECT_EQ(saves[1].member("record")->string("naam"), "Klimaatzones en weer");
 
   // The worksheet: Close asks; Discard closes without a save.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-5", 15000)));
