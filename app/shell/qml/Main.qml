@@ -104,7 +104,12 @@ T.ApplicationWindow {
         objectName: "unsavedQuestionLoader"
         anchors.fill: parent
         readonly property bool wanted: UnsavedEdits.asking
-        onWantedChanged: if (wanted && status === Loader.Null) setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
+        onWantedChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
+        }
     }
 
     Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
