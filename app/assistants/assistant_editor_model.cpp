@@ -268,6 +268,8 @@ void AssistantEditorModel::load() {
       d.visibility = "openbaar";
     }
   });
+  saved_ = draft_;
+  Q_EMIT draftChanged();  // dirty
   if (kind_ == Kind::role || services_.functions == nullptr) {
     loading_ = false;
     Q_EMIT stateChanged();
@@ -295,6 +297,8 @@ void AssistantEditorModel::load() {
         m->revision_ = revision != nullptr ? std::optional<std::string>(*revision) : std::nullopt;
         const auto& offered = m->ownerships_;
         if (!offered.empty() && std::find(offered.begin(), offered.end(), m->draft_.ownership) == offered.end()) {
+          // The owner the backend offers is part of what was loaded.
+          if (m->saved_.ownership == m->draft_.ownership) m->saved_.ownership = offered.front();
           m->changeDraft([&](AssistantDraft& d) { d.ownership = offered.front(); });
         }
       }
@@ -408,6 +412,7 @@ DocumentData AssistantEditorModel::document() const {
 void AssistantEditorModel::save() {
   if (!canSave()) return;
   saving_ = true;
+  sending_ = draft_;
   error_.clear();
   Q_EMIT stateChanged();
   DocumentData record = document();
@@ -505,7 +510,9 @@ void AssistantEditorModel::save() {
 void AssistantEditorModel::finishSave(const std::string& error) {
   saving_ = false;
   if (!error.empty()) error_ = app::toQString(error);
+  else saved_ = sending_;
   Q_EMIT stateChanged();
+  if (error.empty()) Q_EMIT draftChanged();  // dirty
   if (error.empty()) Q_EMIT saved();
 }
 

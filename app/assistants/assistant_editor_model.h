@@ -64,6 +64,9 @@ class AssistantEditorModel final : public QObject {
   // The offered tools by group: {group, title, tools: [{id, label, icon, help, on}]}.
   Q_PROPERTY(QVariantList toolGroups READ toolGroups NOTIFY draftChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
+  // Whether the form holds edits not saved yet (what it loaded, or saved
+  // last, differs from it).
+  Q_PROPERTY(bool dirty READ dirty NOTIFY draftChanged)
   Q_PROPERTY(bool showsVisibility READ showsVisibility NOTIFY draftChanged)
   Q_PROPERTY(QString placeholderKey READ placeholderKey CONSTANT)
   Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY stateChanged)
@@ -110,6 +113,7 @@ class AssistantEditorModel final : public QObject {
   QVariantList modelRows() const;
   QVariantList toolGroups() const;
   bool canSave() const { return complete() && !saving_ && !loading_; }
+  bool dirty() const { return loaded_ && draft_ != saved_; }
   bool showsVisibility() const;
   QString placeholderKey() const;
   bool aiBusy() const noexcept { return aiBusy_; }
@@ -163,6 +167,10 @@ class AssistantEditorModel final : public QObject {
   std::optional<AssistantItem> item_;
   Kind kind_;
   AssistantDraft draft_;
+  // The draft as loaded or last saved: what dirty compares with.
+  AssistantDraft saved_;
+  // The draft a running save sends.
+  AssistantDraft sending_;
   std::vector<std::string> ownerships_{"personal"};
   std::optional<std::string> revision_;
   bool loading_ = true;

@@ -20,6 +20,7 @@
 #include "ui/gui_tasks.h"
 #include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
+#include "ui/unsaved_edits.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -144,7 +145,9 @@ GroupDetailModel::GroupDetailModel(GroupEntry entry, GroupsModel* groups, QObjec
       entry_(std::move(entry)),
       groups_(*groups),
       gui_(std::make_unique<app::GuiTasks>()),
-      worker_(std::make_unique<workspace::WorkerQueue>()) {}
+      worker_(std::make_unique<workspace::WorkerQueue>()) {
+  app::UnsavedEdits::shared().hold(this);
+}
 
 GroupDetailModel::~GroupDetailModel() {
   // Open and closing history sheets read this model from their threads.

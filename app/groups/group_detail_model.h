@@ -134,6 +134,9 @@ class GroupDetailModel final : public QObject {
   Q_PROPERTY(QVariantList policyTargets READ policyTargets NOTIFY changed)
   Q_PROPERTY(QVariantMap policyForm READ policyFormMap NOTIFY changed)
   Q_PROPERTY(bool policyUnsaved READ policyUnsaved NOTIFY changed)
+  // The policy form's unsaved changes, as UnsavedEdits reads them (quitting,
+  // signing out and choosing another group ask first).
+  Q_PROPERTY(bool dirty READ policyUnsaved NOTIFY changed)
   Q_PROPERTY(bool policyStoredConfigured READ policyStoredConfigured NOTIFY changed)
   Q_PROPERTY(QString policyCountText READ policyCountText NOTIFY changed)
   Q_PROPERTY(QVariantList lessons READ lessonRows NOTIFY changed)

@@ -18,6 +18,7 @@
 #include "groups/record_fields.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
+#include "ui/unsaved_edits.h"
 #include "workspace/background_work.h"
 
 namespace corvane::groups {
@@ -400,7 +401,21 @@ void GroupsModel::replaceDetail(std::optional<GroupEntry> entry) {
   if (entry) detail_ = new GroupDetailModel(std::move(*entry), this, this);
 }
 
+// Another group leaves the shown group's unsaved policy behind: asked first.
 void GroupsModel::select(const QStringList& keys) {
+  if (keys == selection_) return;
+  const GroupDetailModel* shown = detail_.data();
+  if (shown != nullptr && shown->property("dirty").toBool()) {
+    QPointer<GroupsModel> self(this);
+    app::UnsavedEdits::shared().whenLeft([self, keys] {
+      if (self) self->showSelection(keys);
+    }, true);
+    return;
+  }
+  showSelection(keys);
+}
+
+void GroupsModel::showSelection(const QStringList& keys) {
   if (keys == selection_) return;
   selection_ = keys;
   std::optional<GroupEntry> single;

@@ -200,6 +200,8 @@ class GroupsModel final : public QObject {
   void groupSelectionChanged();
 
  private:
+  void showSelection(const QStringList& keys);
+
   struct HomeRead {
     std::optional<std::vector<Record>> records;
     std::string error;

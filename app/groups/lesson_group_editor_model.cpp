@@ -119,7 +119,16 @@ LessonGroupEditorModel::LessonGroupEditorModel(GroupsModel* groups, std::optiona
   } else {
     if (const auto profile = groups_.profileID()) teacherIDs_.insert(*profile);
   }
+  opened_ = choices();
 }
+
+LessonGroupEditorModel::Choices LessonGroupEditorModel::choices() const {
+  Choices out{purpose_, order_, name_, schoolYear_, loginCode_, teacherIDs_, {}};
+  for (const Person& student : selectedStudents_) out.students.push_back(student.id);
+  return out;
+}
+
+bool LessonGroupEditorModel::dirty() const { return choices() != opened_; }
 
 LessonGroupEditorModel::~LessonGroupEditorModel() { worker_.reset(); }
 
@@ -314,6 +323,9 @@ void LessonGroupEditorModel::load() {
       if (!failed) {
         selectedStudents_ = std::move(students);
         unloadedStudentIDs_ = std::move(unloaded);
+        // The stored students are what the editor opened with.
+        opened_.students.clear();
+        for (const Person& student : selectedStudents_) opened_.students.push_back(student.id);
       }
       loadFailed_ = failed;
       loading_ = false;

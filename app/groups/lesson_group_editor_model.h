@@ -59,6 +59,8 @@ class LessonGroupEditorModel final : public QObject {
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool saveDisabled READ saveDisabled NOTIFY changed)
+  // Whether a choice differs from what the editor opened (and loaded) with.
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
 
  public:
   struct Person {
@@ -114,6 +116,7 @@ class LessonGroupEditorModel final : public QObject {
   // Writes the record; `saved` follows a successful write.
   Q_INVOKABLE void save();
   Q_INVOKABLE void cancel();
+  bool dirty() const;
 
   // The school year of a moment: "2024/2025" until July, then the next one.
   static std::string currentSchoolYear(int year, int month);
@@ -127,6 +130,19 @@ class LessonGroupEditorModel final : public QObject {
   void saved();
 
  private:
+  // What the user chooses in the editor, for dirty.
+  struct Choices {
+    std::optional<Purpose> purpose;
+    int order = 0;
+    std::string name;
+    std::string schoolYear;
+    bool loginCode = false;
+    std::set<std::string> teachers;
+    std::vector<std::string> students;
+    friend bool operator==(const Choices&, const Choices&) = default;
+  };
+  Choices choices() const;
+
   void touch();
   void loadHomeGroupStudents();
   QString say(std::string_view key, const foundation::TextParams& params = {}) const;
@@ -153,6 +169,7 @@ class LessonGroupEditorModel final : public QObject {
   bool loadFailed_ = false;
   bool saving_ = false;
   QString error_;
+  Choices opened_;  // as opened, with the students the load found
   std::unique_ptr<app::GuiTasks> gui_;
   std::unique_ptr<workspace::WorkerQueue> worker_;  // last: joined first
 };

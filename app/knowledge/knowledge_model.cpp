@@ -637,6 +637,17 @@ bool KnowledgeModel::noteSavable(const QString& title, const QString& content, c
   return note.isSavable();
 }
 
+bool KnowledgeModel::noteEdited(const QVariantMap& note, const QString& title, const QString& content,
+                                const QString& tags, const QString& pendingTag) const {
+  const QVariant opened = note.value(QStringLiteral("tags"));
+  const QStringList openedTags = opened.typeId() == QMetaType::QString
+                                     ? opened.toString().split(QLatin1Char(','), Qt::SkipEmptyParts)
+                                     : opened.toStringList();
+  return title != note.value(QStringLiteral("title")).toString() ||
+         content != note.value(QStringLiteral("content")).toString() ||
+         tags.split(QLatin1Char(','), Qt::SkipEmptyParts) != openedTags || !pendingTag.trimmed().isEmpty();
+}
+
 QString KnowledgeModel::noteTitleCut(const QString& title) const {
   const std::string whole = title.toStdString();
   if (core::graphemeCount(whole) <= 200) return title;

@@ -165,6 +165,11 @@ class KnowledgeModel final : public QObject {
   Q_INVOKABLE QString noteContentHint() const;
   Q_INVOKABLE QString untaggedFilter() const { return QString::fromStdString(untaggedNoteFilter); }
   Q_INVOKABLE bool noteSavable(const QString& title, const QString& content, const QString& tags) const;
+  // Whether the editor's `title`, `content` and comma-separated `tags` (a
+  // tag still being typed in `pendingTag`) differ from the `note` it opened
+  // with (its "title", "content" and "tags").
+  Q_INVOKABLE bool noteEdited(const QVariantMap& note, const QString& title, const QString& content,
+                              const QString& tags, const QString& pendingTag) const;
   // The note editor holds a title to its first 200 characters (as the user
   // sees them) while typing or pasting, and says when the text is over
   // 20,000 characters.

@@ -108,6 +108,7 @@ void LessonEditorModel::open() {
   if (item_) draft_.load(item_->data);
   if (draft_.systemPrompt.empty() || draft_.firstPrompt.empty()) draft_.composeSystemPrompt();
   composedFor_ = draft_.signature();
+  saved_ = draft_;
   ready_ = true;
   Q_EMIT draftChanged();
   Q_EMIT stateChanged();
@@ -215,6 +216,7 @@ void LessonEditorModel::setError(const QString& error) {
 void LessonEditorModel::save() {
   if (saving_ || aiBusy_ || !draft_.isComplete()) return;
   saving_ = true;
+  sending_ = draft_;
   error_.clear();
   Q_EMIT stateChanged();
   std::optional<LessonCreator> creator;
@@ -243,6 +245,8 @@ void LessonEditorModel::save() {
       m->error_ = failure;
       Q_EMIT m->stateChanged();
       if (!failure.isEmpty()) return;
+      m->saved_ = m->sending_;
+      Q_EMIT m->draftChanged();  // dirty
       if (m->services_.saved) m->services_.saved(localized("APP_MESSAGES.M_401ABD9247DB"));
       Q_EMIT m->finished(true);
     });

@@ -47,6 +47,9 @@ class LessonEditorModel final : public QObject {
   Q_PROPERTY(bool complete READ complete NOTIFY draftChanged)
   Q_PROPERTY(bool ready READ ready NOTIFY stateChanged)
   Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+  // Whether the form holds edits not saved yet (it differs from what it
+  // opened with or saved last).
+  Q_PROPERTY(bool dirty READ dirty NOTIFY draftChanged)
   Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   // The stored lesson has a worksheet (the unsaved draft does not count).
   Q_PROPERTY(bool storedWorksheet READ storedWorksheet CONSTANT)
@@ -81,6 +84,7 @@ class LessonEditorModel final : public QObject {
   bool complete() const { return draft_.isComplete(); }
   bool ready() const noexcept { return ready_; }
   bool saving() const noexcept { return saving_; }
+  bool dirty() const { return ready_ && draft_ != saved_; }
   QString error() const { return error_; }
   bool storedWorksheet() const;
   QVariantList modelOptions() const;
@@ -135,6 +139,8 @@ class LessonEditorModel final : public QObject {
   std::optional<assistants::AssistantItem> item_;
   std::string recordId_;
   LessonDraft draft_;
+  LessonDraft saved_;    // as opened or last saved: what dirty compares with
+  LessonDraft sending_;  // what a running save sends
   std::string composedFor_;  // the signature the prompts were last composed for
   bool ready_ = false;
   bool saving_ = false;

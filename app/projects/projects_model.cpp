@@ -404,6 +404,8 @@ void ProjectsModel::beginCreate() {
   editorFolders_.clear();
   editorPrimary_.clear();
   editorError_.clear();
+  begunFolders_.clear();
+  begunPrimary_.clear();
   Q_EMIT changed();
 }
 
@@ -416,11 +418,18 @@ void ProjectsModel::beginEdit(const QString& id) {
   editorFolders_ = found->folders;
   editorPrimary_ = toQString(found->primaryFolder);
   editorError_.clear();
+  begunFolders_ = editorFolders_;
+  begunPrimary_ = editorPrimary_;
   Q_EMIT changed();
 }
 
 QString ProjectsModel::editorName() const { return toQString(editorName_); }
 QString ProjectsModel::editorInstructions() const { return toQString(editorInstructions_); }
+
+bool ProjectsModel::editorHoldsChanges(const QString& name, const QString& instructions) const {
+  return toStdString(name) != editorName_ || toStdString(instructions) != editorInstructions_ ||
+         editorFolders_ != begunFolders_ || editorPrimary_ != begunPrimary_;
+}
 
 QStringList ProjectsModel::editorFolders() const {
   QStringList folders;

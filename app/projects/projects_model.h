@@ -119,6 +119,9 @@ class ProjectsModel final : public QObject {
   Q_INVOKABLE void beginEdit(const QString& id);
   Q_INVOKABLE QString editorName() const;
   Q_INVOKABLE QString editorInstructions() const;
+  // Whether the typed `name` and `instructions`, or the folders, differ
+  // from what the editor began with.
+  Q_INVOKABLE bool editorHoldsChanges(const QString& name, const QString& instructions) const;
   // A folder the folder dialog chose (a local path or file URL).
   // Characters as the user sees them (grapheme clusters), and `text` cut to
   // its first `limit` of them: the editor holds a name to nameLimit and the
@@ -203,6 +206,9 @@ class ProjectsModel final : public QObject {
   std::string editorInstructions_;
   std::vector<std::string> editorFolders_;
   QString editorPrimary_;
+  // The folders the editor began with.
+  std::vector<std::string> begunFolders_;
+  QString begunPrimary_;
   QString editorError_;
   QString error_;
   QString linkSearch_;

@@ -106,6 +106,7 @@
 #include "shell/workspace_menus.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_translations.h"
+#include "ui/unsaved_edits.h"
 #include "ui/qt_conversions.h"
 #include "workspace/area_keep.h"
 #include "workspace/basic_runtime_access.h"
@@ -778,9 +779,18 @@ void CorvaneApplication::raiseWindow() {
   if (window_) bringForward(*window_);
 }
 
+// Unsaved edits are asked about first (the window shows the question).
 void CorvaneApplication::quit() {
-  runtime_->stopLocalMCPServers();
-  QCoreApplication::quit();
+  UnsavedEdits::shared().whenLeft([this] {
+    runtime_->stopLocalMCPServers();
+    QCoreApplication::quit();
+  });
+}
+
+void CorvaneApplication::signOutAsked() {
+  UnsavedEdits::shared().whenLeft([this] {
+    if (session_) session_->sessionModel()->signOut();
+  });
 }
 
 void CorvaneApplication::setConnectorIds(std::vector<std::string> ids) { connectorIds_->set(std::move(ids)); }
@@ -885,9 +895,7 @@ void CorvaneApplication::makeSettings() {
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
   host.appearance = [this] { return appearance_->appearance().toStdString(); };
   host.setAppearance = [this](const std::string& value) { appearance_->setAppearance(QString::fromStdString(value)); };
-  host.signOut = [this] {
-    if (session_) session_->sessionModel()->signOut();
-  };
+  host.signOut = [this] { signOutAsked(); };
   host.setViewAs = [this](session::SignedInContext::RoleView view) {
     if (session_) session_->sessionModel()->session().setViewAs(view);
   };
@@ -1071,9 +1079,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                                  workspace::WorkspaceModel::Services::FolderChosen done) {
     pickFolder(startIn, std::move(done));
   };
-  areaServices.signOut = [this] {
-    if (session_) session_->sessionModel()->signOut();
-  };
+  areaServices.signOut = [this] { signOutAsked(); };
   areaServices.selectSchool = [this](const std::string& id) {
     if (session_) session_->sessionModel()->selectSchool(QString::fromStdString(id));
   };

@@ -154,6 +154,7 @@ class CorvaneApplication final : public QObject {
   bool start(QQmlApplicationEngine& engine);
   // Shows and raises the main window (second launch, tray, notification).
   Q_INVOKABLE void raiseWindow();
+  // Quits; with unsaved edits only after the user chose to discard them.
   Q_INVOKABLE void quit();
   Q_INVOKABLE void openFolder(const QString& path);
   Q_INVOKABLE void openAddress(const QString& address);
@@ -238,6 +239,9 @@ class CorvaneApplication final : public QObject {
 
 
  private:
+  // Signs out; with unsaved edits only after the user chose to discard them.
+  void signOutAsked();
+
   static constexpr const char* kFrameName = "CorvaneMainWindow";
   // The longest a launch that lasts keeps the system services and the
   // minimum-version read waiting after its first frame.

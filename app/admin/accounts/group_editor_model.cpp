@@ -12,6 +12,7 @@ GroupEditorModel::GroupEditorModel(NativeAdminModel& model, QString title, Admin
       model_(model),
       title_(std::move(title)),
       group_(std::move(group)),
+      opened_(group_),
       newOrder_(newOrder),
       schoolYearHint_(std::move(schoolYearHint)) {}
 

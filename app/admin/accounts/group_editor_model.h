@@ -30,6 +30,8 @@ class GroupEditorModel final : public QObject {
   Q_PROPERTY(bool published READ published WRITE setPublished NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+  // Whether a value differs from what the editor opened with.
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
 
  public:
   // `newOrder` is the order a new group receives.
@@ -49,6 +51,7 @@ class GroupEditorModel final : public QObject {
   void setPublished(bool value);
   bool valid() const;
   bool saving() const { return saving_; }
+  bool dirty() const { return group_ != opened_; }
   const AdminGroup& group() const { return group_; }
 
   // Runs the save when the values are valid and no other operation runs.
@@ -65,6 +68,7 @@ class GroupEditorModel final : public QObject {
   NativeAdminModel& model_;
   QString title_;
   AdminGroup group_;
+  AdminGroup opened_;  // as the editor opened: what dirty compares with
   std::int64_t newOrder_;
   QString schoolYearHint_;
   bool saving_ = false;

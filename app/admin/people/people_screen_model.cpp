@@ -26,7 +26,9 @@ AdminRoute routeOf(PeopleKind kind) {
 // --- the editor of one person
 
 PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminEmployee employee, QObject* parent)
-    : QObject(parent), model_(model), title_(std::move(title)), employee_(std::move(employee)) {}
+    : QObject(parent), model_(model), title_(std::move(title)), employee_(std::move(employee)) {
+  openedEmployee_ = employee_;
+}
 
 PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, AdminStudent student,
                                      std::vector<AdminGroup> groups, Texts texts, QObject* parent)
@@ -38,6 +40,7 @@ PersonEditorModel::PersonEditorModel(NativeAdminModel& model, QString title, Adm
       texts_(std::move(texts)) {
   // The home group the student had when the editor opened: a change moves.
   if (!student_->id.empty()) previousGroup_ = student_->groupID;
+  openedStudent_ = student_;
 }
 
 std::string& PersonEditorModel::text(std::string AdminEmployee::*employeeField,

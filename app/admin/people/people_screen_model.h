@@ -59,6 +59,8 @@ class PersonEditorModel final : public QObject {
   Q_PROPERTY(QString groupID READ groupID WRITE setGroupID NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+  // Whether a value differs from what the editor opened with.
+  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
   // The teacher toggle's text key: the school edition's or the others'.
   Q_PROPERTY(QString teacherLabelKey READ teacherLabelKey CONSTANT)
   // A stored person whose address, exactly as typed, is one.
@@ -107,6 +109,7 @@ class PersonEditorModel final : public QObject {
   void setGroupID(const QString& value);
   bool valid() const;
   bool saving() const { return saving_; }
+  bool dirty() const { return employee_ != openedEmployee_ || student_ != openedStudent_; }
   QString teacherLabelKey() const;
   bool canSendWelcome() const;
   QString moveEffect() const;
@@ -147,6 +150,9 @@ class PersonEditorModel final : public QObject {
   QString title_;
   AdminEmployee employee_;
   std::optional<AdminStudent> student_;
+  // As the editor opened (dirty compares with them).
+  AdminEmployee openedEmployee_;
+  std::optional<AdminStudent> openedStudent_;
   std::optional<std::string> previousGroup_;
   std::vector<AdminGroup> groups_;
   Texts texts_;

@@ -46,6 +46,8 @@ class AdminOrganizationModel final : public QObject {
   Q_PROPERTY(int revision READ revision NOTIFY editorChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
+  // Whether the open editor holds typed values not saved yet.
+  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
   Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
   // The Entree sign-in link last copied to the clipboard.
@@ -103,6 +105,7 @@ class AdminOrganizationModel final : public QObject {
   int revision() const { return revision_; }
   Q_INVOKABLE bool fieldValid(const QString& key) const;
   bool leaveAsked() const { return unsaved_.leaveAsked(); }
+  bool dirty() const { return editorOpen() && unsaved_.dirty(); }
   QString editorError() const { return editorError_; }
 
   Q_INVOKABLE void load();

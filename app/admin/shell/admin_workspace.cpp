@@ -18,6 +18,7 @@
 #include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
+#include "ui/unsaved_edits.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -53,6 +54,7 @@ AdminWorkspace::AdminWorkspace(Setup setup, QObject* parent)
       texts_(setup_.language),
       ownLessons_(setup_.context.managesOwnLessonGroups()) {
   forms_ = decodeTenantForms(AdminTexts::resource("AdminForms.json"));
+  UnsavedEdits::shared().hold(this);
   const std::string authTenant =
       setup_.context.tenant.tenantId.empty() ? std::string(NativeAdminModel::kCentralTenant) : setup_.context.tenant.tenantId;
   services_ = std::make_unique<BackendAdminServices>(
@@ -335,6 +337,24 @@ QString AdminWorkspace::screen() const {
 QString AdminWorkspace::screenSource() const { return screenSource_; }
 QObject* AdminWorkspace::screenModel() const { return screenModel_.data(); }
 
+namespace {
+// The screens name their unsaved state in one of these properties, on the
+// screen's model or on the editor it shows.
+bool adminObjectHasUnsavedEdits(const QObject* object) {
+  if (object == nullptr) return false;
+  for (const char* name : {"dirty", "hasChanges", "hasUnsavedChanges"})
+    if (object->property(name).toBool()) return true;
+  return false;
+}
+}  // namespace
+
+bool AdminWorkspace::dirty() const {
+  const QObject* screen = screenModel_.data();
+  if (adminObjectHasUnsavedEdits(screen)) return true;
+  if (screen != nullptr && adminObjectHasUnsavedEdits(screen->property("editor").value<QObject*>())) return true;
+  return adminObjectHasUnsavedEdits(organization_.data()) || adminObjectHasUnsavedEdits(tenantList_.data());
+}
+
 std::string AdminWorkspace::takePendingSearch(AdminRoute route) {
   const auto it = pendingSearch_.find(route);
   if (it == pendingSearch_.end()) return {};
@@ -413,8 +433,17 @@ void AdminWorkspace::openSchoolDetail(const QString& route, const QString& schoo
   Q_EMIT subtitleChanged();
 }
 
+void AdminWorkspace::whenScreenLeft(std::function<void()> leave) {
+  if (!dirty()) return leave();
+  QPointer<AdminWorkspace> self(this);
+  UnsavedEdits::shared().whenLeft([self, leave = std::move(leave)] {
+    if (self) leave();
+  }, true);
+}
+
 void AdminWorkspace::back() {
   if (ownLessons_) return;
+  if (dirty()) return whenScreenLeft([this] { back(); });
   if (path_.empty()) {
     showOverview();
     return;
@@ -427,9 +456,12 @@ void AdminWorkspace::back() {
   Q_EMIT subtitleChanged();
 }
 
-void AdminWorkspace::select(const QString& route) { setSelection(adminRouteFromRawValue(route.toStdString())); }
+void AdminWorkspace::select(const QString& route) {
+  const auto chosen = adminRouteFromRawValue(route.toStdString());
+  whenScreenLeft([this, chosen] { setSelection(chosen); });
+}
 void AdminWorkspace::showOverview() {
-  if (!ownLessons_) setSelection(std::nullopt);
+  if (!ownLessons_) whenScreenLeft([this] { setSelection(std::nullopt); });
 }
 
 QString AdminWorkspace::tenantTitle() const {
@@ -451,6 +483,7 @@ bool AdminWorkspace::canSwitchTenant() const {
 
 void AdminWorkspace::switchTenant(const QString& key) {
   if (!canSwitchTenant() || switching_ || key.toStdString() == model_->tenantKey()) return;
+  if (dirty()) return whenScreenLeft([this, key] { switchTenant(key); });
   const auto tenants = root_->adminTenants();
   const auto it = std::find_if(tenants.begin(), tenants.end(), [&](const auto& t) { return t.tenant == key.toStdString(); });
   if (it == tenants.end()) {
@@ -635,7 +668,7 @@ void AdminWorkspace::retrySearch() {
 
 void AdminWorkspace::openHit(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= hits_.size()) return;
-  open(hits_[static_cast<std::size_t>(index)]);
+  whenScreenLeft([this, hit = hits_[static_cast<std::size_t>(index)]] { open(hit); });
 }
 
 void AdminWorkspace::open(const AdminSearchHit& hit) {

@@ -85,6 +85,10 @@ class AdminWorkspace final : public QObject {
   // A teacher who is no administrator, on their own lesson groups: the
   // lesson groups are the one page (no overview, no way back, no search).
   Q_PROPERTY(bool ownLessonGroups READ ownLessonGroups CONSTANT)
+  // Whether the shown screen (its editor, the organisation's editor) holds
+  // edits not saved yet: read when the window is about to leave them
+  // behind (quitting, signing out; see UnsavedEdits, which holds this).
+  Q_PROPERTY(bool dirty READ dirty NOTIFY selectionChanged)
 
  public:
   struct Setup {
@@ -135,6 +139,7 @@ class AdminWorkspace final : public QObject {
   void setSchoolID(const QString& id);
   QString schoolPickerLabel() const;
   bool ownLessonGroups() const { return ownLessons_; }
+  bool dirty() const;
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void select(const QString& route);
@@ -200,6 +205,10 @@ class AdminWorkspace final : public QObject {
   void schoolsChanged();
 
  private:
+  // Runs `leave` now, or, with unsaved edits on the shown screen, once the
+  // user chose to discard them (the window's question).
+  void whenScreenLeft(std::function<void()> leave);
+
   std::shared_ptr<NativeAdminModel> makeModel(session::LoginTenant tenant);
   void watch(NativeAdminModel& model);
   // Installs `model`; `keep` stays selected when the new audience has it.

@@ -40,6 +40,8 @@ class TenantsScreenModel final : public QObject {
   Q_PROPERTY(bool canSetUp READ canSetUp CONSTANT)
   Q_PROPERTY(QObject* setup READ setup NOTIFY setupChanged)
   Q_PROPERTY(bool editing READ editing NOTIFY editorChanged)
+  // Whether the open editor holds changed values not saved yet.
+  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
   Q_PROPERTY(bool editorLoading READ editorLoading NOTIFY editorChanged)
   Q_PROPERTY(bool creating READ creating NOTIFY editorChanged)
   Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
@@ -85,6 +87,7 @@ class TenantsScreenModel final : public QObject {
   bool canSetUp() const;
   QObject* setup() const;
   bool editing() const { return editing_; }
+  bool dirty() const { return editing_ && !dirty_.empty(); }
   bool editorLoading() const { return editorLoading_; }
   bool creating() const { return !previous_.has_value(); }
   QString editorTitle() const;

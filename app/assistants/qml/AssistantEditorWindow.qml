@@ -32,7 +32,15 @@ Window {
     }
     Shortcut {
         sequences: [StandardKey.Cancel]
+        enabled: !closeGuard.asking
         onActivated: root.close()
+    }
+    // Closing with unsaved edits (Escape, Cancel, the close button) asks first.
+    UnsavedCloseGuard {
+        id: closeGuard
+        dirty: root.model.dirty
+        canSave: root.model.canSave
+        onSaveRequested: root.model.save()
     }
 
     // One step of the form: a header, its rows and a footer.

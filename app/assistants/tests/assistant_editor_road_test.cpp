@@ -380,6 +380,90 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   }
 }
 
+// Typed edits are never closed away unasked: Escape, Cancel and the close
+// button ask first; Cancel keeps the window with the edits, Discard closes
+// it without a save, Save in the question saves and closes.
+TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardOrCancel) {
+  testing::WarningCollector warnings;
+  serve();
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  const auto openNew = [&] {
+    QQuickItem* entry = nullptr;
+    const bool ok = QTest::qWaitFor([&] {
+      if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
+      if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
+      QTest::qWait(150);
+      return false;
+    }, 15000);
+    if (ok) app.click(entry);
+    if (!ok || !QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000))
+      return false;
+    editorWindow()->requestActivate();  // where the user's keys go
+    return QTest::qWaitForWindowActive(editorWindow()) &&
+           QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000);
+  };
+
+  // Nothing typed: Escape closes at once.
+  ASSERT_TRUE(openNew());
+  QQuickWindow* window = editorWindow();
+  EXPECT_FALSE(editor()->dirty());
+  QTest::keyClick(window, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 5000));
+
+  ASSERT_TRUE(openNew());
+  window = editorWindow();
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Rekenhulp"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met sommen"));
+  // Each way out asks; Cancel keeps the window and what was typed.
+  const std::vector<std::function<void()>> waysOut{
+      [&] { QTest::keyClick(window, Qt::Key_Escape); },
+      [&] { clickIn(window, "assistantEditorCancel"); },
+      [&] { window->close(); },  // the window's close button
+  };
+  for (std::size_t way = 0; way < waysOut.size(); ++way) {
+    SCOPED_TRACE(way);
+    waysOut[way]();
+    ASSERT_NE(waitIn(window, "unsavedChangesMessage"), nullptr);
+    EXPECT_EQ(editorWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    if (way == 0) {
+      ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-unsaved-question"));
+    }
+    ASSERT_NO_FATAL_FAILURE(clickIn(window, "unsavedChangesCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemIn(window, "unsavedChangesMessage") == nullptr; }, 5000));
+    EXPECT_EQ(editorWindow(), window);
+    EXPECT_EQ(editor()->draft().name, "Rekenhulp");
+  }
+  // Discard closes without a save.
+  QTest::keyClick(window, Qt::Key_Escape);
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 5000));
+  EXPECT_TRUE(sent("save").empty());
+
+  // Save in the question saves the typed assistant and closes.
+  ASSERT_TRUE(openNew());
+  window = editorWindow();
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Taalhulp"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met spelling"));
+  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Verbeter de spelling."));
+  window->close();
+  ASSERT_NE(waitIn(window, "unsavedChangesMessage"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(clickIn(window, "unsavedChangesSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  const auto saves = sent("save");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].member("record")->string("naam"), "Taalhulp");
+  for (const QString& w : warnings.warnings()) {
+    EXPECT_FALSE(w.contains("TypeError") || w.contains("ReferenceError") || w.contains("is not a function") ||
+                 w.contains("Unable to assign"))
+        << w.toStdString();
+  }
+}
+
 TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindowsMenuSharesIt) {
   testing::WarningCollector warnings;
   serve();

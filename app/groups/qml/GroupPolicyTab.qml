@@ -7,6 +7,28 @@ import Corvane.Ui
 // student: switches and limits, with unsaved changes marked until saved.
 ScrollView {
     id: tab
+    property string pendingTarget: ""
+    UnsavedChangesDialog {
+        id: unsavedPolicy
+        canSave: tab.model.policyUnsaved
+        onSaveChosen: tab.model.savePolicy()  // the target follows once saved
+        onDiscardChosen: {
+            const target = tab.pendingTarget
+            tab.pendingTarget = ""
+            tab.model.policyTarget = target
+        }
+        onCancelChosen: tab.pendingTarget = ""
+    }
+    Connections {
+        target: tab.model
+        function onChanged() {
+            if (!tab.model.policyUnsaved && tab.pendingTarget.length > 0 && !unsavedPolicy.visible) {
+                const target = tab.pendingTarget
+                tab.pendingTarget = ""
+                tab.model.policyTarget = target
+            }
+        }
+    }
     objectName: "groupPolicyTab"
     required property QtObject model
     enabled: !tab.model.busy && !tab.model.loading
@@ -39,7 +61,17 @@ ScrollView {
                 textRole: "text"
                 valueRole: "value"
                 currentIndex: indexOfValue(tab.model.policyTarget)
-                onActivated: tab.model.policyTarget = currentValue
+                // Another target leaves the unsaved form behind: asked first.
+                onActivated: {
+                    const chosen = currentValue
+                    currentIndex = Qt.binding(() => indexOfValue(tab.model.policyTarget))
+                    if (tab.model.policyUnsaved) {
+                        tab.pendingTarget = chosen
+                        unsavedPolicy.open()
+                    } else {
+                        tab.model.policyTarget = chosen
+                    }
+                }
             }
         }
         Label {

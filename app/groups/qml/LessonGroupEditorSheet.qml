@@ -5,13 +5,26 @@ import Corvane.Ui
 
 // The lesson-group editor: the purpose of a new school group, its name,
 // order and school year, and (school edition) its teachers, students and
-// login-code switch; Escape cancels, Return saves when saving is allowed.
+// login-code switch; Escape cancels (asking first while a choice was
+// changed), Return saves when saving is allowed.
 Item {
     id: sheet
     objectName: "lessonGroupEditor"
     required property QtObject editor
 
     Component.onCompleted: sheet.editor.load()
+    function requestCancel() {
+        if (sheet.editor.dirty)
+            unsaved.open()
+        else
+            sheet.editor.cancel()
+    }
+    UnsavedChangesDialog {
+        id: unsaved
+        canSave: !sheet.editor.saveDisabled
+        onSaveChosen: sheet.editor.save()
+        onDiscardChosen: sheet.editor.cancel()
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.dark ? "#99000000" : "#55000000" }
     MouseArea { anchors.fill: parent }
@@ -23,7 +36,7 @@ Item {
         radius: Theme.radius
         color: Theme.window
         focus: true
-        Keys.onEscapePressed: sheet.editor.cancel()
+        Keys.onEscapePressed: sheet.requestCancel()
         Keys.onReturnPressed: if (!sheet.editor.saveDisabled) sheet.editor.save()
 
         ColumnLayout {
@@ -207,7 +220,7 @@ Item {
                 Button {
                     objectName: "editorCancel"
                     text: L10n.t("BEWERK_LESGROEP_DIALOG.BUTTONS.CANCEL")
-                    onClicked: sheet.editor.cancel()
+                    onClicked: sheet.requestCancel()
                 }
                 Button {
                     objectName: "editorSave"

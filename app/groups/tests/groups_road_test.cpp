@@ -212,6 +212,19 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
   QTest::keyClick(app.harness->window(), Qt::Key_Space);
   ASSERT_NE(shown("selectedStudent-s3"), nullptr);
   screenshot("groups-lesson-group-editor");
+  // Escape and Cancel ask before dropping the typed group; Cancel in the
+  // question keeps the editor with it.
+  for (const bool escape : {true, false}) {
+    if (escape)
+      QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+    else
+      ASSERT_NO_FATAL_FAILURE(click(shown("editorCancel")));
+    ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr) << escape;
+    ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    ASSERT_EQ(groups->editor(), editor);
+    EXPECT_EQ(editor->name(), "Biologie 2B");
+  }
   ASSERT_NO_FATAL_FAILURE(click(shown("editorSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr && groups->lessonGroups().size() == 3; }, 10000));
   const auto saved = std::find_if(groups->lessonGroups().begin(), groups->lessonGroups().end(),
@@ -316,6 +329,30 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   ASSERT_NO_FATAL_FAILURE(click(shown("policySwitch-blockAccess")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->policyUnsaved(); }, 5000));
   ASSERT_NE(shown("policyUnsaved"), nullptr);
+  // Another group would leave the unsaved policy behind: asked first, and
+  // Cancel keeps this group's page with the change.
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-lesgroep:engels-3a")));
+  ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr);
+  screenshot("group-detail-policy-unsaved");
+  ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+  ASSERT_EQ(groups->detail(), page);
+  EXPECT_TRUE(page->policyUnsaved());
+  // So would another target of the policy, when the group offers one.
+  if (page->policyTargets().size() > 1) {
+    QQuickItem* target = shown("policyTarget");
+    ASSERT_NE(target, nullptr);
+    target->forceActiveFocus();
+    QTest::keyClick(app.harness->window(), Qt::Key_Down);
+    ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    EXPECT_EQ(page->policyTarget(), "group");
+    EXPECT_EQ(target->property("currentIndex").toInt(), 0);
+    EXPECT_TRUE(page->policyUnsaved());
+  } else {
+    ADD_FAILURE() << "the group offers one target only";
+  }
   ASSERT_NO_FATAL_FAILURE(click(shown("policySave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->policyStoredConfigured(); }, 10000));
   EXPECT_EQ(savedPolicy.flag("enabled"), false);

@@ -21,6 +21,14 @@ KnowledgeSheet {
         tagsField.text = ""
     }
     function removeTag(tag) { sheet.tags = sheet.tags.filter(t => t !== tag) }
+    function save() {
+        sheet.commitTags()
+        sheet.model.saveNote({ "id": sheet.note.id, "title": titleField.text,
+                               "content": contentField.text, "tags": sheet.tags.join(",") })
+    }
+    dirty: sheet.model.noteEdited(sheet.note, titleField.text, contentField.text, sheet.tags.join(","), tagsField.text)
+    canSave: sheet.savable && !sheet.saving
+    onSaveRequested: sheet.save()
     heading: sheet.model.t(sheet.note.id.length > 0 ? "DOCUMENTATIE.PERSONAL.EDIT_TITLE" : "DOCUMENTATIE.PERSONAL.NEW_TITLE")
     width: Math.min(parent ? parent.width - 40 : 640, 640)
     height: Math.min(parent ? parent.height - 40 : 600, 600)
@@ -135,17 +143,13 @@ KnowledgeSheet {
             Button {
                 objectName: "noteCancel"
                 text: sheet.model.t("COMMON.CANCEL")
-                onClicked: sheet.close()
+                onClicked: sheet.requestClose()
             }
             Button {
                 objectName: "noteSave"
                 text: sheet.model.t("COMMON.SAVE")
                 enabled: sheet.savable && !sheet.saving
-                onClicked: {
-                    sheet.commitTags()
-                    sheet.model.saveNote({ "id": sheet.note.id, "title": titleField.text,
-                                           "content": contentField.text, "tags": sheet.tags.join(",") })
-                }
+                onClicked: sheet.save()
             }
         }
     }

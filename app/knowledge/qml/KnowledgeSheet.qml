@@ -5,12 +5,23 @@ import Corvane.Ui
 
 // The frame of the knowledge screen's sheets: a title row with its close
 // button (Escape closes too) over the sheet's own content. Made for one
-// showing and destroyed when it closes, with everything it owns.
+// showing and destroyed when it closes, with everything it owns. A sheet
+// that edits says so in `dirty`: closing it then asks first (Save emits
+// `saveRequested`).
 Dialog {
     id: sheet
     required property QtObject model
     property string heading: ""
     property bool closable: true
+    property bool dirty: false
+    property bool canSave: false
+    signal saveRequested()
+    function requestClose() {
+        if (sheet.dirty)
+            unsaved.open()
+        else
+            sheet.close()
+    }
     default property alias body: bodyArea.data
     property alias headerTools: toolsArea.data
     modal: true
@@ -18,9 +29,20 @@ Dialog {
     width: Math.min(parent ? parent.width - 40 : 820, 820)
     height: Math.min(parent ? parent.height - 40 : 620, 620)
     anchors.centerIn: parent
-    closePolicy: sheet.closable ? Popup.CloseOnEscape : Popup.NoAutoClose
+    closePolicy: sheet.closable && !sheet.dirty ? Popup.CloseOnEscape : Popup.NoAutoClose
     onClosed: sheet.destroy()
     Component.onCompleted: open()
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: sheet.visible && sheet.closable && sheet.dirty && !unsaved.visible
+        onActivated: sheet.requestClose()
+    }
+    UnsavedChangesDialog {
+        id: unsaved
+        canSave: sheet.canSave
+        onSaveChosen: sheet.saveRequested()
+        onDiscardChosen: sheet.close()
+    }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -43,7 +65,7 @@ Dialog {
                 objectName: "knowledgeSheetClose"
                 text: sheet.model.t("COMMON.CLOSE")
                 enabled: sheet.closable
-                onClicked: sheet.close()
+                onClicked: sheet.requestClose()
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }

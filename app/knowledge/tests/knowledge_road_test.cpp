@@ -363,6 +363,20 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_NO_FATAL_FAILURE(type("noteTagsField", "ouders"));
   app.harness->settle(100);
   screenshot("knowledge-note-editor");
+  // Escape, Cancel and the sheet's close button ask before dropping the
+  // typed note; Cancel in the question keeps it.
+  for (const char* way : {"escape", "noteCancel", "knowledgeSheetClose"}) {
+    SCOPED_TRACE(way);
+    if (std::string_view(way) == "escape")
+      QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+    else
+      ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(way)));
+    ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("unsavedChangesCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    EXPECT_EQ(textOf("noteTitleField"), "Oudergesprek");
+    EXPECT_EQ(textOf("noteTagsField"), "ouders");
+  }
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("noteSave")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("noteTitleField") == nullptr; }, 10000));
   ASSERT_NE(app.waitShown("knowledgeNote-note1"), nullptr);

@@ -532,6 +532,14 @@ Window {
 
     Shortcut {
         sequences: [StandardKey.Cancel]
+        enabled: !closeGuard.asking
         onActivated: root.close()
+    }
+    // Closing with unsaved edits (Escape, Cancel, the close button) asks first.
+    UnsavedCloseGuard {
+        id: closeGuard
+        dirty: root.editor.dirty
+        canSave: root.editor.complete && !root.locked
+        onSaveRequested: root.editor.save()
     }
 }

@@ -410,6 +410,14 @@ Window {
 
     Shortcut {
         sequences: [StandardKey.Cancel]
+        enabled: !closeGuard.asking
         onActivated: root.close()
+    }
+    // Closing with unsaved edits (Escape, Close, the close button) asks first.
+    UnsavedCloseGuard {
+        id: closeGuard
+        dirty: root.editable && root.worksheet.hasUnsavedChanges
+        canSave: root.editable && root.worksheet.hasUnsavedChanges && root.worksheet.complete
+        onSaveRequested: root.worksheet.save()
     }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <QDir>
@@ -358,8 +359,95 @@ TEST_F(LessonsRoadTest, ATeacherEditsAStoredLessonWithTheAiAndStopsALaterRequest
   holdWake.notify_all();
   QTest::qWait(300);
   EXPECT_EQ(editor->form(), before);
+  // The AI's accepted proposal is an unsaved edit: Cancel asks first.
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonCancel"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "unsavedChangesDiscard"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
+}
+
+// Closing the lesson editor or the worksheet with typed edits asks first:
+// Cancel keeps them, Save in the question saves and closes, Discard closes
+// without a save.
+TEST_F(LessonsRoadTest, ClosingALessonOrItsWorksheetWithUnsavedEditsAsksFirst) {
+  // The first save is refused: the editor stays open with what was typed.
+  std::atomic<int> attempts{0};
+  serve("saveLesson", [&](const JSONValue&) {
+    if (attempts++ == 0) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "offline");
+    return JSONValue::object({{"ok", true}});
+  });
+  serve("leesLesWerkblad", [](const JSONValue&) {
+    return JSONValue::parse(R"({"inhoud": {"titel": "Klimaatzones", "inleiding": "Op aarde zijn drie zones.",
+        "uitleg": [{"kop": "Tropen", "tekst": "Warm en nat."}],
+        "opdrachten": [{"onderdeel": "oefenen", "soort": "open", "opdracht": "Noem een zone.", "antwoordRegels": 2}]},
+        "aangepast": false, "verouderd": false})");
+  });
+  serve("bewaarLesWerkblad", [](const JSONValue& data) {
+    return JSONValue::object({{"inhoud", *data.member("inhoud")}, {"aangepast", true}});
+  });
+  std::string uid;
+  ASSERT_NO_FATAL_FAILURE(uid = app.signIn({}, {1280, 860}));
+  seedLesson("klimaat-5", uid, {}, true);
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("libraryTab-lessons")));
+
+  // The lesson editor: Escape, Cancel and the close button each ask.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-5", 15000)));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuEditLesson-klimaat-5")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(760, 900);
+  editorWindow()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editorWindow()));
+  QQuickWindow* const window = editorWindow();
+  ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow, "lessonName", " en weer"));
+  const std::vector<std::function<void()>> waysOut{
+      [&] { QTest::keyClick(window, Qt::Key_Escape); },
+      [&] { clickIn(editorWindow, "lessonCancel"); },
+      [&] { window->close(); },  // the window's close button
+  };
+  for (std::size_t way = 0; way < waysOut.size(); ++way) {
+    SCOPED_TRACE(way);
+    waysOut[way]();
+    ASSERT_NE(waitIn(editorWindow, "unsavedChangesMessage"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "unsavedChangesCancel"));
+    EXPECT_EQ(editorWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+  }
+  EXPECT_EQ(LessonsHub::shared().editor()->form().value("name").toString(), "Klimaatzones en weer");
+  window->close();
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "unsavedChangesSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !LessonsHub::shared().editor()->saving() && !LessonsHub::shared().editor()->error().isEmpty();
+  }, 15000));
+  EXPECT_EQ(editorWindow(), window);
+  EXPECT_EQ(LessonsHub::shared().editor()->form().value("name").toString(), "Klimaatzones en weer");
+  EXPECT_TRUE(LessonsHub::shared().editor()->dirty());
+  ASSERT_NE(waitIn(editorWindow, "lessonStatus"), nullptr);
+  EXPECT_EQ(waitIn(editorWindow, "lessonStatus")->property("text").toString(), LessonsHub::shared().editor()->error());
+  // Saved once the backend takes it: the window closes.
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow, "lessonSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000));
+  const auto saves = sent("saveLesson");
+  ASSERT_EQ(saves.size(), 2u);
+  ASSERT_NE(saves[1].member("record"), nullptr);
+  EXPECT_EQ(saves[1].member("record")->string("naam"), "Klimaatzones en weer");
+
+  // The worksheet: Close asks; Discard closes without a save.
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuButton-klimaat-5", 15000)));
+  ASSERT_NO_FATAL_FAILURE(click(shown("assistantMenuWorksheetOpen-klimaat-5")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return worksheetWindow() != nullptr && worksheetWindow()->isExposed(); }, 10000));
+  worksheetWindow()->resize(760, 900);
+  lessons::LessonWorksheetModel* sheet = LessonsHub::shared().worksheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->loaded(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(clickIn(worksheetWindow, "worksheetAddAssignment"));
+  ASSERT_TRUE(sheet->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(clickIn(worksheetWindow, "worksheetClose"));
+  ASSERT_NE(waitIn(worksheetWindow, "unsavedChangesMessage"), nullptr);
+  EXPECT_NE(worksheetWindow(), nullptr);
+  shoot(worksheetWindow(), "worksheet-unsaved-question");
+  ASSERT_NO_FATAL_FAILURE(clickIn(worksheetWindow, "unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return worksheetWindow() == nullptr; }, 10000));
+  EXPECT_TRUE(sent("bewaarLesWerkblad").empty());
 }
 
 TEST_F(LessonsRoadTest, ATeacherOpensAWorksheetFromTheLibraryAndEditsAndSavesItsAssignments) {

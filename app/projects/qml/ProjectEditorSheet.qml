@@ -14,6 +14,9 @@ Dialog {
     required property QtObject model
     modal: true
     width: 520
+    // Escape and Cancel ask first while something was typed or chosen; a
+    // click beside the sheet does not close it.
+    closePolicy: Popup.NoAutoClose
     title: sheet.model.text(sheet.model.editorId.length > 0 ? "DESKTOP_PROJECTS.DIALOG.EDIT_TITLE" : "DESKTOP_PROJECTS.DIALOG.CREATE_TITLE")
 
     function begin(id) {
@@ -24,6 +27,29 @@ Dialog {
         nameField.text = sheet.model.editorName()
         instructionsField.text = sheet.model.editorInstructions()
         sheet.open()
+    }
+    function requestClose() {
+        if (sheet.model.editorHoldsChanges(nameField.text, instructionsField.text))
+            unsaved.open()
+        else
+            sheet.close()
+    }
+    function save() {
+        if (sheet.model.saveEditor(nameField.text, instructionsField.text))
+            sheet.close()
+    }
+    readonly property bool canSave: nameField.text.trim().length > 0
+                                    && sheet.model.editorFolders.indexOf(sheet.model.editorPrimary) >= 0
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: sheet.visible && !unsaved.visible && !folderDialog.visible
+        onActivated: sheet.requestClose()
+    }
+    UnsavedChangesDialog {
+        id: unsaved
+        canSave: sheet.canSave
+        onSaveChosen: sheet.save()
+        onDiscardChosen: sheet.close()
     }
 
     ColumnLayout {
@@ -245,12 +271,14 @@ Dialog {
         Button {
             objectName: "projectSave"
             text: sheet.model.text("COMMON.SAVE")
-            enabled: nameField.text.trim().length > 0 && sheet.model.editorFolders.indexOf(sheet.model.editorPrimary) >= 0
-            onClicked: if (sheet.model.saveEditor(nameField.text, instructionsField.text)) sheet.close()
+            enabled: sheet.canSave
+            onClicked: sheet.save()
         }
         Button {
+            objectName: "projectCancel"
             text: sheet.model.text("COMMON.CANCEL")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: sheet.requestClose()
         }
     }
 

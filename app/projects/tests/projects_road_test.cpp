@@ -363,6 +363,52 @@ TEST_F(ProjectsRoadTest, ARefusedDeletionShowsTheErrorAlertAndKeepsTheProject) {
   app->runtime().store().db().exec("DROP TRIGGER refuse_project_delete");
 }
 
+// The project editor drops nothing unasked: a click beside it leaves it
+// open, Cancel and Escape ask while a name was typed (Cancel in the
+// question keeps it, Discard drops it), and Save in the question saves.
+TEST_F(ProjectsRoadTest, TheProjectEditorAsksBeforeDroppingWhatWasTyped) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-projects")));
+  ASSERT_NE(app.waitShown("projectsScreen"), nullptr);
+  projects::ProjectsModel* const shownModel = model();
+  ASSERT_NE(shownModel, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Website"));
+  // A click beside the sheet.
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, QPoint(20, 840));
+  harness->settle(100);
+  ASSERT_NE(app.shown("projectNameField"), nullptr);
+  for (const bool escape : {false, true}) {
+    if (escape)
+      ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+    else
+      ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectCancel")));
+    ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr) << escape;
+    if (escape) harness->screenshot("project-editor-unsaved");
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("unsavedChangesCancel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    ASSERT_NE(app.shown("projectNameField"), nullptr);
+    EXPECT_EQ(app.shown("projectNameField")->property("text").toString(), "Website");
+  }
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("unsavedChangesDiscard")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectNameField") == nullptr; }, 5000));
+  EXPECT_TRUE(workspace->projects().empty());
+
+  // Save in the question saves what was typed.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("projectsNew")));
+  ASSERT_NO_FATAL_FAILURE(type(app.waitShown("projectNameField"), "Lessen"));
+  const auto folder = temp.path() / "folders" / "lessen";
+  std::filesystem::create_directories(folder);
+  shownModel->addEditorFolder(QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString());
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Escape));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("unsavedChangesSave")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->projects().size() == 1; }, 5000)) << shownModel->editorError().toStdString();
+  EXPECT_EQ(workspace->projects()[0].name, "Lessen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("projectNameField") == nullptr; }, 5000));
+}
+
 // A chat started from a project's page works in the project, and the model
 // is told the project's instructions with every request.
 TEST_F(ProjectsRoadTest, AChatStartedOnAProjectsPageSendsTheProjectsInstructionsToTheModel) {

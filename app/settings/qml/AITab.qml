@@ -28,6 +28,9 @@ ScrollView {
           options: [["standaard", "DEFAULT"], ["prima", "EMOJI_OK"], ["liever-niet", "EMOJI_PREFER_NOT"], ["graag", "EMOJI_YES_PLEASE"]] }
     ]
     readonly property bool canSave: !!tab.model && !tab.model.saving && tab.extra !== tab.storedExtra
+    // Typed instructions not saved yet: another tab and closing the window
+    // ask first.
+    readonly property bool dirty: tab.extraLoaded && tab.extra !== tab.storedExtra
 
     function showModel(identifier) {
         modelSheet.info = tab.host.modelInfo(identifier)
@@ -232,6 +235,12 @@ ScrollView {
             }
         }
         Item { implicitHeight: 8 }
+    }
+
+    UnsavedCloseGuard {
+        dirty: tab.dirty
+        canSave: tab.canSave
+        onSaveRequested: tab.save()
     }
 
     ModelInfoSheet { id: modelSheet; host: tab.host }

@@ -21,6 +21,40 @@ Item {
         // Later, not inside the handler of the choice that switched it.
         function onLanguageChanged() { Qt.callLater(view.remakeTab) }
     }
+    // Another tab; a tab with edits not saved asks first.
+    property string pendingTab: ""
+    function chooseTab(id) {
+        if (!view.host || view.host.tab === id)
+            return
+        if (content.item && content.item.dirty === true) {
+            view.pendingTab = id
+            unsavedTab.open()
+        } else {
+            view.host.tab = id
+        }
+    }
+    UnsavedChangesDialog {
+        id: unsavedTab
+        canSave: content.item !== null && content.item.canSave === true
+        onSaveChosen: content.item.save()  // the tab follows once saved
+        onDiscardChosen: {
+            const id = view.pendingTab
+            view.pendingTab = ""
+            view.host.tab = id
+        }
+        onCancelChosen: view.pendingTab = ""
+    }
+    Connections {
+        target: content.item
+        ignoreUnknownSignals: true
+        function onDirtyChanged() {
+            if (content.item.dirty !== true && view.pendingTab.length > 0) {
+                const id = view.pendingTab
+                view.pendingTab = ""
+                view.host.tab = id
+            }
+        }
+    }
     function remakeTab() {
         content.active = false
         content.active = Qt.binding(function() { return !!view.model })
@@ -89,8 +123,11 @@ Item {
                     width: implicitWidth
                     leftPadding: 10
                     rightPadding: 10
+                    // Checked by the shown tab alone: a tab whose edits
+                    // are kept stays shown.
+                    checkable: false
                     checked: view.host && view.host.tab === modelData.id
-                    onClicked: view.host.tab = modelData.id
+                    onClicked: view.chooseTab(modelData.id)
                 }
             }
         }

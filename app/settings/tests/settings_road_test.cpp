@@ -406,6 +406,62 @@ TEST_F(SettingsRoadTest, TheInformationSheetsOpenFromTheAITab) {
   click("modelInfoClose");
 }
 
+// Typed instructions are not dropped unasked: another tab asks (Cancel
+// keeps the tab with the text, Save saves and goes on), and so does closing
+// the window (Discard closes it).
+TEST_F(SettingsRoadTest, TypedInstructionsAskBeforeAnotherTabOrClosingTheWindowDropsThem) {
+  signIn();
+  QQuickWindow* window = openSettings();
+  ASSERT_NE(window, nullptr);
+  testSize = {760, 1600};
+  showTab("ai");
+  const auto inWindow = [&](const QString& name) -> QQuickItem* {
+    QQuickItem* root = window->contentItem()->parentItem() != nullptr ? window->contentItem()->parentItem()
+                                                                      : window->contentItem();
+    return app::testing::findItemBelow(root, [&](QQuickItem* item) { return item->objectName() == name && item->isVisible(); });
+  };
+  const auto clickShown = [&](const QString& name) {
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (item = inWindow(name)) != nullptr; }, 5000)) << name.toStdString();
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
+    QTest::qWait(100);
+  };
+  ASSERT_NO_FATAL_FAILURE(clickShown("additionalPrompt"));
+  for (const char c : std::string("Kort graag")) QTest::keyClick(window, c);
+  QTest::qWait(100);
+  ASSERT_EQ(find("additionalPrompt")->property("text").toString(), "Kort graag");
+
+  ASSERT_NO_FATAL_FAILURE(clickShown("settingsTab_general"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("unsavedChangesCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inWindow("unsavedChangesMessage") == nullptr; }, 5000));
+  ASSERT_NE(find("aiTab"), nullptr);
+  EXPECT_EQ(find("generalTab"), nullptr);
+  EXPECT_TRUE(find("settingsTab_ai")->property("checked").toBool());
+  EXPECT_FALSE(find("settingsTab_general")->property("checked").toBool());
+  EXPECT_EQ(find("additionalPrompt")->property("text").toString(), "Kort graag");
+
+  ASSERT_NO_FATAL_FAILURE(clickShown("settingsTab_general"));
+  ASSERT_NO_FATAL_FAILURE(clickShown("unsavedChangesSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("aanvullendeSysteemPrompt") == "Kort graag"; }, 10000))
+      << storedSettings().jsonString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("generalTab") != nullptr; }, 5000));
+
+  showTab("ai");
+  ASSERT_NO_FATAL_FAILURE(clickShown("additionalPrompt"));
+  QTest::keyClick(window, Qt::Key_End);
+  for (const char c : std::string(" en duidelijk")) QTest::keyClick(window, c);
+  QTest::qWait(100);
+  window->close();  // the window's close button
+  ASSERT_NO_FATAL_FAILURE(clickShown("unsavedChangesCancel"));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(find("additionalPrompt")->property("text").toString(), "Kort graag en duidelijk");
+  window->close();
+  ASSERT_NO_FATAL_FAILURE(clickShown("unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+  EXPECT_EQ(storedSettings().string("aanvullendeSysteemPrompt"), "Kort graag");
+}
+
 TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithoutASecret) {
   signIn();
   // A local chat whose record carries a token.

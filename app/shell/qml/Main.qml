@@ -98,6 +98,20 @@ T.ApplicationWindow {
         function onAlertRequested() { window.openAlert() }
     }
 
+    // Quitting or signing out with unsaved edits asks first. Made (with its
+    // file) the first time.
+    Loader {
+        objectName: "unsavedQuestionLoader"
+        anchors.fill: parent
+        readonly property bool wanted: UnsavedEdits.asking
+        onWantedChanged: load()
+        Component.onCompleted: load()
+        function load() {
+            if (wanted && status === Loader.Null)
+                setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
+        }
+    }
+
     Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
 
     // The question before a link opens a place its text did not show (its

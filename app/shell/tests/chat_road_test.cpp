@@ -771,6 +771,76 @@ TEST_F(ChatRoadTest, PressingSendTwiceOnTheStartViewMakesOneChat) {
   EXPECT_EQ(messages.documents.size(), 1u);
 }
 
+// What is typed and not sent waits in the chat it was typed in: opening
+// another chat, another screen or a new chat leaves it there, and the new
+// chat's own half-written text waits in the start view.
+TEST_F(ChatRoadTest, UnsentTextWaitsInItsChatThroughOtherChatsScreensAndANewChat) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_TRUE(harness->activate());
+  const auto composerInput = [&](const char* composer) -> QQuickItem* {
+    QObject* found = harness->find(composer);
+    if (found == nullptr) return nullptr;
+    auto* input = found->findChild<QQuickItem*>("composerInput");
+    return input != nullptr && input->isVisible() ? input : nullptr;
+  };
+  const auto typeInto = [&](const char* composer, const QString& typed) {
+    QQuickItem* input = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (input = composerInput(composer)) != nullptr; }, 10000)) << composer;
+    const QPointF center = input->mapToScene(QPointF(input->width() / 2, input->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    for (const QChar c : typed) QTest::keyClick(harness->window(), c.toLatin1());
+    harness->settle(100);
+    ASSERT_EQ(input->property("text").toString(), typed) << composer;
+  };
+  const auto shownText = [&](const char* composer) {
+    QQuickItem* input = nullptr;
+    (void)QTest::qWaitFor([&] { return (input = composerInput(composer)) != nullptr; }, 10000);
+    return input != nullptr ? input->property("text").toString() : QStringLiteral("<no composer>");
+  };
+  const auto openChatRow = [&](const std::string& id) {
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return (row = qobject_cast<QQuickItem*>(harness->find(QString::fromStdString("chat-" + id)))) != nullptr &&
+             row->isVisible();
+    }, 10000)) << id;
+    const QPointF center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() == id; }, 10000));
+    harness->settle(150);
+  };
+
+  // Two chats, each with one answered prompt.
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Eerste vraag"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  const std::string first = openChat()->chatId();
+  click("newChatButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return composerInput("startComposer") != nullptr; }, 10000));
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Tweede vraag"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return openChat() != nullptr && openChat()->chatId() != first && answerFinished(); },
+                              30000));
+  const std::string second = openChat()->chatId();
+
+  ASSERT_NO_FATAL_FAILURE(typeInto("chatComposer", "Concept voor de tweede"));
+  ASSERT_NO_FATAL_FAILURE(openChatRow(first));
+  EXPECT_EQ(shownText("chatComposer"), QString());
+  ASSERT_NO_FATAL_FAILURE(typeInto("chatComposer", "Concept voor de eerste"));
+  // Another screen, then back to the second chat.
+  ASSERT_NO_FATAL_FAILURE(click("nav-assistants"));
+  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(openChatRow(second));
+  EXPECT_EQ(shownText("chatComposer"), "Concept voor de tweede");
+  // A new chat: its own text waits in the start view.
+  click("newChatButton");
+  ASSERT_NO_FATAL_FAILURE(typeInto("startComposer", "Een nieuw idee"));
+  ASSERT_NO_FATAL_FAILURE(openChatRow(first));
+  EXPECT_EQ(shownText("chatComposer"), "Concept voor de eerste");
+  click("newChatButton");
+  EXPECT_EQ(shownText("startComposer"), "Een nieuw idee");
+  for (const QString& w : warnings.warnings()) ADD_FAILURE() << w.toStdString();
+}
+
 TEST_F(ChatRoadTest, AGoalCommandSetsTheChatsGoalRowAndSendsItsText) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   model.release();

@@ -72,12 +72,8 @@ Window {
         }
         publishDialog.open()
     }
-    function closeEditor() {
-        if (editor.hasUnsavedChanges)
-            closeDialog.open()
-        else
-            root.close()
-    }
+    // With unsaved changes the close guard asks first.
+    function closeEditor() { root.close() }
     function configure(id) {
         stepSheet.load(editor.stepForSheet(id))
         stepSheet.open()
@@ -95,7 +91,7 @@ Window {
     Shortcut {
         sequence: "Escape"
         // The step sheet asks before it drops changes.
-        enabled: !stepSheet.opened
+        enabled: !stepSheet.opened && !closeGuard.asking
         onActivated: root.closeEditor()
     }
 
@@ -525,14 +521,12 @@ Window {
             root.selection = ""
         }
     }
-    WorkflowConfirmDialog {
-        id: closeDialog
-        objectName: "workflowCloseDialog"
-        editor: root.editor
-        titleText: root.tr("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_TITLE")
-        messageText: root.tr("SHARED.WORKFLOW.UNSAVED_EDITOR_CHANGES_MESSAGE")
-        confirmText: root.tr("COMMON.CONFIRM")
-        destructive: true
-        onConfirmed: root.close()
+    // Closing with unsaved changes (Escape, Close, the close button) asks
+    // first; Save keeps them as the draft.
+    UnsavedCloseGuard {
+        id: closeGuard
+        dirty: root.editor.hasUnsavedChanges
+        canSave: !root.busy
+        onSaveRequested: root.saveDraft()
     }
 }

@@ -350,8 +350,16 @@ TEST_F(WorkflowEditorRoadTest, APresetsEvaluateStepTakesItsAnswerKindFromItsShee
   // The preset's legacy prompt moved to the system prompt.
   EXPECT_FALSE(config.string("systemPrompt").value_or("").empty());
   EXPECT_EQ(config.member("prompt"), nullptr);
+  // The window's close button asks about the unsaved step too; Cancel
+  // keeps the editor with it.
+  QQuickWindow* const window = editorWindow();
+  window->close();
+  ASSERT_NO_FATAL_FAILURE(click("unsavedChangesCancel"));
+  EXPECT_EQ(editorWindow(), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(JSONValue(editor()->document().graph.step(check.toStdString())->config).integer("maxIterations"), 5);
   ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
-  ASSERT_NO_FATAL_FAILURE(click("workflowCloseDialogConfirm"));
+  ASSERT_NO_FATAL_FAILURE(click("unsavedChangesDiscard"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
 }
 

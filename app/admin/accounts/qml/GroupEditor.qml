@@ -6,7 +6,7 @@ import Corvane.Ui
 // One group of the school: its name and school year, and for a stored
 // group its order and visibility. Save (Return) is enabled for a name and
 // a school year while no other operation runs; Cancel (Escape) closes the
-// sheet and drops what was typed.
+// sheet, after asking while a value was changed.
 Dialog {
     id: root
     objectName: "groupEditor"
@@ -26,10 +26,28 @@ Dialog {
     modal: true
     width: 420
     title: root.editor ? root.editor.title : ""
-    closePolicy: Popup.CloseOnEscape
-    // Escape, Cancel or a close from outside: the screen drops the editor
-    // (a no-op when it already has).
+    closePolicy: Popup.NoAutoClose
+    // Cancel or a close from outside: the screen drops the editor (a no-op
+    // when it already has).
     onClosed: root.closeRequested()
+    // Escape and Cancel ask first while a value was changed.
+    function requestClose() {
+        if (root.editor !== null && root.editor.dirty)
+            unsaved.open()
+        else
+            root.close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.visible && !unsaved.visible
+        onActivated: root.requestClose()
+    }
+    UnsavedChangesDialog {
+        id: unsaved
+        canSave: root.editor !== null && root.editor.valid && !root.editor.saving
+        onSaveChosen: root.trySave()
+        onDiscardChosen: root.close()
+    }
 
     contentItem: ColumnLayout {
         spacing: 8
@@ -99,7 +117,8 @@ Dialog {
         Button {
             objectName: "groupEditorCancel"
             text: root.t("COMMON.CANCEL")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: root.requestClose()
         }
         Button {
             objectName: "groupEditorSave"

@@ -1204,11 +1204,27 @@ TEST_F(AccountsRoadTest, TheGroupEditorCreatesAGroupAndChangesAStoredOne) {
   EXPECT_EQ(field("groepen/g-5c", "leerlingen"), DocumentValue(DocumentValue::Array{ref("leerlingen/s9")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr && !workspace->model().busy(); }, 10000));
 
-  // Cancel drops what was typed.
+  // Cancel and Escape ask before dropping what was typed: Cancel in the
+  // question keeps it, Discard drops it.
   click("groupsAdd");
   ASSERT_NE(shown("groupEditorCancel"), nullptr);
-  groups->editorModel()->setName("Weg");
+  ASSERT_NO_FATAL_FAILURE(click("groupEditorName"));
+  for (const char c : std::string("Weg")) QTest::keyClick(app.harness->window(), c);
+  app.harness->settle(50);
+  ASSERT_EQ(groups->editorModel()->name(), "Weg");
+  for (const bool escape : {false, true}) {
+    if (escape)
+      QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+    else
+      click("groupEditorCancel");
+    ASSERT_NE(shown("unsavedChangesMessage"), nullptr) << escape;
+    click("unsavedChangesCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("unsavedChangesMessage", 0) == nullptr; }, 5000));
+    ASSERT_NE(groups->editorModel(), nullptr);
+    EXPECT_EQ(groups->editorModel()->name(), "Weg");
+  }
   click("groupEditorCancel");
+  click("unsavedChangesDiscard");
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr; }, 5000));
   EXPECT_EQ(groups->rowCount(), 2);
 
@@ -1231,6 +1247,7 @@ TEST_F(AccountsRoadTest, TheGroupEditorCreatesAGroupAndChangesAStoredOne) {
   EXPECT_FALSE(shown("groupEditorError")->property("text").toString().isEmpty());
   EXPECT_EQ(field("groepen/g-5c", "naam"), DocumentValue("5C"));
   click("groupEditorCancel");
+  click("unsavedChangesDiscard");
   ASSERT_TRUE(QTest::qWaitFor([&] { return groups->editor() == nullptr; }, 5000));
 
   // Groups come from a file as well; a second import of the same file

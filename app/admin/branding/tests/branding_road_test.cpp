@@ -12,11 +12,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -416,6 +418,79 @@ TEST_F(BrandingRoadTest, AnUploadedLogoFillsTheChosenSlotAndIsPrepared) {
   EXPECT_TRUE(screen()->dirtyKeys().contains("logoDarkBackgroundTransparent"));
   app.harness->settle(200);
   (void)app.harness->screenshot("admin-branding-upload");
+}
+
+}  // namespace
+}  // namespace corvane::app::admin
+
+namespace corvane::app::admin {
+namespace {
+
+// Typed colours wait while the user looks at another screen of the window
+// and come back with the administration; quitting and signing out, which
+// would leave them behind, ask first: Cancel keeps them, Discard goes on.
+TEST_F(BrandingRoadTest, TypedColoursWaitThroughAnotherScreenAndQuitAndSignOutAskFirst) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && screen()->hasTarget() && !screen()->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
+  ASSERT_TRUE(screen()->dirty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  EXPECT_EQ(shownText("brandingField_primaryColor"), "#0A3D62");
+  EXPECT_TRUE(screen()->dirty());
+  // Another section of the administration would drop them: asked first.
+  int asked = 0;
+  for (const char* section : {"adminSection_overview", "adminSection_nieuws"}) {
+    SCOPED_TRACE(section);
+    QQuickItem* row = app.waitShown(section, 2000);
+    if (row == nullptr) continue;  // not offered to this administrator
+    ++asked;
+    app.click(row);
+    ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+    app.click(app.shown("unsavedChangesCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_TRUE(screen()->dirty());
+  }
+  EXPECT_GE(asked, 1);
+
+  QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+  const auto signOut = [&] {
+    app.click(app.waitShown("profileMenuButton"));
+    app.click(app.waitShown("profileSignOut"));
+  };
+  const auto quit = [&] {
+    ASSERT_TRUE(app.harness->activate());
+    QTest::keyClick(app.harness->window(), Qt::Key_Q, Qt::ControlModifier);
+    app.harness->settle(100);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> waysOut{{"sign out", signOut}, {"quit", quit}};
+  for (const auto& [what, leave] : waysOut) {
+    SCOPED_TRACE(what);
+    leave();
+    ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+    EXPECT_EQ(app.shown("unsavedChangesSave"), nullptr) << "no Save offered for edits of another screen";
+    if (std::string_view(what) == "quit") (void)app.harness->screenshot("unsaved-question-quit");
+    app.click(app.shown("unsavedChangesCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    EXPECT_EQ(aboutToQuit.count(), 0);
+    ASSERT_NE(app->chatScreens(), nullptr) << "still signed in";
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_TRUE(screen()->dirty());
+    EXPECT_EQ(shownText("brandingField_primaryColor"), "#0A3D62");
+  }
+  // Discard signs out.
+  signOut();
+  ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+  app.click(app.shown("unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
+  EXPECT_EQ(aboutToQuit.count(), 0);
 }
 
 }  // namespace

@@ -777,10 +777,30 @@ Item {
         height: Math.max(360, Math.min(implicitHeight, root.height - 16))
         modal: true
         visible: root.model !== null && root.model.editor !== null
-        closePolicy: Popup.CloseOnEscape
+        // Escape and Cancel ask first while a value was changed.
+        closePolicy: Popup.NoAutoClose
         onClosed: if (root.model) root.model.closeEditor()
         readonly property bool canSave: root.model !== null && root.model.editor !== null
                                         && root.model.editor.valid && !root.model.busy
+        function requestClose() {
+            if (root.model === null || root.model.editor === null)
+                return
+            if (root.model.editor.dirty)
+                unsavedPerson.open()
+            else
+                root.model.closeEditor()
+        }
+        Shortcut {
+            sequences: [StandardKey.Cancel]
+            enabled: editorSheet.visible && !unsavedPerson.visible
+            onActivated: editorSheet.requestClose()
+        }
+        UnsavedChangesDialog {
+            id: unsavedPerson
+            canSave: editorSheet.canSave
+            onSaveChosen: if (root.model && root.model.editor) root.model.editor.save()
+            onDiscardChosen: if (root.model) root.model.closeEditor()
+        }
         background: Rectangle {
             objectName: "peopleEditorFrame"
             color: Theme.window
@@ -1009,7 +1029,7 @@ Item {
                     Button {
                         objectName: "peopleEditorCancel"
                         text: root.t("COMMON.CANCEL")
-                        onClicked: root.model.closeEditor()
+                        onClicked: editorSheet.requestClose()
                     }
                     Button {
                         objectName: "peopleEditorSave"

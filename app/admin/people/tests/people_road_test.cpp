@@ -888,7 +888,22 @@ TEST_F(PeopleRoadTest, TheStudentEditorExplainsAMoveAndTheHistoryItsOutcome) {
   EXPECT_FALSE(shown("peopleEditorSave")->property("enabled").toBool());  // no number yet
   ASSERT_NO_FATAL_FAILURE(typeInto("peopleEditorStudentNumber", "2001"));
   EXPECT_TRUE(shown("peopleEditorSave")->property("enabled").toBool());
+  // The typed student is not dropped unasked: Escape and Cancel ask, Cancel
+  // in the question keeps the editor with what was typed, Discard closes.
+  for (const bool escape : {true, false}) {
+    if (escape)
+      QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+    else
+      click("peopleEditorCancel");
+    ASSERT_NE(shown("unsavedChangesMessage"), nullptr) << escape;
+    if (escape) app.harness->screenshot("admin-people-editor-unsaved");
+    click("unsavedChangesCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("unsavedChangesMessage", 0) == nullptr; }, 5000));
+    ASSERT_NE(screen->editorModel(), nullptr);
+    EXPECT_EQ(screen->editorModel()->firstName(), "Mila");
+  }
   QTest::keyClick(app.harness->window(), Qt::Key_Escape);
+  click("unsavedChangesDiscard");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editor() == nullptr; }, 5000));
 
   {

@@ -19,6 +19,12 @@ Item {
 
     // The administration's one back button: from a tenant's sections to
     // the list, else out of the screen.
+    UnsavedChangesDialog {
+        id: unsavedTenant
+        canSave: root.model !== null && root.model.canSave
+        onSaveChosen: root.model.save()
+        onDiscardChosen: root.model.closeEditor()
+    }
     function requestBack() {
         if (root.model !== null && root.model.sectionsTenantID.length > 0 && !root.model.editing
                 && root.model.setup === null)
@@ -590,7 +596,13 @@ Item {
                 objectName: "tenantEditorCancel"
                 text: root.t("COMMON.CANCEL")
                 enabled: root.model && !root.model.saving
-                onClicked: root.model.closeEditor()
+                // Changed values are not dropped unasked.
+                onClicked: {
+                    if (root.model.dirty)
+                        unsavedTenant.open()
+                    else
+                        root.model.closeEditor()
+                }
             }
             Button {
                 objectName: "tenantEditorSave"

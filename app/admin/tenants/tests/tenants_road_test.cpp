@@ -242,9 +242,21 @@ TEST_F(TenantsRoadTest, ABoardAdministratorFindsTheOwnTenantAndSavesItsRetention
   EXPECT_EQ(stored->member("bewaartermijn")->arrayValue()->size(), 1u);  // the other writer's list stays
   app.harness->screenshot("admin-tenant-editor-conflict");
 
-  // Cancel goes back to the list; the way back leads to the overview.
+  // Cancel and the way back ask before dropping the changed choice: Cancel
+  // in the question keeps it; Discard goes back to the list.
+  for (const char* way : {"tenantEditorCancel", "adminBack"}) {
+    SCOPED_TRACE(way);
+    click(way);
+    ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr);
+    click("unsavedChangesCancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+    EXPECT_TRUE(screen->editing());
+    EXPECT_EQ(screen->retention().at(1).toMap().value("period").toString(), "6");
+  }
   click("tenantEditorCancel");
+  click("unsavedChangesDiscard");
   ASSERT_NE(shown("adminTenant_lokaal"), nullptr);
+  // The way back leads to the overview.
   click("adminBack");
   ASSERT_NE(shown("adminOverview"), nullptr);
 }
