@@ -50,7 +50,8 @@ ListView {
             height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : width * 1.414
             source: root.source
             currentFrame: index
-            sourceSize.width: Math.round(width * Screen.devicePixelRatio)
+            // Drawn at the screen's pixels (at 1 until the page is on a screen).
+            sourceSize.width: Math.round(width * Math.max(1, Screen.devicePixelRatio))
             fillMode: Image.PreserveAspectFit
             asynchronous: true
             cache: false
