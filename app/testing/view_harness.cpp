@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QtQml/qqml.h>
 #include <QQuickItem>
 
 namespace corvane::app::testing {
@@ -125,12 +128,54 @@ QImage ViewHarness::screenshot(const QString& name) {
   return image;
 }
 
+bool heldButNotShown(QQuickItem* item) {
+  // A delegate sits directly on the content item of its list or grid view.
+  QQuickItem* content = item->parentItem();
+  QQuickItem* view = content != nullptr ? content->parentItem() : nullptr;
+  if (view == nullptr || !view->inherits("QQuickItemView") ||
+      view->property("contentItem").value<QQuickItem*>() != content)
+    return false;
+  for (const char* own : {"headerItem", "footerItem", "highlightItem"})
+    if (view->property(own).value<QQuickItem*>() == item) return false;
+  // Of the rest, only the delegates carry the view's attached object
+  // (ListView.view); the sections and the items written into the view do
+  // not. (A delegate with required properties has no context that names
+  // its index.)
+  QQmlAttachedPropertiesFunc attached = nullptr;
+  for (const QMetaObject* type = view->metaObject(); type != nullptr && attached == nullptr; type = type->superClass())
+    attached = qmlAttachedPropertiesFunction(view, type);
+  if (attached == nullptr || qmlAttachedPropertiesObject(item, attached, false) == nullptr) return false;
+  const auto shownAt = [view](int index) {
+    QQuickItem* shown = nullptr;
+    QMetaObject::invokeMethod(view, "itemAtIndex", Qt::DirectConnection, Q_RETURN_ARG(QQuickItem*, shown),
+                              Q_ARG(int, index));
+    return shown;
+  };
+  // Shown: the view shows it at some index, most likely at the one its
+  // place in the content holds.
+  int index = -1;
+  QMetaObject::invokeMethod(view, "indexAt", Qt::DirectConnection, Q_RETURN_ARG(int, index),
+                            Q_ARG(qreal, item->x() + item->width() / 2), Q_ARG(qreal, item->y() + item->height() / 2));
+  if (index >= 0 && shownAt(index) == item) return false;
+  const int count = view->property("count").toInt();
+  for (int i = 0; i < count; ++i)
+    if (shownAt(i) == item) return false;
+  return true;
+}
+
+bool onHeldDelegate(QQuickItem* item) {
+  for (QQuickItem* up = item; up != nullptr; up = up->parentItem())
+    if (heldButNotShown(up)) return true;
+  return false;
+}
+
 QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)>& matches) {
   if (top == nullptr) return nullptr;
   std::vector<QQuickItem*> stack{top};
   while (!stack.empty()) {
     QQuickItem* current = stack.back();
     stack.pop_back();
+    if (heldButNotShown(current)) continue;
     if (matches(current)) return current;
     for (QQuickItem* child : current->childItems()) stack.push_back(child);
   }
@@ -146,6 +191,7 @@ QObject* ViewHarness::find(const QString& name) const {
   QObject* detached = nullptr;
   for (QObject* found : root_->findChildren<QObject*>(name)) {
     auto* item = qobject_cast<QQuickItem*>(found);
+    if (item && onHeldDelegate(item)) continue;  // a row that has gone
     if (!item || item->window()) return found;
     if (!detached) detached = found;
   }

@@ -73,9 +73,20 @@ class ViewHarness {
 
 QString screenshotFolder();
 
+// Whether `item` is a delegate that its list or grid view holds but does
+// not show: one put in the reuse pool (`reuseItems`) or let go (a search
+// took its row away), which stays on the visual tree, culled rather than
+// hidden (`isVisible()` still true), until the view takes it again or
+// destroys it. Such a delegate's model index is -1: the view shows it at
+// no index (`itemAtIndex`).
+bool heldButNotShown(QQuickItem* item);
+// Whether `item` is such a delegate or lies on one.
+bool onHeldDelegate(QQuickItem* item);
+
 // The first item (depth first) on the visual tree at and below `top` that
 // `matches`; items placed by a Loader or Repeater hang off that tree, not
-// the object tree.
+// the object tree. Delegates a view holds but does not show, and what lies
+// on them, are passed over: a row that has gone is not found.
 QQuickItem* findItemBelow(QQuickItem* top, const std::function<bool(QQuickItem*)>& matches);
 
 // Whether a shared library whose file name holds `name` is mapped into this

@@ -67,10 +67,10 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
     : QObject(parent),
       workspace_(workspace),
       model_(workspace.model()),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
-  const auto now = clock_();
-  month_ = monthKeyOf(now);
-  months_ = recentMonthChoices(now, workspace_.texts().language());
+      clock_(usageClockOr(std::move(clock))) {
+  auto start = startingMonths(clock_(), workspace_.texts().language());
+  month_ = std::move(start.month);
+  months_ = std::move(start.choices);
   const bool board = model_.isSuperOrBoardAdmin();
   if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", toQString(text("ADMIN.ALL_SCHOOLS"))}});
   const auto schools = model_.schools();

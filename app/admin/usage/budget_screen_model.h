@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/usage/usage_figures.h"
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -118,7 +119,7 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 
  public:
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  using Clock = UsageClock;
   // `clock` absent: the system clock.
   explicit BudgetScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~BudgetScreenModel() override;

@@ -75,4 +75,13 @@ QVariantList recentMonthChoices(std::chrono::system_clock::time_point now, std::
   return months;
 }
 
+UsageClock usageClockOr(UsageClock clock) {
+  if (clock) return clock;
+  return [] { return std::chrono::system_clock::now(); };
+}
+
+StartingMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language) {
+  return StartingMonths{monthKeyOf(now), recentMonthChoices(now, language)};
+}
+
 }  // namespace corvane::app::admin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,18 @@ std::string monthLabel(std::string_view monthKey, std::string_view language);
 // The months a usage or budget page offers (recentMonthKeys of `now`):
 // [{"value": the month key, "label": its monthLabel}].
 QVariantList recentMonthChoices(std::chrono::system_clock::time_point now, std::string_view language);
+
+// The clock of a usage or budget page; `usageClockOr` gives the system
+// clock for an absent one.
+using UsageClock = std::function<std::chrono::system_clock::time_point()>;
+UsageClock usageClockOr(UsageClock clock);
+
+// What a usage or budget page starts on: the month of `now` (monthKeyOf)
+// and the months it offers (recentMonthChoices).
+struct StartingMonths {
+  std::string month;
+  QVariantList choices;
+};
+StartingMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language);
 
 }  // namespace corvane::app::admin

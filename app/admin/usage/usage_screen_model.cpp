@@ -38,10 +38,10 @@ UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, C
     : UsagePageModel(parent),
       workspace_(workspace),
       model_(workspace.model()),
-      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
-  const auto now = clock_();
-  month_ = monthKeyOf(now);
-  months_ = recentMonthChoices(now, workspace_.texts().language());
+      clock_(usageClockOr(std::move(clock))) {
+  auto start = startingMonths(clock_(), workspace_.texts().language());
+  month_ = std::move(start.month);
+  months_ = std::move(start.choices);
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
   loadTenants();
 }

@@ -13,6 +13,7 @@
 
 #include "admin/model/admin_tables.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/usage/usage_figures.h"
 #include "admin/usage/usage_page_load.h"
 #include "admin/usage/usage_price_form.h"
 #include "admin/values/insight_records.h"
@@ -68,7 +69,7 @@ class UsageScreenModel final : public UsagePageModel {
   Q_PROPERTY(bool askingLeave READ askingLeave NOTIFY editorChanged)
 
  public:
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  using Clock = UsageClock;
   explicit UsageScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~UsageScreenModel() override;
 

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Pdf
+import Corvane.Ui
 
 // The pages of an attached PDF in the quick look (AttachmentPreview), in a
-// file of its own: the PDF module loads only when a PDF is previewed.
-PdfMultiPageView {
+// file of its own: the PDF reader loads only when a PDF is previewed.
+PdfPages {
     objectName: "previewPdf"
     property url file
-    document: PdfDocument { source: file }
+    source: file
 }

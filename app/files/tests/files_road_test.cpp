@@ -898,8 +898,9 @@ TEST_F(FilesRoadTest, AFileOpensInThePreviewAndADragOutCarriesAPrivateCopy) {
 
 // Documents open in the same pane as the inspector's files: a Word document
 // and a presentation drawn by our own renderers, a workbook and a CSV file
-// as a grid, and a PDF file in QtPdf's view, which (like the drawing
-// library) comes with the first document shown.
+// as a grid, and a PDF file in the shared PDF view, which draws its pages
+// through Qt's image reader (QtPdf's Quick module is never needed); the
+// drawing library comes with the first document shown.
 TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   const fs::path source(CORVANE_SOURCE_DIR);
@@ -939,9 +940,9 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item(c.view)); }, 30000)) << preview.failure().toStdString();
     if (c.view == "pdfPreview") {
       // The pages are there: the office renderers' PDF or the file itself.
-      QObject* document = item("pdfPreview")->findChild<QObject*>("pdfDocument");
-      ASSERT_NE(document, nullptr);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return document->property("pageCount").toInt() > 0; }, 10000));
+      QObject* view = item("pdfPreview");
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("pageCount").toInt() > 0; }, 10000));
     } else {
       EXPECT_FALSE(preview.sheetEmpty());
       EXPECT_FALSE(preview.rows().isEmpty());
@@ -981,7 +982,7 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->preview() == nullptr; }, 5000));
     harness->settle(100);
   }
-  EXPECT_TRUE(loaded("libQt6PdfQuick"));
+  EXPECT_FALSE(loaded("libQt6PdfQuick"));
   EXPECT_TRUE(loaded("libcorvane_office_drawing"));
 }
 

@@ -84,7 +84,7 @@ ColumnLayout {
             active: root.preview.kind === "sheet" && root.preview.status === "ready"
             sourceComponent: SheetPreview { preview: root.preview }
         }
-        // QtPdf comes with the first PDF shown.
+        // The PDF view comes with the first PDF shown.
         Loader {
             id: pdfLoader
             objectName: "pdfLoader"

@@ -1,16 +1,8 @@
 import QtQuick
-import QtQuick.Pdf
+import Corvane.Ui
 
 // The pages of a PDF file, about as wide as the pane, scrolling on. Made on
-// first use, so QtPdf loads with the first PDF shown.
-PdfMultiPageView {
-    id: root
+// first use, so the PDF reader loads with the first PDF shown.
+PdfPages {
     objectName: "pdfPreview"
-    property url source: ""
-    // A page of 595 to 612 points (some 800 pixels at scale 1) fills the width.
-    renderScale: Math.max(0.25, Math.min(2, (width - 24) / 800))
-    document: PdfDocument {
-        objectName: "pdfDocument"
-        source: root.source
-    }
 }

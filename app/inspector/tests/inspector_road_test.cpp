@@ -113,10 +113,10 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
   ASSERT_NO_FATAL_FAILURE(app.click(treeRow("docs")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return treeRow("verslag.docx") != nullptr; }, 10000));
   harness->screenshot("inspector-window-files");
-  // The PDF view (QtPdf's Quick module) and the office drawing library
-  // come with the first document shown. (QtPdf's own library is in already:
-  // Qt's image reader loads every image format plugin, QtPdf's among them,
-  // when it guesses the format of a picture.)
+  // The office drawing library comes with the first document shown. The
+  // PDF view draws its pages through Qt's image reader, whose PDF plugin
+  // is in already (it loads every image format plugin when it guesses the
+  // format of a picture): QtPdf's Quick module is never needed.
   EXPECT_FALSE(loaded("libQt6PdfQuick"));
   EXPECT_FALSE(loaded("libcorvane_office_drawing"));
   ASSERT_NO_FATAL_FAILURE(app.click(treeRow("verslag.docx")));
@@ -124,7 +124,7 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
   ASSERT_NE(app.waitShown("pdfPreview", 30000), nullptr);
   harness->settle(1500);
   harness->screenshot("inspector-window-files-docx");
-  EXPECT_TRUE(loaded("libQt6PdfQuick"));
+  EXPECT_FALSE(loaded("libQt6PdfQuick"));
   EXPECT_TRUE(loaded("libcorvane_office_drawing"));
 
   // Back to the tree; the toolbar's tab closes the inspector again.
@@ -134,10 +134,7 @@ TEST_F(InspectorRoadTest, TheToolbarTabsShowTheRunsStepsAndTheFolderWithAPreview
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("inspectorTab_files")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("inspectorView") == nullptr; }, 5000));
   EXPECT_FALSE(inspector->open());
-  for (const QString& warning : warnings.warnings()) {
-    // QtPdf 6.4 warns of its own as it opens a document.
-    if (!warning.contains(QLatin1String("Unexpected null receiver"))) ADD_FAILURE() << warning.toStdString();
-  }
+  for (const QString& warning : warnings.warnings()) ADD_FAILURE() << warning.toStdString();
 }
 
 // The other tabs of the toolbar show their panels in the same place: the

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
@@ -111,15 +114,8 @@ class InspectorViewTest : public ::testing::Test {
     harness_.screenshot(screenshot);
   }
 
-  // Every warning but the one QtPdf 6.4 gives of itself when a document is
-  // opened ("QCoreApplication::postEvent: Unexpected null receiver").
-  QStringList viewWarnings() const {
-    QStringList out;
-    for (const QString& warning : warnings_.warnings()) {
-      if (!warning.contains(QLatin1String("Unexpected null receiver"))) out.push_back(warning);
-    }
-    return out;
-  }
+  // Every warning seen since the fixture was made.
+  QStringList viewWarnings() const { return warnings_.warnings(); }
 
   fs::path root_;
   workspace::InspectorState state_{workspace::InspectorPanel::progress, true};
@@ -209,6 +205,45 @@ TEST_F(InspectorViewTest, EveryPanelShowsAndTheFilesTabPreviewsDocuments) {
     harness_.settle(150);
     EXPECT_NE(shown(QString(panel) + "Slot"), nullptr) << panel;
   }
+  EXPECT_EQ(viewWarnings(), QStringList{});
+}
+
+// A PDF of `pages` A4 pages, each with its number.
+void writeNumberedPdf(const fs::path& file, int pages) {
+  QPdfWriter writer(QString::fromStdString(file.string()));
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  QPainter painter(&writer);
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0) writer.newPage();
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 3), QColor("#2463eb"));
+    painter.setFont(QFont(QStringLiteral("Sans"), 96));
+    painter.drawText(QRect(0, 0, writer.width(), writer.height()), Qt::AlignCenter, QString::number(page + 1));
+  }
+}
+
+// A preview closed, or replaced by the next, while its pages are still
+// being drawn on the image reader's thread: each round makes a PDF view,
+// lets its first pages start and destroys it. Nothing the drawing reads may
+// go with the view.
+TEST_F(InspectorViewTest, APdfPreviewThatGoesWhileItsPagesAreDrawnTakesNothingTheDrawingReads) {
+  const fs::path pdf = root_ / "lang.pdf";
+  writeNumberedPdf(pdf, 24);
+  const QUrl source = QUrl::fromLocalFile(QString::fromStdString(pdf.string()));
+  const QUrl view("qrc:/Corvane/Inspector/PdfPreview.qml");
+  QObject* first = harness_.load(view, {{"source", source}}, {560, 760});
+  ASSERT_NE(first, nullptr) << harness_.errors().join("\n").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->property("pageCount").toInt() == 24; }, 30000));
+  QQmlComponent component(&harness_.engine(), view);
+  ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+  for (int round = 0; round < 200; ++round) {
+    std::unique_ptr<QObject> made(component.createWithInitialProperties({{"source", source}}));
+    auto* item = qobject_cast<QQuickItem*>(made.get());
+    ASSERT_NE(item, nullptr);
+    item->setSize({540, 740});
+    item->setParentItem(harness_.window()->contentItem());
+    QTest::qWait(round % 25);
+  }
+  harness_.settle(300);
   EXPECT_EQ(viewWarnings(), QStringList{});
 }
 

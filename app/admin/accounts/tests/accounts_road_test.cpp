@@ -152,8 +152,9 @@ class AccountsRoadTest : public ::testing::Test {
   void click(const QString& name, Qt::KeyboardModifiers modifiers = {}) {
     QQuickItem* target = shown(name);
     ASSERT_NE(target, nullptr) << name.toStdString();
-    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(app.harness->window(), Qt::LeftButton, modifiers, center.toPoint());
+    // Where its layout puts it: an item that has just shown sits there
+    // only once the window has polished.
+    ASSERT_NO_FATAL_FAILURE(app.click(target, modifiers));
     app.harness->settle(100);
   }
   // The menu item (or submenu entry) showing `label`.
@@ -781,8 +782,11 @@ TEST_F(AccountsRoadTest, TheBulkPageExportsCsvAndOfficeDocumentsAndGivesManyAcco
   EXPECT_EQ(roleOf("accounts/u-noa"), "permissies/leerling");  // as seeded
   EXPECT_TRUE(QTest::qWaitFor([&] { return workspace->modelNotice().contains("2 / 2"); }, 5000))
       << workspace->modelNotice().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bulk->loading(); }, 10000));
-  EXPECT_EQ(bulk->selectedCount(), 0);  // read again, nothing ticked
+  // The list is read again once the run has ended (the notice comes from
+  // the run itself, a moment before): nothing ticked.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bulk->selectedCount() == 0 && !bulk->loading(); }, 10000))
+      << bulk->selectedCount();
+  EXPECT_EQ(bulk->rows().size(), 3);
   click("bulkClose");
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->bulk() == nullptr; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("u-karin", 2) == "Leerling"; }, 10000));

@@ -115,6 +115,21 @@ TEST(MonthKeys, TwelveChoicesBackwardsFromTheCurrentMonth) {
   EXPECT_EQ(keys[11], "2025-04");
 }
 
+TEST(MonthKeys, APageStartsOnTheMonthOfItsClockAndOffersThatMonthFirst) {
+  using std::chrono::March;
+  const auto now = at(2026y / March / 31, 12h);
+  const StartingMonths start = startingMonths(usageClockOr([now] { return now; })(), "en");
+  EXPECT_EQ(start.month, "2026-03");
+  ASSERT_EQ(start.choices.size(), 12);
+  EXPECT_EQ(start.choices.front().toMap().value("value").toString(), "2026-03");
+  EXPECT_EQ(start.choices.front().toMap().value("label").toString(), "March 2026");
+  // Without a clock of its own a page reads the system's.
+  const auto before = std::chrono::system_clock::now();
+  const auto read = usageClockOr({})();
+  EXPECT_GE(read, before);
+  EXPECT_LE(read, std::chrono::system_clock::now());
+}
+
 TEST(MonthKeys, LabelsNameTheMonthAndLeaveOtherTextsAlone) {
   EXPECT_EQ(monthLabel("2025-03", "en"), "March 2025");
   EXPECT_EQ(monthLabel("2025-03", "nl"), "maart 2025");
