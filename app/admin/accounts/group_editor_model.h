@@ -58,8 +58,6 @@ class GroupEditorModel final : public QObject {
   void changed();
   void savingChanged();
   void saved();
-  // Every save that ended, either way (for tests).
-  void saveEnded();
 
  private:
   NativeAdminModel& model_;
