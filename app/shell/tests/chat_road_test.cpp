@@ -3053,6 +3053,36 @@ TEST_F(ChatRoadTest, AnSVGThatDrawsInALocalPictureNeverReachesTheModel) {
   expectNoViewWarnings(warnings);
 }
 
+// A file attached to a prompt that the app does not preview itself (a
+// presentation) opens on the desktop when its name is clicked.
+TEST_F(ChatRoadTest, AnAttachedPresentationOpensOnTheDesktopFromItsChip) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  const auto deck = temp.path() / "deck.pptx";
+  std::ofstream(deck) << "pk";
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(deck.string())}));
+  ASSERT_EQ(composer.attachments().size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    composer::ComposerAttachment* attachment = composer.attachments().front();
+    return !attachment->pending() && !attachment->failed();
+  }, 20000));
+  browserOpened.clear();
+  QQuickItem* name = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    name = testing::findItemBelow(qobject_cast<QQuickItem*>(harness->find("chatComposer")), [](QQuickItem* item) {
+      return item->objectName() == "chipNameButton" && item->isVisible() && item->isEnabled();
+    });
+    return name != nullptr;
+  }, 5000));
+  const QPointF at = name->mapToScene(QPointF(name->width() / 2, name->height() / 2));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(QUrl(QString::fromStdString(browserOpened.front())).toLocalFile().toStdString(), deck.string());
+  expectNoViewWarnings(warnings);
+}
+
 // Ctrl+. stops the chat's run; the start view's input grows from 96 points,
 // the chat's from 44.
 TEST_F(ChatRoadTest, CtrlPeriodStopsTheRunAndTheInputsHaveTheirHeights) {
