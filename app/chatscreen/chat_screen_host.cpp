@@ -227,6 +227,8 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChat::refresh);
+  // A quiz's submission keeps the chat busy while it runs, like a run.
+  connect(&coordinator, &chatrun::ChatRunCoordinator::submittingQuizChanged, this, &OpenChat::refresh);
   if (store_->isOffline()) {
     // An offline chat's records live in the runtime store, which nobody
     // listens to: read them again when a run of this chat starts or ends.

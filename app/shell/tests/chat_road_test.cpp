@@ -2118,6 +2118,16 @@ TEST_F(ChatRoadTest, AQuizInTheChatIsAnsweredAndSubmitted) {
     const auto record = storedMessage();
     return record && record->find("quizResultaat") != record->end() && openChat()->messageCount() == 2;
   }, 20000));
+  // The submission has ended: the chat is no longer busy, its send button
+  // sends again instead of steering a run.
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* send = chatComposer->findChild<QQuickItem*>("sendButton");
+  ASSERT_NE(send, nullptr);
+  const QString sendText = QString::fromStdString(app->l10n().text("CHAT.SEND_PROMPT"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return send->property("text").toString() == sendText; }, 10000))
+      << send->property("text").toString().toStdString();
+  EXPECT_FALSE(openChat()->running());
   expectNoViewWarnings(warnings);
 }
 
