@@ -777,13 +777,12 @@ void ChatRunCoordinator::submitQuiz(const chatmodel::ChatMessage& quizMessage, c
       return texts ? texts(key, params) : std::string(key);
     };
     const auto finish = [&](std::optional<std::string> error, std::optional<std::string> notice) {
-      core::postToUi([owner, chatId, messageId, error, notice] {
+      core::postToUi([owner, chatId, error, notice] {
         if (!owner) return;
         if (error) owner->setLastError(error);
         if (notice) owner->setNotice(notice);
         owner->submittingQuiz_.erase(chatId);
         Q_EMIT owner->submittingQuizChanged();
-        Q_EMIT owner->quizEnded(QString::fromStdString(chatId), QString::fromStdString(messageId));
       });
     };
     try {

@@ -273,9 +273,9 @@ class ChatRunCoordinator final : public QObject {
   // folder (its path inside the folder): the window shows it in the chat's
   // files panel.
   void officeFileShown(const QString& chatId, const QString& path);
+  // A quiz's submission started or ended (its records written): the chat
+  // is busy while it runs (isRunning).
   void submittingQuizChanged();
-  // A quiz submission has ended, its records written.
-  void quizEnded(const QString& chatId, const QString& messageId);
 
  private:
   friend struct JobBody;

@@ -50,6 +50,7 @@
 #include "rendering/speech_module.h"
 #include "rendering/storage_file_cache.h"
 #include "rendering/stored_files.h"
+#include "rendering/url_opener.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 #include "workspace/chat_list_operations.h"
@@ -226,6 +227,8 @@ OpenChat::OpenChat(ChatScreenHost& host, std::string chatId, std::optional<std::
   connect(&coordinator, &chatrun::ChatRunCoordinator::liveRunsChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::preparingChanged, this, &OpenChat::refresh);
   connect(&coordinator, &chatrun::ChatRunCoordinator::runEnded, this, &OpenChat::refresh);
+  // A quiz's submission keeps the chat busy while it runs, like a run.
+  connect(&coordinator, &chatrun::ChatRunCoordinator::submittingQuizChanged, this, &OpenChat::refresh);
   if (store_->isOffline()) {
     // An offline chat's records live in the runtime store, which nobody
     // listens to: read them again when a run of this chat starts or ends.
@@ -896,6 +899,9 @@ void ChatScreenHost::connectComposer(composer::ComposerModel& composer) {
   connect(&composer, &composer::ComposerModel::noticeRequested, this, [this](const QString& key) {
     if (workspace_ != nullptr) workspace_->setNotice(textFor(services_.texts, key.toStdString()));
   });
+  // A file the composer does not preview itself opens on the desktop.
+  connect(&composer, &composer::ComposerModel::openExternallyRequested, this,
+          [](const QUrl& file) { rendering::UrlOpener::system().open(file); });
   // A prompt sent during a run steers it or waits, as the user chose in the
   // settings at that moment.
   if (preferences_) {

@@ -22,11 +22,12 @@ std::optional<std::string> jpegDataURI(const std::filesystem::path& file) {
   // Decoded straight to the size it is sent at where the format allows it
   // (a phone's photo would otherwise pass the reader's memory ceiling); the
   // longer side is the same before and after turning the picture upright.
+  QSize wanted;
   if (const QSize declared = reader.size(); declared.isValid()) {
-    const auto wanted = scaledImageSize({declared.width(), declared.height()});
-    if (wanted.width != declared.width() || wanted.height != declared.height())
-      reader.setScaledSize(QSize(wanted.width, wanted.height));
+    const auto scaled = scaledImageSize({declared.width(), declared.height()});
+    wanted = QSize(scaled.width, scaled.height);
   }
+  if (!app::decodesScaledUnderCeiling(reader, wanted)) return std::nullopt;
   const QImage source = reader.read();
   if (source.isNull()) return std::nullopt;
   const auto size = scaledImageSize({source.width(), source.height()});

@@ -128,7 +128,6 @@ void NewsModel::loadMore() {
         setExhausted(true);
         setLoading(false);
       }
-      Q_EMIT pageFinished();
     });
   });
 }

@@ -141,8 +141,6 @@ class NewsModel final : public QObject {
   void errorChanged();
   void categoryChanged();
   void sheetChanged();
-  // A page's read ended (applied or failed); tests wait on it.
-  void pageFinished();
 
  private:
   void setLoading(bool value);

@@ -261,7 +261,6 @@ void ProjectsModel::reloadChats() {
   const std::vector<std::string> pending = cache_->pending(found->chatIds, known);
   if (pending.empty()) {
     setChats(cache_->chats(found->chatIds, known));
-    Q_EMIT chatsLoaded();
     return;
   }
   loading_ = true;
@@ -296,7 +295,6 @@ void ProjectsModel::reloadChats() {
       if (const auto shown = model->project(toStdString(model->currentId_)))
         model->setChats(cache->chats(shown->chatIds, model->knownChats()));
       Q_EMIT model->changed();
-      Q_EMIT model->chatsLoaded();
     });
   });
 }

@@ -181,8 +181,6 @@ class ProjectsModel final : public QObject {
  Q_SIGNALS:
   void changed();
   void selectionChanged();
-  // A load of the open project's chats ended (the tests wait for it).
-  void chatsLoaded();
 
  private:
   agent::AccountScope account() const;

@@ -29,6 +29,20 @@
 
 namespace corvane::app::testing {
 
+// Waits up to `timeout` ms until the popup (menu, dialog, sheet) holding
+// `item` has opened where it stays (its opening transition ended), so a
+// click lands on the entry rather than where it passes by; true at once
+// for an item in no popup.
+inline bool waitPopupOpened(QQuickItem* item, int timeout = 5000) {
+  for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+    if (!up->inherits("QQuickPopupItem")) continue;
+    QObject* popup = up->parent();
+    if (popup == nullptr || !popup->inherits("QQuickPopup")) return true;
+    return QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, timeout);
+  }
+  return true;
+}
+
 // Declare it after the test's ViewFaultWatch, temporary folder and servers,
 // so that it goes first: the window, then the application, and then every
 // fault of our own views seen meanwhile fails the test.
@@ -124,6 +138,7 @@ class RoadApp {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     scrollIntoView(item);
+    EXPECT_TRUE(waitPopupOpened(item)) << item->objectName().toStdString() << ": its popup did not open";
     // An item that has just shown (a section opened, a row made) sits where
     // its layout puts it only once the window has polished: clicking before
     // that hits whatever was there, which a loaded machine makes likely.

@@ -36,4 +36,17 @@ bool drawsOnlyItself(QImageReader& reader) {
   return restored && !svgReachesOutside(bytes);
 }
 
+bool decodesScaledUnderCeiling(QImageReader& reader, QSize wanted) {
+  const QSize declared = reader.size();
+  if (!declared.isValid()) return true;
+  const QByteArray format = reader.format().toLower();
+  const bool decodesScaled = format == "jpeg" || format == "jpg" || format == "svg";
+  if (wanted.isValid() && wanted != declared) reader.setScaledSize(wanted);
+  const int ceilingMiB = QImageReader::allocationLimit();
+  if (ceilingMiB <= 0) return true;
+  const QSize decoded = decodesScaled && wanted.isValid() ? wanted : declared;
+  const qint64 bytes = qint64(decoded.width()) * qint64(decoded.height()) * 4;
+  return bytes <= qint64(ceilingMiB) * 1024 * 1024;
+}
+
 }  // namespace corvane::app

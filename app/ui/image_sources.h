@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 class QImageReader;
 
@@ -24,5 +25,16 @@ bool svgReachesOutside(const QByteArray& bytes);
 // The format is the one the content shows, whatever the file is named. An
 // SVG's device is read from its start and left where it was.
 bool drawsOnlyItself(QImageReader& reader);
+
+// Readies `reader` to decode its picture at `wanted` (its declared size
+// scaled down by the caller's rule; nothing is set when `wanted` is that size
+// or invalid): a JPEG or SVG is then decoded at that size and never held
+// whole, so a phone's photo passes the reader's memory ceiling. Returns
+// whether the decode stays under that ceiling, QImageReader::allocationLimit(),
+// which is process-wide and which no caller raises (every untrusted picture
+// of the process is decoded under it): false for a format decoded whole
+// first whose declared pixels, 4 bytes each, pass it. True when the reader
+// declares no size: its read decides.
+bool decodesScaledUnderCeiling(QImageReader& reader, QSize wanted);
 
 }  // namespace corvane::app

@@ -53,7 +53,6 @@ void GroupEditorModel::save() {
       },
       [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
       });
 }

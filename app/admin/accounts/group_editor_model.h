@@ -61,8 +61,6 @@ class GroupEditorModel final : public QObject {
   void changed();
   void savingChanged();
   void saved();
-  // Every save that ended, either way (for tests).
-  void saveEnded();
 
  private:
   NativeAdminModel& model_;

@@ -81,7 +81,6 @@ void AssistantsAdminModel::loadEditor() {
         Q_EMIT settingsChanged();
         Q_EMIT aiChanged();
         Q_EMIT controlsChanged();
-        Q_EMIT editorLoaded();
         loadRecipients();
       },
       [this, generation](std::exception_ptr failure) {
@@ -89,7 +88,6 @@ void AssistantsAdminModel::loadEditor() {
         editor_->error = model_.errorMessage(failure);
         editor_->loading = false;
         Q_EMIT editorChanged();
-        Q_EMIT editorLoaded();
       });
 }
 

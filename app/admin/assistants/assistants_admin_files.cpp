@@ -170,7 +170,6 @@ void AssistantsAdminModel::startUpload(int id) {
       row->error = std::move(error);
     }
     valuesChanged();
-    if (!fileWorkPending()) Q_EMIT uploadsFinished();
   };
   // The transfer's progress reaches the row on the GUI thread; Qt drops the
   // call when the model is gone first.

@@ -82,13 +82,11 @@ void AssistantsAdminModel::loadPage(bool reset) {
         cursor_ = page.cursor;
         loading_ = false;
         Q_EMIT listChanged();
-        Q_EMIT listLoaded();
       },
       [this](std::exception_ptr failure) {
         listError_ = model_.errorMessage(failure);
         loading_ = false;
         Q_EMIT listChanged();
-        Q_EMIT listLoaded();
       });
 }
 

@@ -182,10 +182,6 @@ class AssistantsAdminModel final : public QObject {
   void aiChanged();
   void aiRequestReset();
   void controlsChanged();
-  void listLoaded();
-  void editorLoaded();
-  void recipientsLoaded();
-  void uploadsFinished();
   void previewReady(const QUrl& location);
   // A save, copy, delete or AI request that ended.
   void finished(bool succeeded);

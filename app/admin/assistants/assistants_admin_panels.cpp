@@ -253,7 +253,6 @@ void AssistantsAdminModel::loadRecipients() {
     }
     editor_->recipientsLoading = false;
     Q_EMIT controlsChanged();
-    Q_EMIT recipientsLoaded();
   };
   jobs_.run(
       this,

@@ -401,12 +401,11 @@ void VideoEditorModel::startUpload(Upload upload, Apply apply) {
   NativeAdminModel* model = &model_;
   backend::ObjectStorage* storage = &workspace_.setup().backend->storage();
   auto cancel = cancel_;
-  const auto finish = [this](bool succeeded) {
+  const auto finish = [this] {
     loading_ = false;
     progress_ = -1;
     cancel_.reset();
     Q_EMIT stateChanged();
-    Q_EMIT operationEnded(succeeded);
   };
   jobs_.run(
       this,
@@ -422,11 +421,11 @@ void VideoEditorModel::startUpload(Upload upload, Apply apply) {
         apply(record);
         unsaved_.change();
         Q_EMIT valuesChanged();
-        finish(true);
+        finish();
       },
       [this, finish](std::exception_ptr error) {
         failed(error);
-        finish(false);
+        finish();
       });
 }
 
@@ -538,13 +537,11 @@ void VideoEditorModel::fillIn(Work work, Take take) {
         unsaved_.change();
         Q_EMIT valuesChanged();
         Q_EMIT stateChanged();
-        Q_EMIT operationEnded(true);
       },
       [this](std::exception_ptr error) {
         loading_ = false;
         failed(error);
         Q_EMIT stateChanged();
-        Q_EMIT operationEnded(false);
       });
 }
 

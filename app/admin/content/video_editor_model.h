@@ -194,8 +194,6 @@ class VideoEditorModel final : public QObject {
   void saved();
   // The sheet closes without saving.
   void closed();
-  // An upload, metadata fetch or translation ended.
-  void operationEnded(bool succeeded);
 
  private:
   std::string text(const std::string& key) const;

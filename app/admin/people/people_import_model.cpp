@@ -33,12 +33,10 @@ void PeopleImportModel::loadGroups() {
         groups_ = std::move(groups);
         groupID_ = groups_.empty() ? std::string() : groups_.front().id;
         Q_EMIT changed();
-        Q_EMIT groupsLoaded();
       },
       [this](std::exception_ptr error) {
         error_ = toQString(foundation::nativeErrorMessage(error));
         Q_EMIT changed();
-        Q_EMIT groupsLoaded();
       });
 }
 

@@ -62,10 +62,6 @@ class PeopleImportModel final : public ImportScreenModel {
   // Ends a running import before its next row; the rows done stay.
   Q_INVOKABLE void stopImport();
 
- Q_SIGNALS:
-  // The groups were read (students), for tests.
-  void groupsLoaded();
-
  private:
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
   void loadGroups();

@@ -150,7 +150,6 @@ void PersonEditorModel::save() {
       },
       [this] { Q_EMIT savingChanged(); },
       [this](bool ok) {
-        Q_EMIT saveEnded();
         if (ok) Q_EMIT saved();
       });
 }

@@ -137,8 +137,6 @@ class PersonEditorModel final : public QObject {
   void changed();
   void savingChanged();
   void saved();
-  // Every save that ended, either way (for tests).
-  void saveEnded();
   void passwordSet();
 
  private:

@@ -22,8 +22,6 @@ constexpr std::array<int, 5> kSizes{1600, 1280, 1024, 768, 512};
 // A declared picture above 100 megapixels is refused before any decoding;
 // a 10 MiB file cannot hold a real photo that large, only a crafted one.
 constexpr qint64 kMaxDeclaredPixels = 100'000'000;
-// The reader's own ceiling for one decoded picture, in MiB.
-constexpr int kAllocationLimitMiB = 512;
 
 }  // namespace
 
@@ -56,11 +54,15 @@ QByteArray normalizedPNGImage(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(kAllocationLimitMiB);
-    // Decode straight to the size where the format allows it; the longer
-    // side is the same before and after turning the picture upright.
-    if (declared.isValid() && std::max(declared.width(), declared.height()) > side)
-      reader.setScaledSize(declared.scaled(side, side, Qt::KeepAspectRatio));
+    // Decoded straight to the size where the format allows it, under the
+    // process's own ceiling for one picture (raising it would raise it for
+    // every picture from outside); the longer side is the same before and
+    // after turning the picture upright.
+    const QSize wanted = declared.isValid() && std::max(declared.width(), declared.height()) > side
+                             ? declared.scaled(side, side, Qt::KeepAspectRatio)
+                             : declared;
+    if (!app::decodesScaledUnderCeiling(reader, wanted))
+      throw FileFailure(FileFailureCode::tooLarge, "the picked image is too large to decode");
     QImage image = reader.read();
     if (image.isNull()) throw FileFailure(FileFailureCode::unavailable, "the image reader gave no picture");
     if (std::max(image.width(), image.height()) > side)

@@ -10,9 +10,12 @@ namespace corvane::app::admin {
 // pixels and the PNG at most 5,242,880 bytes; when it is larger the sides
 // step down through 1280, 1024, 768 and 512. Only the first frame of a
 // multi-frame file is taken. Throws FileFailure(tooLarge) for more than
-// 10,485,760 input bytes, bytes no reader takes, a picture whose pixels
-// would not fit in memory (a small file declaring an enormous picture is
-// refused before decoding) or no PNG within the limit at any size, and
+// 10,485,760 input bytes, bytes no reader takes, a picture whose decode
+// would pass the process's ceiling for one picture
+// (QImageReader::allocationLimit(), never raised here: a JPEG is decoded
+// at its upload size, other formats whole; a small file declaring an
+// enormous picture is refused before decoding) or no PNG within the limit
+// at any size, and
 // FileFailure(unavailable) when the reader yields no picture. The format is
 // the one the bytes show, never a file name's. An SVG is drawn only when it
 // names nothing outside itself: an "href" other than a "#fragment" (a local

@@ -138,6 +138,8 @@ class AssistantEditorRoadTest : public ::testing::Test {
     QQuickItem* target = waitIn(window, name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     ASSERT_TRUE(target->isEnabled()) << name.toStdString();
+    ASSERT_TRUE(testing::waitPopupOpened(target)) << name.toStdString() << ": its popup did not open";
+    (void)QQuickTest::qWaitForPolish(window, 5000);
     const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
     QTest::qWait(120);
@@ -325,7 +327,6 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   // The item menu opens its details.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
   ASSERT_NE(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id)), nullptr);
-  QTest::qWait(300);  // the menu has opened where it stays
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() != nullptr && detailWindow()->isExposed(); }, 10000));
   QQuickWindow* details = detailWindow();
@@ -580,7 +581,6 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + id)), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
   ASSERT_NE(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id)), nullptr);
-  QTest::qWait(300);  // the menu has opened where it stays
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuDetails-" + id))));
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() != nullptr && detailWindow()->isExposed(); }, 10000));
   QQuickWindow* details = detailWindow();
@@ -613,7 +613,6 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   // Deleted from its manage menu after asking: the details go with it.
   ASSERT_NO_FATAL_FAILURE(clickIn(details, "assistantDetailManage"));
   ASSERT_NE(waitIn(details, QString::fromStdString("assistantDetailMenuDelete-" + id)), nullptr);
-  QTest::qWait(300);
   ASSERT_NO_FATAL_FAILURE(clickIn(details, QString::fromStdString("assistantDetailMenuDelete-" + id)));
   ASSERT_NO_FATAL_FAILURE(clickIn(details, "libraryDeleteDialogConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailWindow() == nullptr; }, 10000));

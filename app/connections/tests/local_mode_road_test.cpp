@@ -89,9 +89,14 @@ class LocalModeRoadTest : public ::testing::Test {
     (void)QTest::qWaitFor([&] { return (found = find(name)) != nullptr; }, timeout);
     return found;
   }
+  // Clicks the item where it stays: in a sheet that has opened, once the
+  // window has laid it out (a sheet's rows take their places at polish, and
+  // a click before that lands on whichever row passes there).
   void click(const QString& name) {
     QQuickItem* item = waitFor(name);
     ASSERT_NE(item, nullptr) << name.toStdString();
+    ASSERT_TRUE(app::testing::waitPopupOpened(item)) << name.toStdString();
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(settingsWindow(), 5000)) << name.toStdString();
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(settingsWindow(), Qt::LeftButton, {}, center.toPoint());
   }

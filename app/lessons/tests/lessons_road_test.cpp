@@ -254,7 +254,7 @@ TEST_F(LessonsRoadTest, ATeacherMakesALessonFromTheLibraryAndTheEditorComposesAn
       });
       return choice != nullptr;
     }, 5000));
-    QTest::qWait(150);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(editorWindow(), 5000));
     const QPointF center = choice->mapToScene(QPointF(choice->width() / 2, choice->height() / 2));
     QTest::mouseClick(editorWindow(), Qt::LeftButton, {}, center.toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->form().value("completion").toString() == "korte-check"; }, 5000));

@@ -33,14 +33,63 @@ std::vector<QQuickItem*> itemsNamed(QQuickItem* item, const QString& name) {
 
 int countNamed(QQuickItem* item, const QString& name) { return static_cast<int>(itemsNamed(item, name).size()); }
 
+// Lets the markdown view `view` come to rest, in frames rather than time, so a slow
+// machine waits longer instead of looking at a view half way: the width
+// of a resize taken on, every block it measures measured, and the window
+// drawn twice more with nothing left to measure (a frame lays out what the
+// frame before changed). Frames are asked for all along. A view that goes
+// on measuring for more than `kMeasuringFrames` frames fails the test.
+void restMarkdownView(testing::ViewHarness& harness, QObject* view) {
+  static constexpr int kMeasuringFrames = 30;
+  QQuickWindow* window = harness.window();
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+  int restingSince = -1;
+  int measuring = 0;
+  int lastFrame = 0;
+  QElapsedTimer guard;
+  guard.start();
+  bool rested = false;
+  while (!rested && guard.elapsed() < 60000) {
+    window->update();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const bool resizing = view->property("layoutWidth").toDouble() != view->property("width").toDouble();
+    const bool settling = view->property("settling").toBool();
+    if (resizing || settling) {
+      restingSince = -1;
+      if (!resizing) measuring += frames - lastFrame;
+    } else if (restingSince < 0) {
+      restingSince = frames;
+    }
+    lastFrame = frames;
+    rested = restingSince >= 0 && frames - restingSince >= 2;
+  }
+  QObject::disconnect(counting);
+  EXPECT_TRUE(rested) << "the view did not come to rest";
+  EXPECT_LE(measuring, kMeasuringFrames) << "the view went on measuring blocks for " << measuring << " frames";
+}
+
+// Loads the page showing `source` and lets its view come to rest.
+QObject* loadRested(testing::ViewHarness& harness, const QString& source, QSize size) {
+  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"), {{"source", source}}, size);
+  if (root == nullptr) return nullptr;
+  restMarkdownView(harness, harness.find("pageMarkdown"));
+  return root;
+}
+
+// Sets the page's text and lets its view come to rest again.
+void showRested(testing::ViewHarness& harness, QObject* root, const QString& source) {
+  root->setProperty("source", source);
+  restMarkdownView(harness, harness.find("pageMarkdown"));
+}
+
 TEST(MarkdownView, RendersTheFixtureAnswerWithoutWarnings) {
   testing::WarningCollector warnings;
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
-                               {{"source", fixture("fixture_answer.md")}}, {900, 1250});
+  QObject* root = loadRested(harness, fixture("fixture_answer.md"), {900, 1250});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle(400);
   QQuickItem* content = harness.window()->contentItem();
   EXPECT_EQ(countNamed(content, "block_heading"), 3);
   EXPECT_EQ(countNamed(content, "block_listItem"), 6);
@@ -71,10 +120,8 @@ QStringList htmlTexts(QQuickItem* item) {
 TEST(MarkdownView, TheFixtureShowsLinksCodeInItemsAndAlignedColumns) {
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
-                               {{"source", fixture("fixture_answer.md")}}, {900, 1250});
+  QObject* root = loadRested(harness, fixture("fixture_answer.md"), {900, 1250});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle(300);
   const QString html = htmlTexts(harness.window()->contentItem()).join("\n");
   for (const char* link : {"href=\"https://example.org/chlorophyll\" title=\"Chlorophyll, the green pigment\"",
                            "href=\"https://example.org/light-reactions\" title=\"Light reactions\"",
@@ -109,12 +156,11 @@ TEST(MarkdownView, QuotesDrawOneBarPerLevelAndTasksTheirCheckMarks) {
   testing::WarningCollector warnings;
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
-                               {{"source", QStringLiteral("> # Foo\n> bar\n> baz\n>\n> > deeper\n\n"
-                                                          "- [ ] todo\n- [x] done")}},
-                               {600, 500});
+  QObject* root = loadRested(harness,
+                             QStringLiteral("> # Foo\n> bar\n> baz\n>\n> > deeper\n\n"
+                                            "- [ ] todo\n- [x] done"),
+                             {600, 500});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle();
   QQuickItem* content = harness.window()->contentItem();
   const auto bars = itemsNamed(content, "quoteBar");
   ASSERT_EQ(bars.size(), 4u);  // heading, paragraph, and the deeper quote's two
@@ -141,12 +187,9 @@ TEST(MarkdownView, ABlockGrowingInPlaceShowsItsNewText) {
   testing::WarningCollector warnings;
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"),
-                               {{"source", QStringLiteral("Hallo")}}, {600, 300});
+  QObject* root = loadRested(harness, QStringLiteral("Hallo"), {600, 300});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle();
-  root->setProperty("source", QStringLiteral("Hallo wereld"));
-  harness.settle();
+  showRested(harness, root, QStringLiteral("Hallo wereld"));
   const QStringList texts = htmlTexts(harness.window()->contentItem());
   EXPECT_EQ(texts.filter("Hallo wereld").size(), 1) << texts.join(" | ").toStdString();
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
@@ -160,12 +203,10 @@ TEST(MarkdownView, ATableTurningIntoAnotherBlockInPlaceLeavesNoWarning) {
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
   const QString table = QStringLiteral("| Vak | Cijfer |\n|---|---|\n| Wiskunde | 7,5 |\n");
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"), {{"source", table}}, {600, 400});
+  QObject* root = loadRested(harness, table, {600, 400});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle();
   ASSERT_EQ(itemsNamed(harness.window()->contentItem(), "tableCell").size(), 4u);
-  root->setProperty("source", QStringLiteral("Vak en cijfer"));
-  harness.settle();
+  showRested(harness, root, QStringLiteral("Vak en cijfer"));
   EXPECT_TRUE(itemsNamed(harness.window()->contentItem(), "tableCell").empty());
   EXPECT_EQ(htmlTexts(harness.window()->contentItem()).filter("Vak en cijfer").size(), 1);
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
@@ -176,19 +217,16 @@ TEST(MarkdownView, ATableStreamingInKeepsTheCellsItShows) {
   testing::ViewHarness harness;
   registerQmlModules(harness.engine());
   const QString table = QStringLiteral("| Vak | Cijfer |\n|---|---|\n| Wiskunde | 7,5 |\n");
-  QObject* root = harness.load(QUrl("qrc:/Corvane/Rendering/MarkdownViewPage.qml"), {{"source", table}}, {600, 400});
+  QObject* root = loadRested(harness, table, {600, 400});
   ASSERT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
-  harness.settle();
   QQuickItem* content = harness.window()->contentItem();
   const auto before = itemsNamed(content, "tableCell");
   ASSERT_EQ(before.size(), 4u);
   std::vector<QPointer<QQuickItem>> cells(before.begin(), before.end());
 
   // The next row arrives, token by token.
-  root->setProperty("source", table + "| Engels | 8");
-  harness.settle();
-  root->setProperty("source", table + "| Engels | 8,2 |\n");
-  harness.settle();
+  showRested(harness, root, table + "| Engels | 8");
+  showRested(harness, root, table + "| Engels | 8,2 |\n");
   const auto after = itemsNamed(content, "tableCell");
   EXPECT_EQ(after.size(), 6u);
   for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_FALSE(cells[i].isNull()) << "cell " << i << " was made again";
@@ -248,42 +286,7 @@ class ThinnedMarkdownView : public ::testing::Test {
     restView();
   }
 
-  // Lets the view come to rest, in frames rather than time, so a slow
-  // machine waits longer instead of looking at a view half way: the width
-  // of a resize taken on, every block it measures measured, and the window
-  // drawn twice more with nothing left to measure (a frame lays out what the
-  // frame before changed). Frames are asked for all along. A view that goes
-  // on measuring for more than `kMeasuringFrames` frames fails the test.
-  void restView() {
-    static constexpr int kMeasuringFrames = 30;
-    QQuickWindow* window = harness_.window();
-    int frames = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
-    int restingSince = -1;
-    int measuring = 0;
-    int lastFrame = 0;
-    QElapsedTimer guard;
-    guard.start();
-    bool rested = false;
-    while (!rested && guard.elapsed() < 60000) {
-      window->update();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      const bool resizing = view_->property("layoutWidth").toDouble() != view_->property("width").toDouble();
-      const bool settling = view_->property("settling").toBool();
-      if (resizing || settling) {
-        restingSince = -1;
-        if (!resizing) measuring += frames - lastFrame;
-      } else if (restingSince < 0) {
-        restingSince = frames;
-      }
-      lastFrame = frames;
-      rested = restingSince >= 0 && frames - restingSince >= 2;
-    }
-    QObject::disconnect(counting);
-    EXPECT_TRUE(rested) << "the view did not come to rest";
-    EXPECT_LE(measuring, kMeasuringFrames) << "the view went on measuring blocks for " << measuring << " frames";
-  }
+  void restView() { restMarkdownView(harness_, view_); }
 
   std::vector<BlockPlace> places() const { return blockPlaces(harness_.window()->contentItem()); }
 

@@ -2276,6 +2276,16 @@ TEST_F(ChatRoadTest, AQuizInTheChatIsAnsweredAndSubmitted) {
     const auto record = storedMessage();
     return record && record->find("quizResultaat") != record->end() && openChat()->messageCount() == 2;
   }, 20000));
+  // The submission has ended: the chat is no longer busy, its send button
+  // sends again instead of steering a run.
+  QObject* chatComposer = harness->find("chatComposer");
+  ASSERT_NE(chatComposer, nullptr);
+  auto* send = chatComposer->findChild<QQuickItem*>("sendButton");
+  ASSERT_NE(send, nullptr);
+  const QString sendText = QString::fromStdString(app->l10n().text("CHAT.SEND_PROMPT"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return send->property("text").toString() == sendText; }, 10000))
+      << send->property("text").toString().toStdString();
+  EXPECT_FALSE(openChat()->running());
   expectNoViewWarnings(warnings);
 }
 
@@ -3208,6 +3218,36 @@ TEST_F(ChatRoadTest, AnSVGThatDrawsInALocalPictureNeverReachesTheModel) {
   EXPECT_LT(centre.red(), 80);
   // The drawing itself is still attached to the prompt.
   EXPECT_EQ(openChat()->messages().messages().back().attachments.size(), 2u);
+  expectNoViewWarnings(warnings);
+}
+
+// A file attached to a prompt that the app does not preview itself (a
+// presentation) opens on the desktop when its name is clicked.
+TEST_F(ChatRoadTest, AnAttachedPresentationOpensOnTheDesktopFromItsChip) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  const auto deck = temp.path() / "deck.pptx";
+  std::ofstream(deck) << "pk";
+  ASSERT_TRUE(composer.attachFiles({QString::fromStdString(deck.string())}));
+  ASSERT_EQ(composer.attachments().size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    composer::ComposerAttachment* attachment = composer.attachments().front();
+    return !attachment->pending() && !attachment->failed();
+  }, 20000));
+  browserOpened.clear();
+  QQuickItem* name = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    name = testing::findItemBelow(qobject_cast<QQuickItem*>(harness->find("chatComposer")), [](QQuickItem* item) {
+      return item->objectName() == "chipNameButton" && item->isVisible() && item->isEnabled();
+    });
+    return name != nullptr;
+  }, 5000));
+  const QPointF at = name->mapToScene(QPointF(name->width() / 2, name->height() / 2));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, at.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(QUrl(QString::fromStdString(browserOpened.front())).toLocalFile().toStdString(), deck.string());
   expectNoViewWarnings(warnings);
 }
 

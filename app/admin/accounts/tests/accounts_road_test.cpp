@@ -1242,13 +1242,20 @@ TEST_F(AccountsRoadTest, TheGroupEditorCreatesAGroupAndChangesAStoredOne) {
     moved.update(DocumentPath("groepen/g-5c"), {{backend::FieldPath("school"), ref("scholen/elders")}});
     tenant().commit(moved);
   }
-  QSignalSpy ended(groups->editorModel(), &GroupEditorModel::saveEnded);
+  ASSERT_EQ(app.shown("groupEditorError"), nullptr);
   click("groupEditorSave");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1 && !workspace->model().busy(); }, 10000));
+  // The save has ended as the sheet shows it: the reason under the fields
+  // and Save ready for another try.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* error = app.shown("groupEditorError");
+        QQuickItem* save = app.shown("groupEditorSave");
+        return error != nullptr && !error->property("text").toString().isEmpty() && save != nullptr &&
+               save->isEnabled();
+      },
+      10000));
   ASSERT_NE(groups->editorModel(), nullptr);
   EXPECT_EQ(groups->editorModel()->name(), "5D");
-  ASSERT_NE(shown("groupEditorError"), nullptr);
-  EXPECT_FALSE(shown("groupEditorError")->property("text").toString().isEmpty());
   EXPECT_EQ(field("groepen/g-5c", "naam"), DocumentValue("5C"));
   click("groupEditorCancel");
   click("unsavedChangesDiscard");

@@ -171,6 +171,7 @@ Rectangle {
         }
         ScrollView {
             id: scroll
+            objectName: "videoEditorForm"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

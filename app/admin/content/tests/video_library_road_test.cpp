@@ -124,16 +124,17 @@ class VideoLibraryRoadTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return !screen()->loading(); }, 10000);
   }
 
-  // Waits for the editor's upload (or other operation) to end.
-  bool waitOperation(VideoEditorModel* editor, bool& succeeded) {
-    bool ended = false;
-    const auto connection = QObject::connect(editor, &VideoEditorModel::operationEnded, [&](bool ok) {
-      ended = true;
-      succeeded = ok;
-    });
-    const bool waited = QTest::qWaitFor([&] { return ended; }, 15000);
-    QObject::disconnect(connection);
-    app.harness->settle(100);
+  // Waits for the editor's upload (or other operation) to end as the sheet
+  // shows it: the progress gone and the form open to edits again; it
+  // succeeded when no error shows under the bar.
+  bool waitOperation(bool& succeeded) {
+    const bool waited = QTest::qWaitFor(
+        [&] {
+          QQuickItem* form = app.shown("videoEditorForm");
+          return form != nullptr && form->isEnabled() && app.shown("videoUploadProgress") == nullptr;
+        },
+        15000);
+    succeeded = app.shown("videoEditorError") == nullptr;
     return waited;
   }
 
@@ -265,7 +266,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   const std::size_t foldersBefore = imageFolders();
   bool succeeded = false;
   editor->importThumbnail(QString::fromStdString(photo.string()));
-  ASSERT_TRUE(waitOperation(editor, succeeded));
+  ASSERT_TRUE(waitOperation(succeeded));
   EXPECT_TRUE(succeeded) << editor->error().toStdString();
   EXPECT_EQ(editor->thumbnailName(), "thumbnail.png");
   EXPECT_EQ(imageFolders(), foldersBefore);
@@ -275,7 +276,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   const auto sheet = temp.path() / "werkblad.pdf";
   std::ofstream(sheet) << "%PDF-1.4 werkblad";
   editor->uploadAttachment(QString::fromStdString(sheet.string()));
-  ASSERT_TRUE(waitOperation(editor, succeeded));
+  ASSERT_TRUE(waitOperation(succeeded));
   EXPECT_TRUE(succeeded) << editor->error().toStdString();
   ASSERT_EQ(editor->attachments().size(), 1);
 
@@ -321,7 +322,7 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   const auto empty = temp.path() / "leeg.mp4";
   std::ofstream(empty).flush();
   editor->uploadVideoFile(QString::fromStdString(empty.string()), "nl");
-  ASSERT_TRUE(waitOperation(editor, succeeded));
+  ASSERT_TRUE(waitOperation(succeeded));
   EXPECT_FALSE(succeeded);
   ASSERT_NE(app.waitShown("videoEditorError"), nullptr);
   EXPECT_TRUE(editor->videoFiles().isEmpty());

@@ -589,10 +589,12 @@ TEST_F(PeopleRoadTest, AStudentsFileJoinsTheChosenGroupAndStoredStudentsMoveThro
     tenant().commit(batch);
   }
   click("peopleImportOpen");
-  ASSERT_NE(shown("peopleImportGroup"), nullptr);
+  QQuickItem* groupChoice = shown("peopleImportGroup");
+  ASSERT_NE(groupChoice, nullptr);
   PeopleImportModel* importer = screen->importModel();
   ASSERT_NE(importer, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return importer->groups().size() == 2; }, 10000));
+  // The school's two published groups, once read, to choose from.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return groupChoice->property("count").toInt() == 2; }, 10000));
   importer->setGroupID("g2");
   const auto path = temp.path() / "leerlingen.csv";
   {
@@ -855,6 +857,40 @@ TEST_F(PeopleRoadTest, TheEmployeeEditorAndSheetsGuardWhatTheySave) {
   click("peopleDepartmentsApply");
   ASSERT_TRUE(QTest::qWaitFor([&] { return stored("medewerkers/karin").contains("afdelingen"); }, 10000));
   EXPECT_EQ(stored("medewerkers/karin").at("afdelingen"), (DocumentValue(DocumentValue::Array{DocumentValue("A"), DocumentValue("B")})));
+
+  // A save the backend refuses (the record became another tenant's
+  // meanwhile) ends as the sheet shows it: the reason in red, what was
+  // typed kept, Save ready again, and nothing written.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && screen->sheet().isEmpty(); }, 10000));
+  {
+    QQuickItem* karin = shown("personCell_karin_2");
+    ASSERT_NE(karin, nullptr);
+    const QPointF at = karin->mapToScene(QPointF(karin->width() / 2, karin->height() / 2));
+    QTest::mouseDClick(app.harness->window(), Qt::LeftButton, {}, at.toPoint());
+  }
+  ASSERT_NE(shown("peopleEditorTitle"), nullptr);
+  ASSERT_NE(screen->editorModel(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("peopleEditorFirstName"));
+  QTest::keyClick(app.harness->window(), Qt::Key_End);
+  QTest::keyClick(app.harness->window(), Qt::Key_A);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->editorModel()->firstName() == "Karina"; }, 5000))
+      << screen->editorModel()->firstName().toStdString();
+  {
+    backend::WriteBatch batch;
+    batch.update(DocumentPath("medewerkers/karin"), {{backend::FieldPath("_fl_meta_.locale"), DocumentValue("elders")}});
+    tenant().commit(batch);
+  }
+  ASSERT_EQ(app.shown("peopleEditorErrorRow"), nullptr);
+  click("peopleEditorSave");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* save = app.shown("peopleEditorSave");
+        return app.shown("peopleEditorErrorRow") != nullptr && save != nullptr && save->isEnabled();
+      },
+      10000));
+  EXPECT_FALSE(workspace->modelError().isEmpty());
+  EXPECT_EQ(shown("peopleEditorFirstName")->property("text").toString(), "Karina");
+  EXPECT_EQ(stored("medewerkers/karin").at("voornaam"), DocumentValue("Karin"));
 }
 
 // A new student, the table not narrowed to a group, starts in the first

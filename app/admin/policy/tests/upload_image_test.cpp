@@ -140,6 +140,8 @@ TEST(UploadImageTest, OversizedCraftedAndBrokenInputsAreRefused) {
       {"not an image", QByteArray("this is a text file, not a picture"), FileFailureCode::tooLarge},
       {"empty", QByteArray(), FileFailureCode::tooLarge},
       {"a tiny file declaring 60000 x 60000 pixels", declaring(60000, 60000), FileFailureCode::tooLarge},
+      // Under 100 megapixels, yet its whole decode passes the reader's ceiling.
+      {"a tiny file declaring 9000 x 9000 pixels", declaring(9000, 9000), FileFailureCode::tooLarge},
       {"a PNG cut off after its header", truncated, FileFailureCode::unavailable},
   };
   for (const auto& c : cases) {
@@ -151,6 +153,39 @@ TEST(UploadImageTest, OversizedCraftedAndBrokenInputsAreRefused) {
       EXPECT_EQ(failure.code(), c.code);
     }
   }
+}
+
+// The process's ceiling for one decoded picture stays where it was: an
+// upload decodes a large photo at its upload size beneath it and refuses a
+// picture only decodable whole above it, and a hostile picture decoded
+// anywhere else afterwards (a chat attachment, web content) is still
+// refused. A ceiling of 16 MiB stands in for Qt's own.
+TEST(UploadImageTest, AnUploadLeavesThePicturesCeilingOfTheProcessAsItWas) {
+  const int ceiling = QImageReader::allocationLimit();
+  struct Restore {
+    int ceiling;
+    ~Restore() { QImageReader::setAllocationLimit(ceiling); }
+  } restore{ceiling};
+  (void)normalizedPNGImage(encoded(halves(64, 64), "png"));
+  EXPECT_EQ(QImageReader::allocationLimit(), ceiling);
+
+  QImageReader::setAllocationLimit(16);
+  const QByteArray photo = encoded(halves(4000, 3000), "jpeg", 80);
+  EXPECT_EQ(decoded(normalizedPNGImage(photo)).size(), QSize(1600, 1200));
+  // 3000 x 2000 pixels of 4 bytes: 23 MiB decoded whole.
+  const QByteArray hostile = encoded(halves(3000, 2000), "png");
+  try {
+    (void)normalizedPNGImage(hostile);
+    ADD_FAILURE() << "accepted";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(failure.code(), FileFailureCode::tooLarge);
+  }
+  EXPECT_EQ(QImageReader::allocationLimit(), 16);
+  QBuffer elsewhere;
+  elsewhere.setData(hostile);
+  elsewhere.open(QIODevice::ReadOnly);
+  QImageReader reader(&elsewhere);
+  EXPECT_TRUE(reader.read().isNull());
 }
 
 // An SVG that draws another file in: whatever the picked file is named
