@@ -67,13 +67,46 @@ Item {
         anchors.bottomMargin: 16
         spacing: 8
 
+        // The toolbar. The search gives up room first (down to what a name
+        // needs); where the buttons' texts still do not fit beside it (a
+        // narrow window, a long language), the buttons show their symbols
+        // and keep their texts as tooltips.
         RowLayout {
+            id: toolbar
+            objectName: "accountsToolbar"
             Layout.fillWidth: true
             spacing: 8
+            readonly property var buttons: [statisticsButton, exportButton, actionsButton, refreshButton]
+            readonly property var metrics: [statisticsMetrics, exportMetrics, actionsMetrics, refreshMetrics]
+            readonly property real textsWidth: {
+                let sum = 0
+                for (let i = 0; i < buttons.length; ++i) {
+                    const button = buttons[i]
+                    sum += Math.max(100, button.leftPadding + button.rightPadding + button.icon.width + button.spacing
+                                         + metrics[i].advanceWidth) + spacing
+                }
+                return sum
+            }
+            readonly property int searchLeast: 160
+            // The room the screen gives, not the row's own width (which its buttons widen).
+            readonly property bool compact: root.width - 32 < searchLeast + spacing + textsWidth
+            readonly property int buttonDisplay: compact ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
+            // A compact button as wide as its symbol, not the background's least.
+            function buttonWidth(button) {
+                return compact ? button.implicitContentWidth + button.leftPadding + button.rightPadding
+                               : Math.max(button.implicitBackgroundWidth + button.leftInset + button.rightInset,
+                                          button.implicitContentWidth + button.leftPadding + button.rightPadding)
+            }
+            TextMetrics { id: statisticsMetrics; font: statisticsButton.font; text: statisticsButton.text }
+            TextMetrics { id: exportMetrics; font: exportButton.font; text: exportButton.text }
+            TextMetrics { id: actionsMetrics; font: actionsButton.font; text: actionsButton.text }
+            TextMetrics { id: refreshMetrics; font: refreshButton.font; text: refreshButton.text }
 
             TextField {
                 objectName: "accountsSearch"
-                Layout.preferredWidth: 280
+                Layout.fillWidth: true
+                Layout.minimumWidth: toolbar.searchLeast
+                Layout.maximumWidth: 280
                 placeholderText: root.t("COMMON.SEARCH")
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
@@ -82,30 +115,58 @@ Item {
                 Layout.fillWidth: true
             }
             Button {
+                id: statisticsButton
                 objectName: "accountsStatistics"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.buttonWidth(this)
                 text: root.t("COMMON.SESSION_STATISTICS")
+                icon.source: Icons.source("chart.bar", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                Accessible.name: text
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 onClicked: root.model.openStatistics("")
             }
             Button {
+                id: exportButton
                 objectName: "accountsExport"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.buttonWidth(this)
                 text: root.t("MESSAGE.EXPORT")
+                icon.source: Icons.source("square.and.arrow.up", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                Accessible.name: text
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 onClicked: root.model.openBulk()
             }
             Button {
+                id: actionsButton
                 objectName: "accountsActions"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.buttonWidth(this)
                 text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
+                icon.source: Icons.source("ellipsis.circle", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                Accessible.name: text
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 enabled: root.model !== null && root.model.selectedCount > 0
                 onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
             }
             Button {
+                id: refreshButton
                 objectName: "accountsRefresh"
+                display: toolbar.buttonDisplay
+                implicitWidth: toolbar.buttonWidth(this)
                 text: root.t("COMMON.REFRESH")
+                icon.source: Icons.source("arrow.clockwise", Theme.text)
+                icon.width: 16
+                icon.height: 16
+                Accessible.name: text
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 onClicked: root.model.load()
