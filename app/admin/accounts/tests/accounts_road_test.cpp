@@ -450,6 +450,26 @@ TEST_P(AccountsLanguageRoadTest, TheToolbarFitsTheWindowAtItsMinimumWidth) {
   app.harness->screenshot(QStringLiteral("admin-accounts-900-%1").arg(GetParam()));
 }
 
+// The administration's overview at the window's minimum width: its title
+// shows whole and its search, narrower, stays inside the window.
+TEST_P(AccountsLanguageRoadTest, TheOverviewsTitleShowsWholeAtTheMinimumWidth) {
+  adminUid = app.signIn([&](const std::string& uid) { seed(uid); });
+  click("nav-admin");
+  ASSERT_NE(shown("adminOverview"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  app.harness->window()->resize(900, 900);
+  app.harness->settle(300);
+  (void)QQuickTest::qWaitForPolish(app.harness->window(), 5000);
+  QQuickItem* const title = shown("adminTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString(), text("ADMIN.TITLE"));
+  EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+  app.expectInside("adminSearchField", app.harness->window()->contentItem());
+  EXPECT_GE(shown("adminSearchField")->width(), 140);
+  app.harness->screenshot(QStringLiteral("admin-overview-900-%1").arg(GetParam()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AccountsLanguageRoadTest, ::testing::Values("nl", "en", "de", "fr"),
                          [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
 
