@@ -76,31 +76,11 @@ Item {
             objectName: "accountsToolbar"
             Layout.fillWidth: true
             spacing: 8
-            readonly property var buttons: [statisticsButton, exportButton, actionsButton, refreshButton]
-            readonly property var metrics: [statisticsMetrics, exportMetrics, actionsMetrics, refreshMetrics]
-            readonly property real textsWidth: {
-                let sum = 0
-                for (let i = 0; i < buttons.length; ++i) {
-                    const button = buttons[i]
-                    sum += Math.max(100, button.leftPadding + button.rightPadding + button.icon.width + button.spacing
-                                         + metrics[i].advanceWidth) + spacing
-                }
-                return sum
-            }
             readonly property int searchLeast: 160
-            // The room the screen gives, not the row's own width (which its buttons widen).
-            readonly property bool compact: root.width - 32 < searchLeast + spacing + textsWidth
-            readonly property int buttonDisplay: compact ? AbstractButton.IconOnly : AbstractButton.TextBesideIcon
-            // A compact button as wide as its symbol, not the background's least.
-            function buttonWidth(button) {
-                return compact ? button.implicitContentWidth + button.leftPadding + button.rightPadding
-                               : Math.max(button.implicitBackgroundWidth + button.leftInset + button.rightInset,
-                                          button.implicitContentWidth + button.leftPadding + button.rightPadding)
-            }
-            TextMetrics { id: statisticsMetrics; font: statisticsButton.font; text: statisticsButton.text }
-            TextMetrics { id: exportMetrics; font: exportButton.font; text: exportButton.text }
-            TextMetrics { id: actionsMetrics; font: actionsButton.font; text: actionsButton.text }
-            TextMetrics { id: refreshMetrics; font: refreshButton.font; text: refreshButton.text }
+            // The room the screen gives, not the row's own width (which its
+            // buttons widen).
+            readonly property bool compact: root.width - 32 < searchLeast + 5 * spacing + statisticsButton.fullWidth
+                                            + exportButton.fullWidth + actionsButton.fullWidth + refreshButton.fullWidth
 
             TextField {
                 objectName: "accountsSearch"
@@ -114,61 +94,37 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AdminToolbarButton {
                 id: statisticsButton
                 objectName: "accountsStatistics"
-                display: toolbar.buttonDisplay
-                implicitWidth: toolbar.buttonWidth(this)
+                compact: toolbar.compact
+                symbol: "chart.bar"
                 text: root.t("COMMON.SESSION_STATISTICS")
-                icon.source: Icons.source("chart.bar", Theme.text)
-                icon.width: 16
-                icon.height: 16
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.openStatistics("")
             }
-            Button {
+            AdminToolbarButton {
                 id: exportButton
                 objectName: "accountsExport"
-                display: toolbar.buttonDisplay
-                implicitWidth: toolbar.buttonWidth(this)
+                compact: toolbar.compact
+                symbol: "square.and.arrow.up"
                 text: root.t("MESSAGE.EXPORT")
-                icon.source: Icons.source("square.and.arrow.up", Theme.text)
-                icon.width: 16
-                icon.height: 16
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.openBulk()
             }
-            Button {
+            AdminToolbarButton {
                 id: actionsButton
                 objectName: "accountsActions"
-                display: toolbar.buttonDisplay
-                implicitWidth: toolbar.buttonWidth(this)
+                compact: toolbar.compact
+                symbol: "ellipsis.circle"
                 text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
-                icon.source: Icons.source("ellipsis.circle", Theme.text)
-                icon.width: 16
-                icon.height: 16
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 enabled: root.model !== null && root.model.selectedCount > 0
                 onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
             }
-            Button {
+            AdminToolbarButton {
                 id: refreshButton
                 objectName: "accountsRefresh"
-                display: toolbar.buttonDisplay
-                implicitWidth: toolbar.buttonWidth(this)
+                compact: toolbar.compact
+                symbol: "arrow.clockwise"
                 text: root.t("COMMON.REFRESH")
-                icon.source: Icons.source("arrow.clockwise", Theme.text)
-                icon.width: 16
-                icon.height: 16
-                Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.load()
             }
         }
