@@ -415,9 +415,9 @@ class AccountsLanguageRoadTest : public AccountsRoadTest, public ::testing::With
 };
 
 // At the window's minimum width the toolbar's search and buttons and the
-// table all lie inside the window: the search gives up room first, and
-// a button's label too long for what is left ends in an ellipsis with the
-// whole label in its tooltip.
+// table all lie inside the window, on the accounts screen and on the
+// groups screen: the search gives up room first, then the buttons show
+// their symbols only, their texts staying as tooltips.
 TEST_P(AccountsLanguageRoadTest, TheToolbarFitsTheWindowAtItsMinimumWidth) {
   ASSERT_NO_FATAL_FAILURE(openAccounts());
   ASSERT_EQ(app->l10n().language(), GetParam());
@@ -448,6 +448,16 @@ TEST_P(AccountsLanguageRoadTest, TheToolbarFitsTheWindowAtItsMinimumWidth) {
     EXPECT_EQ(statistics->property("display").toInt(), 0);  // AbstractButton.IconOnly
   }
   app.harness->screenshot(QStringLiteral("admin-accounts-900-%1").arg(GetParam()));
+  // The groups screen's toolbar likewise.
+  workspace->select("groepen");
+  ASSERT_NE(shown("groupsScreen"), nullptr);
+  app.harness->settle(300);
+  for (const char* name : {"groupsSearch", "groupsAdd", "groupsImport", "groupsActions", "groupsRefresh", "groupsTable"}) {
+    app.expectInside(name, window);
+    app.expectInside(name, shown("groupsScreen"));
+  }
+  EXPECT_GE(shown("groupsSearch")->width(), 150);
+  app.harness->screenshot(QStringLiteral("admin-groups-900-%1").arg(GetParam()));
 }
 
 // The administration's overview at the window's minimum width: its title
