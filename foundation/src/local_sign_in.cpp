@@ -436,13 +436,13 @@ JSONValue LocalSignIn::setPersonPassword(const JSONValue& data, const backend::C
   return JSONValue::object({{"success", true}, {"uid", uid}});
 }
 
-JSONValue LocalSignIn::publicTenants() const {
+JSONValue LocalSignIn::publicTenants() {
   return JSONValue::object(
       {{"tenants", JSONValue::array({JSONValue::object({{"tenant", std::string(kTenantKey)},
                                                         {"tenantId", std::string(kTenantKey)},
                                                         {"titel", std::string(kTenantTitle)},
                                                         {"inlogMethodes", JSONValue::array({"emailWachtwoord"})},
-                                                        {"emailWachtwoord", true}})})}});
+                                                        {"emailWachtwoord", hasUsers()}})})}});
 }
 
 std::string LocalSignIn::issueCode(const std::string& uid, const std::string& challenge) {

@@ -73,6 +73,15 @@ TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
             false);
   EXPECT_FALSE(signIn_->hasUsers());
   EXPECT_EQ(signIn_->publicTenants().member("tenants")->element(0)->string("tenant"), "lokaal");
+  // Without a user the e-mail form is not offered (it could only refuse);
+  // with the first account it is.
+  const auto offersForm = [&] {
+    const auto* flag = signIn_->publicTenants().member("tenants")->element(0)->member("emailWachtwoord");
+    return flag != nullptr && flag->boolValue() && *flag->boolValue();
+  };
+  EXPECT_FALSE(offersForm());
+  signIn_->createAccount("Anna de Vries", "anna@example.org", "geheim1234");
+  EXPECT_TRUE(offersForm());
 }
 
 // A fresh installation first started in French names the records it

@@ -837,6 +837,37 @@ TEST_P(SignInLanguageRoadTest, TheSignInScreenSpeaksTheInterfaceLanguage) {
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
+// A fresh installation has no account yet: its environment offers the
+// browser's page, where the first account is made, and not the e-mail
+// form, which could only refuse.
+TEST_F(ShellRoadTest, AFreshInstallationOffersTheBrowsersPageAndNoEmailForm) {
+  testing::WarningCollector warnings;
+  SetUpApp();
+  harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(harness->engine());
+  ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                          {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+            nullptr)
+      << harness->errors().join("\n").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->sessionModel()->tenantCount() > 0; }, 10000));
+  harness->settle(200);
+  auto* row = qobject_cast<QQuickItem*>(harness->find("environment-lokaal"));
+  ASSERT_NE(row, nullptr);
+  const QPointF center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->loginModel()->hasSelection(); }, 5000));
+  harness->settle(200);
+  const auto visible = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+    return item != nullptr && item->isVisible();
+  };
+  EXPECT_TRUE(visible("browserButton"));
+  EXPECT_FALSE(visible("emailLink"));
+  harness->screenshot("sign-in-fresh-installation");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SignInLanguageRoadTest, ::testing::Values("en", "de", "fr"),
                          [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
 
