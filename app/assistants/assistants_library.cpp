@@ -567,19 +567,24 @@ QString AssistantsModel::newItemShortcutEntry(const QString& tab) const {
 
 QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantList& templates) const {
   QVariantList entries;
-  const auto add = [&](const char* id, std::string_view key, bool enabled = true) {
-    entries.push_back(QVariantMap{{"id", id}, {"text", app::toQString(localized(key))}, {"enabled", enabled},
-                                  {"separator", false}, {"help", QString()}});
+  // Where the backend does not serve the library's function (the embedded
+  // backend), what is made or looked up through it cannot be: its entry
+  // stays in the menu, unavailable, with the reason the screen shows.
+  const bool libraryServed = cloudNotice_.isEmpty();
+  const auto add = [&](const char* id, std::string_view key, bool enabled = true, bool throughLibrary = false) {
+    const bool unserved = throughLibrary && !libraryServed;
+    entries.push_back(QVariantMap{{"id", id}, {"text", app::toQString(localized(key))}, {"enabled", enabled && !unserved},
+                                  {"separator", false}, {"help", unserved ? cloudNotice_ : QString()}});
   };
   const auto separator = [&] { entries.push_back(QVariantMap{{"separator", true}, {"id", ""}, {"enabled", false}}); };
   const QString shown = effectiveTab(tab);
   // New assistants and roles open the assistant editor; the lesson
   // builder's entry shows what the user may make.
   if (shown == "assistants") {
-    if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY");
-    if (canCreateWithAi_) add("assistent-maken", "SHARED.WORKFLOW.CREATE_ASSISTANT_WITH_AI");
+    if (canCreate_) add("editor", "ASSISTANTS.CREATE_MANUALLY", true, true);
+    if (canCreateWithAi_) add("assistent-maken", "SHARED.WORKFLOW.CREATE_ASSISTANT_WITH_AI", true, true);
     if (!studentOnly()) add("role", "ASSISTANTS.PERSONAL_ASSISTANT");
-    add("code", "SHARED.ASSISTANT_SHARE.ADD_TITLE");
+    add("code", "SHARED.ASSISTANT_SHARE.ADD_TITLE", true, true);
     separator();
     add("collection", "ASSISTANTS.COLLECTIONS.NEW");
     if (!idSet(account_, fields::kHidden).empty()) add("restore", "ASSISTANTS.OWNERSHIP.RESTORE");
@@ -589,10 +594,11 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
   } else {
     const bool creator = canCreate_ && staff();
     if (creator) {
-      add("ai-workflow", "AI_AUTHORING.WORKFLOW");
-      add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW");
-      if (!templates.isEmpty()) {
-        // The templates are a submenu of their own.
+      add("ai-workflow", "AI_AUTHORING.WORKFLOW", true, true);
+      add("blank-workflow", "SHARED.WORKFLOW.NEW_BLANK_WORKFLOW", true, true);
+      if (!templates.isEmpty() && libraryServed) {
+        // The templates are a submenu of their own (none where the
+        // library's function is not served).
         QVariantList submenu;
         for (const auto& entry : templates) {
           const QVariantMap preset = entry.toMap();
@@ -612,8 +618,8 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
       separator();
     }
     if (studentOnly() || creator) {
-      add("les-assistent", "SHARED.WORKFLOW.PRESET_LES_ASSISTENT", services_.brand == foundation::DesktopBrand::school);
-      add("deep-research", "SHARED.WORKFLOW.PRESET_DEEP_RESEARCH");
+      add("les-assistent", "SHARED.WORKFLOW.PRESET_LES_ASSISTENT", services_.brand == foundation::DesktopBrand::school, true);
+      add("deep-research", "SHARED.WORKFLOW.PRESET_DEEP_RESEARCH", true, true);
     }
   }
   return entries;

@@ -1,6 +1,7 @@
 #include "composer/composer_attachment.h"
 
 #include <mutex>
+#include <utility>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "composer/image_data_uri.h"
 #include "corvane/core/error.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/l10n.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::composer {
@@ -51,9 +53,10 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
   shared_->store = &store;
   if (isImage_) {
     imageLoading_ = true;
-    jpegDataURIAsync(file_, this, [this](std::optional<std::string> uri) {
+    jpegDataURIAsync(file_, this, [this](ImagePicture picture) {
       imageLoading_ = false;
-      dataURI_ = std::move(uri);
+      dataURI_ = std::move(picture.dataURI);
+      if (picture.unreadable && !discarded()) refuseUnreadable();
       emit changed();
     });
   }
@@ -99,6 +102,16 @@ void ComposerAttachment::startUpload(AttachmentStore& store) {
   });
 }
 
+void ComposerAttachment::refuseUnreadable() {
+  unreadable_ = true;
+  error_ = foundation::L10n::localized("CHAT.INPUT.IMAGE_UNREADABLE_DETAIL");
+  progress_ = 0;
+  worker_.request_stop();
+  // Already stored: it goes (a result still on its way is deleted as it
+  // arrives, finishUpload).
+  if (uploaded_) deleteStored(std::exchange(uploaded_, std::nullopt));
+}
+
 void ComposerAttachment::advance(double fraction) {
   if (fraction <= progress_ || uploaded_ || error_) return;
   progress_ = fraction;
@@ -111,6 +124,13 @@ void ComposerAttachment::finishUpload(std::optional<UploadRecord> record, std::o
   // Taken out while this result was on its way: what it stored goes.
   if (discarded()) {
     if (record || !keepSteps_) deleteStored(std::move(record));
+    return;
+  }
+  // Refused as unreadable while it went up: what it stored goes, and the
+  // attachment keeps saying why.
+  if (unreadable_) {
+    deleteStored(std::move(record));
+    emit changed();
     return;
   }
   if (record) {

@@ -29,6 +29,7 @@ class ComposerAttachment : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool pending READ pending NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  Q_PROPERTY(bool unreadable READ unreadable NOTIFY changed)
 
  public:
   // A local file, not yet uploaded.
@@ -51,6 +52,10 @@ class ComposerAttachment : public QObject {
   // submission never takes it without one when the upload ends first.
   bool pending() const { return (!uploaded_ || awaiting_ || imageLoading_) && !error_; }
   bool failed() const { return error_.has_value(); }
+  // An image file the reader does not decode (damaged, or not really an
+  // image): failed with the text that says so, its upload stopped and what
+  // it stored deleted; never sent, and a retry cannot help it.
+  bool unreadable() const { return unreadable_; }
   const std::optional<UploadRecord>& uploaded() const { return awaiting_ ? none_ : uploaded_; }
   const std::optional<std::string>& dataURI() const { return dataURI_; }
   const std::filesystem::path& file() const { return file_; }
@@ -101,6 +106,7 @@ class ComposerAttachment : public QObject {
   // Deletes `record` (none: what steps_ stored) off the GUI thread.
   void deleteStored(std::optional<UploadRecord> record);
   void finishImageLoad(std::optional<std::string> uri, std::optional<std::filesystem::path> copy);
+  void refuseUnreadable();
 
   std::string id_;
   std::filesystem::path file_;
@@ -108,6 +114,7 @@ class ComposerAttachment : public QObject {
   bool isImage_ = false;
   double progress_ = 0;
   std::optional<std::string> error_;
+  bool unreadable_ = false;
   bool keepSteps_ = false;  // set by discard()
   std::optional<UploadRecord> uploaded_;
   foundation::CloudFileStore::UploadSteps steps_;

@@ -503,7 +503,8 @@ ComposerSubmission ComposerModel::submission() const {
   out.text = trimmed(text_);
   for (auto* attachment : attachments_) {
     const auto& record = attachment->uploaded();
-    if (!record) continue;
+    // A failed one (an unreadable image among them) is never sent.
+    if (!record || attachment->failed()) continue;
     out.attachments.push_back(attachmentPayload(*record));
     if (!record->isImage) {
       out.fileNames.push_back(record->fileName);

@@ -16,9 +16,17 @@ namespace corvane::composer {
 // addresses (app::drawsOnlyItself). Blocking; safe on any thread.
 std::optional<std::string> jpegDataURI(const std::filesystem::path& file);
 
-// Computes jpegDataURI on a pool thread and calls `done` on the GUI thread;
-// nothing when `context` (a GUI-thread object) is gone by then.
-void jpegDataURIAsync(const std::filesystem::path& file, QObject* context,
-                      std::function<void(std::optional<std::string>)> done);
+// The same with why there is none: `unreadable` where the file holds no
+// picture the reader decodes (damaged, or not really an image whatever its
+// name says); an SVG that names other files is readable, only not drawn.
+struct ImagePicture {
+  std::optional<std::string> dataURI;
+  bool unreadable = false;
+};
+ImagePicture imagePicture(const std::filesystem::path& file);
+
+// Computes imagePicture on a pool thread and calls `done` on the GUI
+// thread; nothing when `context` (a GUI-thread object) is gone by then.
+void jpegDataURIAsync(const std::filesystem::path& file, QObject* context, std::function<void(ImagePicture)> done);
 
 }  // namespace corvane::composer

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "corvane/commands/command_manager.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
@@ -183,8 +185,13 @@ void RuntimeHost::stopLocalMCPServers() {
 }
 
 QString RuntimeHost::volatileNoticeText() const {
+  // The window says it in the interface language; the store's own notice,
+  // with why the database did not open, is for the log.
   const auto& notice = volatileNotice();
-  return notice ? toQString(*notice) : QString();
+  if (!notice) return {};
+  static std::once_flag logged;
+  std::call_once(logged, [&] { std::fprintf(stderr, "corvane: %s\n", notice->c_str()); });
+  return toQString(foundation::L10n::localized("NATIVE.SHELL.RUNTIME_VOLATILE"));
 }
 
 QStringList RuntimeHost::allowedRootsList() const {

@@ -1,8 +1,10 @@
 #include "session/login_view_model.h"
 
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_sign_in.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/login_view_rules.h"
+#include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::session {
@@ -21,7 +23,23 @@ LoginViewModel::LoginViewModel(SessionModel& session, foundation::L10n& l10n, fo
     emit stateChanged();
   });
   connect(&session, &SessionModel::passwordResetFinished, this, [this](bool sent) { assign(resetSent_, sent); });
+  // A language switched elsewhere (the settings, the sidebar) reaches the
+  // screen's texts too, the heading among them.
+  if (L10nBridge* bridge = L10nBridge::instance()) {
+    connect(bridge, &L10nBridge::languageChanged, this, [this] {
+      emit languageChanged();
+      emit stateChanged();
+    });
+  }
   restoreLastTenant();
+}
+
+QString LoginViewModel::shownTitle(const LoginTenant& tenant) const {
+  // This installation's own environment, as the embedded backend seeds it,
+  // is named in the interface language; a title given to it is shown as is.
+  if (tenant.tenant == foundation::LocalSignIn::kTenantKey && tenant.titel == foundation::LocalSignIn::kTenantTitle)
+    return text(QStringLiteral("LOGIN.LOCAL_ENVIRONMENT"));
+  return toQString(tenant.titel);
 }
 
 std::vector<LoginTenant> LoginViewModel::visible() const {
@@ -36,14 +54,17 @@ QVariantMap LoginViewModel::selected() const { return selected_ ? SessionModel::
 
 QString LoginViewModel::selectedName() const {
   if (!selected_) return {};
-  return selected_->isAdminEnvironment() ? text(QStringLiteral("LOGIN.ADMIN_ENVIRONMENT")) : toQString(selected_->titel);
+  return selected_->isAdminEnvironment() ? text(QStringLiteral("LOGIN.ADMIN_ENVIRONMENT")) : shownTitle(*selected_);
 }
 
 QVariantList LoginViewModel::matches() const {
   QVariantList out;
   const auto all = filtered();
-  for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(login_rules::kMaxRows); ++i)
-    out.push_back(SessionModel::tenantMap(all[i]));
+  for (std::size_t i = 0; i < all.size() && i < static_cast<std::size_t>(login_rules::kMaxRows); ++i) {
+    QVariantMap row = SessionModel::tenantMap(all[i]);
+    row.insert(QStringLiteral("titel"), shownTitle(all[i]));
+    out.push_back(row);
+  }
   return out;
 }
 

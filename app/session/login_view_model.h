@@ -114,6 +114,8 @@ class LoginViewModel final : public QObject {
  private:
   std::vector<LoginTenant> visible() const;
   std::vector<LoginTenant> filtered() const;
+  // The title a row or the chosen environment shows.
+  QString shownTitle(const LoginTenant& tenant) const;
   template <class T>
   void assign(T& field, const T& value) {
     if (field == value) return;

@@ -18,6 +18,7 @@
 #include "corvane/core/own_module.h"
 #include "corvane/core/secure_bytes.h"
 #include "corvane/backend/backend_error.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 
 namespace corvane::foundation {
@@ -56,8 +57,12 @@ bool isPort(const std::string& value) {
   return port > 0 && port < 65536;
 }
 
+// A text of the page in the interface language.
+std::string pageText(std::string_view key) { return L10n::localized(std::string("LOGIN.LOCAL_PAGE.") + std::string(key)); }
+
 std::string page(const std::string& title, const std::string& body) {
-  return "<!doctype html><html lang=\"nl\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+  return "<!doctype html><html lang=\"" + escaped(L10n::sharedLanguage()) + "\"><head><meta charset=\"utf-8\"><title>" +
+         escaped(title) +
          "</title><style>body{font-family:sans-serif;background:#E3F2FD;margin:0;padding:48px}"
          "main{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:24px;"
          "box-shadow:0 8px 18px rgba(0,0,0,.08)}label{display:block;margin:12px 0 4px}"
@@ -77,20 +82,23 @@ struct Wait {
 std::string form(const Wait& wait, bool create, const std::string& error) {
   std::string body;
   if (!error.empty()) body += "<p class=\"error\" id=\"error\">" + escaped(error) + "</p>";
-  body += create ? "<p>Maak het lokale account van deze computer aan.</p>" : "<p>Log in met je lokale account.</p>";
+  body += "<p>" + escaped(pageText(create ? "INTRO_CREATE" : "INTRO_SIGN_IN")) + "</p>";
   body += "<form method=\"post\" action=\"/desktop-koppelen\" id=\"signin\">";
   body += "<input type=\"hidden\" name=\"port\" value=\"" + escaped(wait.port) + "\">";
   body += "<input type=\"hidden\" name=\"state\" value=\"" + escaped(wait.state) + "\">";
   body += "<input type=\"hidden\" name=\"challenge\" value=\"" + escaped(wait.challenge) + "\">";
   body += "<input type=\"hidden\" name=\"tenant\" value=\"" + escaped(wait.tenant) + "\">";
   body += "<input type=\"hidden\" name=\"secret\" value=\"" + escaped(wait.secret) + "\">";
-  if (create) body += "<label for=\"name\">Naam</label><input id=\"name\" name=\"name\" required>";
-  body += "<label for=\"email\">E-mailadres</label><input id=\"email\" name=\"email\" type=\"email\" required>";
-  body += "<label for=\"password\">Wachtwoord</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
-  body += std::string("<button type=\"submit\" id=\"signInButton\">") + (create ? "Account aanmaken en inloggen" : "Inloggen") +
+  if (create)
+    body += "<label for=\"name\">" + escaped(pageText("NAME")) + "</label><input id=\"name\" name=\"name\" required>";
+  body += "<label for=\"email\">" + escaped(pageText("EMAIL")) +
+          "</label><input id=\"email\" name=\"email\" type=\"email\" required>";
+  body += "<label for=\"password\">" + escaped(pageText("PASSWORD")) +
+          "</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
+  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(pageText(create ? "SUBMIT_CREATE" : "SUBMIT_SIGN_IN")) +
           "</button></form>";
   body += "<p><a id=\"cancel\" href=\"http://127.0.0.1:" + escaped(wait.port) + "/callback?state=" + escaped(wait.state) +
-          "\">Annuleren</a></p>";
+          "\">" + escaped(pageText("CANCEL")) + "</a></p>";
   return body;
 }
 
@@ -126,14 +134,12 @@ class Exchange {
 
 std::string messageFor(const backend::BackendError& error) {
   switch (error.code()) {
-    case backend::BackendErrorCode::alreadyExists: return "Er bestaat al een account met dit e-mailadres.";
-    case backend::BackendErrorCode::invalidArgument: return "Voer een geldig e-mailadres en een wachtwoord van minstens 6 tekens in.";
-    case backend::BackendErrorCode::unauthenticated: return "Het e-mailadres of wachtwoord is onjuist.";
-    case backend::BackendErrorCode::permissionDenied:
-      return "Dit account is uitgeschakeld. Neem contact op met je beheerder.";
-    case backend::BackendErrorCode::resourceExhausted:
-      return "Te veel mislukte pogingen voor dit account. Wacht even en probeer het dan opnieuw.";
-    default: return "Inloggen is niet gelukt. Probeer opnieuw.";
+    case backend::BackendErrorCode::alreadyExists: return pageText("ERROR_EXISTS");
+    case backend::BackendErrorCode::invalidArgument: return pageText("ERROR_INVALID");
+    case backend::BackendErrorCode::unauthenticated: return pageText("ERROR_WRONG");
+    case backend::BackendErrorCode::permissionDenied: return pageText("ERROR_DISABLED");
+    case backend::BackendErrorCode::resourceExhausted: return pageText("ERROR_TOO_MANY");
+    default: return pageText("ERROR_GENERIC");
   }
 }
 
@@ -143,7 +149,7 @@ bool sameSecret(std::string_view a, std::string_view b) {
 
 void refuse(Exchange& exchange, int status) {
   exchange.status(status);
-  exchange.html(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"));
+  exchange.html(page(pageText("INVALID_TITLE"), "<p>" + escaped(pageText("INVALID_BODY")) + "</p>"));
 }
 
 // The app's wait from the request; nothing, with a 400 answer, when its
@@ -175,15 +181,15 @@ std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSign
 
 void showClosingPage(Exchange& exchange, bool done) {
   if (done) {
-    exchange.html(page("Ingelogd", "<p id=\"status\">Je bent ingelogd. Je kunt dit venster sluiten en teruggaan naar de app.</p>"));
+    exchange.html(page(pageText("DONE_TITLE"), "<p id=\"status\">" + escaped(pageText("DONE_BODY")) + "</p>"));
   } else {
-    exchange.html(page("Geannuleerd", "<p id=\"status\">Het inloggen is geannuleerd. Je kunt dit venster sluiten.</p>"));
+    exchange.html(page(pageText("CANCELLED_TITLE"), "<p id=\"status\">" + escaped(pageText("CANCELLED_BODY")) + "</p>"));
   }
 }
 
 void showSignInPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
-  exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})));
+  exchange.html(page(pageText(create ? "TITLE_CREATE" : "TITLE_SIGN_IN"), form(wait, create, {})));
 }
 
 void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
@@ -199,7 +205,7 @@ void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
       uid = signIn.verifyPassword(email, password);
     }
   } catch (const backend::BackendError& error) {
-    exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, messageFor(error))));
+    exchange.html(page(pageText(create ? "TITLE_CREATE" : "TITLE_SIGN_IN"), form(wait, create, messageFor(error))));
     return;
   }
   const std::string code = signIn.issueCode(uid, wait.challenge);

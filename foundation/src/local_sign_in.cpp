@@ -9,12 +9,18 @@
 #include "corvane/core/base64.h"
 #include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
+#include "corvane/foundation/l10n.h"
 
 namespace corvane::foundation {
 namespace {
 
 using backend::DocumentPath;
 using backend::DocumentReference;
+
+// The name of a record a fresh installation starts with, in the interface
+// language of its first start (the records are the organisation's own
+// afterwards: a later language switch leaves them as they are).
+std::string seedName(std::string_view key) { return L10n::localized("LOGIN.LOCAL_SEED." + std::string(key)); }
 using backend::DocumentValue;
 using core::JSONValue;
 
@@ -186,23 +192,23 @@ void LocalSignIn::seed() {
 
   backend::WriteBatch local;
   local.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-            {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}, {"tenant", administeredFolders(true)}});
+            {{"naam", DocumentValue(seedName("ROLE"))}, {"default", defaultRights()}, {"tenant", administeredFolders(true)}});
   local.set(DocumentPath("scholen/" + std::string(kSchoolID)),
-            {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue("Lokale school")}, {"order", DocumentValue(0)}});
+            {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue(seedName("SCHOOL"))}, {"order", DocumentValue(0)}});
   local.set(DocumentPath("groepen/medewerkers"),
-            {{"_fl_meta_", meta("groepen")}, {"naam", DocumentValue("Medewerkers")}, {"school", DocumentValue(school)},
+            {{"_fl_meta_", meta("groepen")}, {"naam", DocumentValue(seedName("STAFF_GROUP"))}, {"school", DocumentValue(school)},
              {"order", DocumentValue(0)}, {"medewerkers", DocumentValue(DocumentValue::Array{})}});
-  const std::pair<const char*, const char*> subjects[] = {{"nederlands", "Nederlands"}, {"wiskunde", "Wiskunde"},
-                                                          {"engels", "Engels"}};
+  const std::pair<const char*, const char*> subjects[] = {{"nederlands", "SUBJECT_DUTCH"}, {"wiskunde", "SUBJECT_MATHS"},
+                                                          {"engels", "SUBJECT_ENGLISH"}};
   int order = 0;
   for (const auto& [id, name] : subjects)
     local.set(DocumentPath(std::string("vakken/") + id),
-              {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue(name)}, {"order", DocumentValue(order++)}});
+              {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue(seedName(name))}, {"order", DocumentValue(order++)}});
   environment.commit(local);
 
   backend::WriteBatch shared;
   shared.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
-             {{"naam", DocumentValue("Standaard")}, {"default", defaultRights()}});
+             {{"naam", DocumentValue(seedName("ROLE"))}, {"default", defaultRights()}});
   shared.set(DocumentPath("tenants/" + key),
              {{"_fl_meta_", meta("tenant")}, {"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(key)},
               {"titel", DocumentValue(std::string(kTenantTitle))}, {"emailWachtwoord", DocumentValue(true)}});
@@ -430,13 +436,13 @@ JSONValue LocalSignIn::setPersonPassword(const JSONValue& data, const backend::C
   return JSONValue::object({{"success", true}, {"uid", uid}});
 }
 
-JSONValue LocalSignIn::publicTenants() const {
+JSONValue LocalSignIn::publicTenants() {
   return JSONValue::object(
       {{"tenants", JSONValue::array({JSONValue::object({{"tenant", std::string(kTenantKey)},
                                                         {"tenantId", std::string(kTenantKey)},
                                                         {"titel", std::string(kTenantTitle)},
                                                         {"inlogMethodes", JSONValue::array({"emailWachtwoord"})},
-                                                        {"emailWachtwoord", true}})})}});
+                                                        {"emailWachtwoord", hasUsers()}})})}});
 }
 
 std::string LocalSignIn::issueCode(const std::string& uid, const std::string& challenge) {

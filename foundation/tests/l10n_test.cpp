@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
@@ -387,6 +388,50 @@ TEST(LanguageNames, WrittenInTheAskedLanguageElseTheCode) {
   const std::vector<Case> cases{{"nl", "en", "Dutch"},     {"nl", "nl", "Nederlands"}, {"de", "fr", "allemand"},
                                 {"fr", "de", "Französisch"}, {"xx", "en", "xx"},        {"", "en", ""}};
   for (const auto& c : cases) EXPECT_EQ(L10n::languageName(c.code, c.in), c.name) << c.code << " in " << c.in;
+}
+
+// Whether a French text says "tu" (tu, te, toi, ta, tes, t'): a word of
+// letters (any non-ASCII byte counts as one), each part of a hyphenated one
+// on its own ("pose-t-elle" is no "tu"), a typographic apostrophe as '.
+bool saysTuInFrench(std::string text) {
+  for (std::size_t at; (at = text.find("\xE2\x80\x99")) != std::string::npos;) text.replace(at, 3, "'");
+  static const std::set<std::string> familiar{"tu", "te", "toi", "ta", "tes"};
+  std::string word;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (std::isalnum(c) != 0 || c >= 0x80) {
+      word += static_cast<char>(std::tolower(c));
+      continue;
+    }
+    if (familiar.contains(word) || (c == '\'' && word == "t")) return true;
+    word.clear();
+  }
+  return false;
+}
+
+// French addresses the user as "vous" throughout; only the texts written
+// to a model (example instructions and prompts, which speak to it as "tu",
+// as the runtime's own French prompts do) say "tu".
+TEST(Catalogues, FrenchAddressesTheUserAsVous) {
+  // The texts that speak to a model: what a user may write to it.
+  const std::set<std::string> toAModel{
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_SCHOOL",
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_CORPORATE",
+      "DIALOGS.CHATBOT_FORM.ASSISTANT_SYSTEM_PROMPT_PLACEHOLDER_PUBLIC",
+      "NATIVE.SETTINGS.EXTRA_INSTRUCTIONS_PLACEHOLDER", "AI_AUTHORING.PLACEHOLDER",
+      "WORKFLOW_PRESETS.RESEARCH.CHECK_PROMPT"};
+  std::vector<std::string> familiarTexts;
+  eachDutchText(catalogue("fr"), [&](const std::string& path, const JSONValue&, const JSONValue* french) {
+    if (french != nullptr && !toAModel.contains(path) && saysTuInFrench(*french->stringValue()))
+      familiarTexts.push_back(path + ": " + *french->stringValue());
+  });
+  EXPECT_TRUE(familiarTexts.empty()) << ::testing::PrintToString(familiarTexts);
+  // The reading itself: the familiar forms, not words that hold them.
+  for (const char* text : {"Tu es un guide.", "Pose ta question.", "Je peux t\u2019aider.", "Et toi ?", "Connecte-toi"})
+    EXPECT_TRUE(saysTuInFrench(text)) << text;
+  for (const char* text : {"Votre ton", "Attendez", "Touches et textes", "Posez votre question.", "Pose-t-elle ?",
+                           "Complète", "Une fête"})
+    EXPECT_FALSE(saysTuInFrench(text)) << text;
 }
 
 TEST(SupportedLanguages, TwentyInMenuOrderTwoRightToLeft) {

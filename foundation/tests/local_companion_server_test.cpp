@@ -18,7 +18,10 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/clock.h"
 #include "corvane/core/http_client.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::foundation {
@@ -293,6 +296,44 @@ TEST_F(CompanionServerTest, OnlyTheAppsOwnSignInCreatesTheFirstAccount) {
   EXPECT_EQ(http_.send(post).status, 302);
   EXPECT_TRUE(signIn_->hasUsers());
   EXPECT_NO_THROW(signIn_->verifyPassword("anna@example.org", "geheim123"));
+}
+
+// A fresh installation's first account is made on the page in the
+// interface language: its title, labels, button and a refused address's
+// message, with no Dutch left.
+TEST_F(CompanionServerTest, TheFirstAccountsPageSpeaksTheInterfaceLanguage) {
+  TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Velmora");
+  SettingsStore settings(dir_.path() / "settings.json");
+  for (const char* language : {"en", "de", "fr"}) {
+    SCOPED_TRACE(language);
+    settings.set("native.language", core::JSONValue(language));
+    L10n l10n(settings, catalogs);
+    ASSERT_EQ(l10n.language(), language);
+    L10n::setShared(&l10n);
+    LocalCompanionServer server(*signIn_);
+    const std::string secret = begin(server);
+    const core::HttpResponse shown = get(appsPage(server, secret));
+    ASSERT_EQ(shown.status, 200) << shown.body;
+    for (const char* key : {"TITLE_CREATE", "INTRO_CREATE", "NAME", "EMAIL", "PASSWORD", "SUBMIT_CREATE", "CANCEL"}) {
+      const std::string text = l10n.text(std::string("LOGIN.LOCAL_PAGE.") + key);
+      EXPECT_NE(shown.body.find(text.substr(0, text.find('\''))), std::string::npos) << key;
+    }
+    EXPECT_NE(shown.body.find(std::string("lang=\"") + language + "\""), std::string::npos);
+    for (const char* dutch : {"Lokaal account aanmaken", "Wachtwoord", "Annuleren", "Account aanmaken en inloggen"})
+      EXPECT_EQ(shown.body.find(dutch), std::string::npos) << dutch;
+    // A refused address: the page says why in the same language.
+    core::HttpRequest post;
+    post.method = "POST";
+    post.url = server.origin() + "/desktop-koppelen";
+    post.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", server.origin()}};
+    post.body = "port=4567&state=" + kState + "&challenge=" + kChallenge + "&secret=" + secret +
+                "&name=Anna&email=geen-adres&password=geheim123";
+    const core::HttpResponse refused = http_.send(post);
+    const std::string why = l10n.text("LOGIN.LOCAL_PAGE.ERROR_INVALID");
+    EXPECT_NE(refused.body.find(why.substr(0, why.find('\''))), std::string::npos) << refused.body;
+    EXPECT_FALSE(signIn_->hasUsers());
+    L10n::setShared(nullptr);
+  }
 }
 
 // Guessing a password through the page: after a few failures the page

@@ -5,7 +5,10 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/core/http_client.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_companion_server.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::foundation {
@@ -70,6 +73,47 @@ TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
             false);
   EXPECT_FALSE(signIn_->hasUsers());
   EXPECT_EQ(signIn_->publicTenants().member("tenants")->element(0)->string("tenant"), "lokaal");
+  // Without a user the e-mail form is not offered (it could only refuse);
+  // with the first account it is.
+  const auto offersForm = [&] {
+    const auto* flag = signIn_->publicTenants().member("tenants")->element(0)->member("emailWachtwoord");
+    return flag != nullptr && flag->boolValue() && *flag->boolValue();
+  };
+  EXPECT_FALSE(offersForm());
+  signIn_->createAccount("Anna de Vries", "anna@example.org", "geheim1234");
+  EXPECT_TRUE(offersForm());
+}
+
+// A fresh installation first started in French names the records it
+// starts with in French: its school, its staff group, its role and its
+// subjects (in Dutch where it started in Dutch, above).
+TEST(LocalSignInSeedTest, TheRecordsAFreshInstallationStartsWithSpeakItsLanguage) {
+  corvane::testing::TempDir dir;
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Velmora");
+  foundation::SettingsStore settings(dir.path() / "settings.json");
+  settings.set("native.language", core::JSONValue("fr"));
+  foundation::L10n l10n(settings, catalogs);
+  ASSERT_EQ(l10n.language(), "fr");
+  foundation::L10n::setShared(&l10n);
+  core::ManualClock clock;
+  backend::BackendConfig config;
+  config.dataFolder = dir.path() / "data";
+  config.clock = &clock;
+  auto local = backend::LocalBackend::open(config);
+  LocalSignIn(*local, clock).seed();
+  foundation::L10n::setShared(nullptr);
+  auto& environment = local->database("lokaal");
+  const auto name = [&](const char* path) {
+    const auto record = environment.get(backend::DocumentPath(path));
+    const auto* value = record.get(backend::FieldPath("naam"));
+    return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string("<none>");
+  };
+  EXPECT_EQ(name("scholen/lokale-school"), l10n.text("LOGIN.LOCAL_SEED.SCHOOL"));
+  EXPECT_EQ(name("scholen/lokale-school"), "\u00c9cole locale");
+  EXPECT_EQ(name("groepen/medewerkers"), l10n.text("LOGIN.LOCAL_SEED.STAFF_GROUP"));
+  EXPECT_EQ(name("permissies/standaard"), l10n.text("LOGIN.LOCAL_SEED.ROLE"));
+  EXPECT_EQ(name("vakken/wiskunde"), l10n.text("LOGIN.LOCAL_SEED.SUBJECT_MATHS"));
+  EXPECT_EQ(name("vakken/engels"), "Anglais");
 }
 
 TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {

@@ -40,8 +40,11 @@ Item {
     readonly property var draftRows: model !== null ? (revision, model.draftRows(tab, filterValue, search)) : []
     readonly property var texts: model !== null ? (revision, model.listTexts(tab, filterValue, search)) : ({})
     readonly property var createEntries: model !== null
-                                         ? (revision, model.createEntries(tab, Workflows.available ? Workflows.presets() : []))
+                                         ? (revision, model.cloudNotice,
+                                            model.createEntries(tab, Workflows.available ? Workflows.presets() : []))
                                          : []
+    // Whether the create menu has an entry that can be chosen.
+    readonly property bool canCreateSomething: createEntries.some(entry => entry.enabled)
     readonly property bool reorderable: model !== null && (revision, model.canReorder(tab, filterValue, search))
     readonly property var filters: [
         { value: "all", key: "ASSISTANTS.FILTERS.ALL", symbol: "square.grid.2x2" },
@@ -199,8 +202,9 @@ Item {
                 objectName: "libraryNewButton"
                 text: L10n.t("ASSISTANTS.NEW_ASSISTANT")
                 icon.name: "plus"
-                // Nothing to make here for this account: no empty menu.
-                enabled: root.createEntries.length > 0
+                // Nothing to make here for this account (or on this
+                // backend): no menu of unavailable entries.
+                enabled: root.canCreateSomething
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.t(root.tab === "lessons" ? "LESSONS.OVERVIEW.CREATE_MANUALLY" : "ASSISTANTS.NEW_ASSISTANT")
                 onClicked: createMenu.open()

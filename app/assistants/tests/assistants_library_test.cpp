@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
@@ -62,6 +64,8 @@ class AssistantsLibraryTest : public ::testing::Test {
           if (const auto failure = failures_.find(action); failure != failures_.end()) {
             // An error the backend cannot name for the user.
             if (failure->second == "throw") throw std::runtime_error("de server viel om");
+            // What the embedded backend answers: not served here.
+            if (failure->second == "cloud") throw foundation::cloudOnlyError("manageAssistant");
             return JSONValue::object({{"error", failure->second}});
           }
           if (action == "read-list") {
@@ -469,6 +473,52 @@ TEST_F(AssistantsLibraryTest, DeletionsByKindReloadAndAFailedOneLeavesTheListWit
   const auto& roles = *stored->at("rollen").arrayValue();
   ASSERT_EQ(roles.size(), 2u);
   EXPECT_EQ(*roles[1].mapValue()->at("id").stringValue(), "r2");
+}
+
+// Where the backend does not serve the library's function (the embedded
+// backend), the entries that go through it stay in the menu unavailable,
+// with the reason the screen shows, and the shortcut makes nothing; what
+// lives in the account (a personal assistant, a collection) stays
+// available. Served again, every entry is available again.
+TEST_F(AssistantsLibraryTest, TheCreateMenuOffersOnlyWhatTheBackendServes) {
+  auto staff = makeModel({"medewerker"});
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*staff));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->canCreate(); }, 5000));
+  fail("read-list", "cloud");
+  staff->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !staff->cloudNotice().isEmpty(); }, 5000));
+  const std::string needsCloud = localized(foundation::kNeedsCloudBackendKey);
+  EXPECT_EQ(staff->cloudNotice().toStdString(), needsCloud);
+  const auto availability = [](const QVariantList& entries) {
+    std::map<std::string, bool> out;
+    for (const auto& e : entries) {
+      if (!e.toMap()["separator"].toBool()) out[e.toMap()["id"].toString().toStdString()] = e.toMap()["enabled"].toBool();
+    }
+    return out;
+  };
+  const QVariantList assistants = staff->createEntries("assistants");
+  EXPECT_EQ(availability(assistants), (std::map<std::string, bool>{{"editor", false}, {"assistent-maken", false},
+                                                                   {"role", true}, {"code", false}, {"collection", true}}));
+  for (const auto& e : assistants) {
+    const QVariantMap entry = e.toMap();
+    if (!entry["separator"].toBool()) {
+      EXPECT_EQ(entry["help"].toString().toStdString(), entry["enabled"].toBool() ? "" : needsCloud)
+          << entry["id"].toString().toStdString();
+    }
+  }
+  // No templates submenu, nothing to choose on the workflows tab.
+  const QVariantList templates{QVariantMap{{"id", "lesplan"}, {"label", "Lesplan"}, {"description", "Een plan"}}};
+  EXPECT_EQ(availability(staff->createEntries("workflows", templates)),
+            (std::map<std::string, bool>{{"ai-workflow", false}, {"blank-workflow", false}, {"les-assistent", false},
+                                         {"deep-research", false}}));
+  EXPECT_EQ(staff->newItemShortcutEntry("assistants"), "");
+  EXPECT_EQ(staff->newItemShortcutEntry("workflows"), "");
+
+  fail("", "");
+  staff->reload();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->cloudNotice().isEmpty(); }, 5000));
+  for (const auto& [id, enabled] : availability(staff->createEntries("assistants"))) EXPECT_TRUE(enabled) << id;
+  EXPECT_EQ(staff->newItemShortcutEntry("assistants"), "editor");
 }
 
 TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabilities) {

@@ -40,6 +40,7 @@
 #include "chatmodel/chat_messages_store.h"
 #define emit
 #include "assistants/assistant_backend.h"
+#include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
 #include "chatscreen/chat_screen_host.h"
 #include "session/session_host.h"
@@ -1247,9 +1248,12 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
-// On the embedded backend the share code cannot be looked up: the sheet
-// says why in its own error line and stays open; no error alert pops up.
-TEST_F(LibraryRoadTest, AShareCodeOnTheEmbeddedBackendSaysInTheSheetThatItNeedsTheCloud) {
+// On the embedded backend the library's function is not served: the screen
+// says so in place, and the create menu offers only what works without it
+// (a personal assistant, a collection); the share code stands in it
+// unavailable with that reason, Ctrl+Shift+N opens no editor,
+// and on the workflows tab, where nothing can be made, New is unavailable.
+TEST_F(LibraryRoadTest, OnTheEmbeddedBackendTheCreateMenuOffersOnlyWhatWorks) {
   testing::WarningCollector warnings;
   local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"assistantsAllowed", true}});
@@ -1257,29 +1261,42 @@ TEST_F(LibraryRoadTest, AShareCodeOnTheEmbeddedBackendSaysInTheSheetThatItNeedsT
   (void)app.signIn({}, {1280, 860});
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
   ASSERT_NE(shown("assistantLibraryCloudNotice"), nullptr);
-  for (int attempt = 0; attempt < 3 && shown("libraryCodeField", 100) == nullptr; ++attempt) {
-    ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-code"));
-    if (QQuickItem* entry = shown("libraryCreate-code", 1000)) {
-      ASSERT_NO_FATAL_FAILURE(click(entry));
-    }
-    (void)shown("libraryCodeField", 3000);
-  }
-  ASSERT_NE(shown("libraryCodeField"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeInto("libraryCodeField", "abc234"));
-  ASSERT_TRUE(shown("libraryCodeAdd")->isEnabled());
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeAdd")));
-  EXPECT_EQ(textOf("libraryCodeError").toStdString(), foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
-  harness->settle(200);
-  harness->screenshot("library-share-code-needs-cloud");
+  const std::string needsCloud = foundation::L10n::localized(foundation::kNeedsCloudBackendKey);
   auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
   ASSERT_NE(library, nullptr);
+  ASSERT_TRUE(shown("libraryNewButton")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(openCreateMenu("libraryCreate-role"));
+  // What goes through the library's function: shown, not to be chosen.
+  QQuickItem* const code = shown("libraryCreate-code", 3000);
+  ASSERT_NE(code, nullptr);
+  EXPECT_FALSE(code->isEnabled());
+  for (const QVariant& entry : library->createEntries("assistants")) {
+    const QVariantMap map = entry.toMap();
+    if (map["id"] == "code") {
+      EXPECT_EQ(map["help"].toString().toStdString(), needsCloud);
+    }
+  }
+  // What lives in the account: to be chosen.
+  EXPECT_TRUE(shown("libraryCreate-role")->isEnabled());
+  EXPECT_TRUE(shown("libraryCreate-collection")->isEnabled());
+  harness->screenshot("library-create-menu-embedded");
+  // A click on the unavailable share code opens no sheet.
+  ASSERT_NO_FATAL_FAILURE(click(code));
+  harness->settle(300);
+  EXPECT_EQ(app.shown("libraryCodeField"), nullptr);
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCreate-role") == nullptr; }, 3000));
+  // Ctrl+Shift+N has no new assistant to make.
+  ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+  harness->settle(300);
+  EXPECT_EQ(assistants::AssistantEditorHub::shared().editorWindow(), nullptr);
+  // The workflows tab has nothing to make without the library's function.
+  if (QQuickItem* workflows = shown("libraryTab-workflows", 2000)) {
+    ASSERT_NO_FATAL_FAILURE(click(workflows));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("libraryNewButton")->isEnabled(); }, 3000));
+  }
   EXPECT_TRUE(library->error().isEmpty()) << library->error().toStdString();
   EXPECT_EQ(app.shown("assistantLibraryError"), nullptr);
-  EXPECT_NE(shown("libraryCodeField"), nullptr);
-  // Closed, the sheet's error goes with it.
-  ASSERT_NO_FATAL_FAILURE(click(shown("libraryCodeCancel")));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("libraryCodeField") == nullptr; }, 5000));
-  EXPECT_TRUE(library->codeError().isEmpty());
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 

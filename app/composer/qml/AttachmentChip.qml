@@ -66,7 +66,7 @@ Rectangle {
             Label {
                 objectName: "chipFailed"
                 visible: chip.attachment.failed
-                text: chip.texts.text("CHAT.INPUT.UPLOAD_FAILED")
+                text: chip.texts.text(chip.attachment.unreadable ? "CHAT.INPUT.IMAGE_UNREADABLE" : "CHAT.INPUT.UPLOAD_FAILED")
                 color: Theme.danger
                 font.pixelSize: 10
                 // Why it failed, in the user's words.
@@ -94,7 +94,9 @@ Rectangle {
                 radius: Theme.radius - 3
                 color: retryChipButton.down ? Theme.separator : retryChipButton.hovered ? Theme.control : "transparent"
             }
-            visible: chip.attachment.failed && chip.drawings >= 0 && chip.attachment.localFileExists()
+            // A retry cannot make an unreadable image readable.
+            visible: chip.attachment.failed && !chip.attachment.unreadable && chip.drawings >= 0
+                     && chip.attachment.localFileExists()
             text: "↻"
             ToolTip.text: chip.texts.text("CHAT.INPUT.RETRY_UPLOAD")
             ToolTip.visible: hovered

@@ -105,6 +105,44 @@ TEST(JpegDataURITest, APhotoAboveTheReadersCeilingIsDecodedSmall) {
   EXPECT_EQ(image.size(), QSize(1568, 1176));
 }
 
+// A file that holds no picture the reader decodes is unreadable: a PNG
+// whose data stops after its header, text under an image's name, an empty
+// file. An SVG that names a file of this computer is readable, only not
+// drawn; a sound picture is drawn.
+TEST(ImagePictureTest, SaysWhichFilesHoldNoPicture) {
+  corvane::testing::TempDir dir;
+  const auto write = [&](const char* name, const std::string& bytes) {
+    const auto file = dir.path() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  };
+  QImage sound(8, 8, QImage::Format_RGB32);
+  sound.fill(Qt::blue);
+  const auto soundFile = dir.path() / "goed.png";
+  ASSERT_TRUE(sound.save(QString::fromStdString(soundFile.string())));
+  const std::string pngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x08\0\0\0\x08\x08\x02\0\0\0", 29);
+  const struct {
+    std::filesystem::path file;
+    bool unreadable;
+    bool drawn;
+  } cases[] = {
+      {write("kapot.png", pngStart + std::string(40, 'Z')), true, false},
+      {write("foto.jpg", "Dit is een tekst, geen foto.\n"), true, false},
+      {write("leeg.png", ""), true, false},
+      {write("buiten.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                           "<image href=\"/etc/passwd.png\" width=\"8\" height=\"8\"/></svg>"),
+       false, false},
+      {soundFile, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const ImagePicture picture = imagePicture(c.file);
+    EXPECT_EQ(picture.unreadable, c.unreadable);
+    EXPECT_EQ(picture.dataURI.has_value(), c.drawn);
+    EXPECT_EQ(jpegDataURI(c.file).has_value(), c.drawn);
+  }
+}
+
 TEST(JpegDataURIAsyncTest, AnswersOnTheContextThread) {
   corvane::testing::TempDir dir;
   QImage source(20, 10, QImage::Format_RGB32);
@@ -114,9 +152,9 @@ TEST(JpegDataURIAsyncTest, AnswersOnTheContextThread) {
   QObject context;
   std::optional<std::optional<std::string>> answer;
   Qt::HANDLE thread = nullptr;
-  jpegDataURIAsync(file, &context, [&](std::optional<std::string> uri) {
+  jpegDataURIAsync(file, &context, [&](ImagePicture picture) {
     thread = QThread::currentThreadId();
-    answer = std::move(uri);
+    answer = std::move(picture.dataURI);
   });
   ASSERT_TRUE(fakes::waitFor([&] { return answer.has_value(); }));
   EXPECT_EQ(thread, QThread::currentThreadId());

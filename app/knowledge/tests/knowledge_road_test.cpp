@@ -31,6 +31,8 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/testing/loopback_http_server.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "knowledge/course_model.h"
@@ -52,7 +54,7 @@ bool webEngineLoaded() { return app::testing::libraryLoaded("libQt6WebEngineCore
 
 class KnowledgeRoadTest : public ::testing::Test {
  protected:
-  KnowledgeRoadTest() {
+  explicit KnowledgeRoadTest(std::string language = {}) : startLanguage(std::move(language)) {
     app::testing::addLocalModelRoutes(models);
     app.chooseWorkFolder(temp.path() / "work");
   }
@@ -227,7 +229,18 @@ class KnowledgeRoadTest : public ::testing::Test {
   bool failDelete = false;
   std::string uid;
   QSize windowSize{1280, 900};
-  app::testing::RoadApp app{temp.path(), models.baseUrl()};
+  std::string startLanguage;  // the interface language chosen before, when given
+  app::testing::RoadApp app{temp.path(), models.baseUrl(), [this](app::CorvaneApplication::Options& options) {
+                              if (!startLanguage.empty())
+                                foundation::SettingsStore(*options.settingsFile)
+                                    .set("native.language", JSONValue(startLanguage));
+                            }};
+};
+
+// The knowledge base in each interface language.
+class KnowledgeLanguageRoadTest : public KnowledgeRoadTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  KnowledgeLanguageRoadTest() : KnowledgeRoadTest(GetParam()) {}
 };
 
 TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEveryViewer) {
@@ -583,6 +596,31 @@ TEST_F(KnowledgeRoadTest, FailuresShowWhereTheyHappenedAndCanBeRetriedOrClosed) 
 // At a narrow window the notes view fits its area: the new-note button, the
 // choices and each row's edit and delete buttons lie inside the screen. A
 // click on a note's row shows the note.
+// At a 950 px window the search's prompt shows whole in every language:
+// no ellipsis hides what the field searches.
+TEST_P(KnowledgeLanguageRoadTest, TheSearchPromptShowsWholeAtANarrowWindow) {
+  windowSize = QSize(950, 700);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_EQ(app->l10n().language(), GetParam());
+  ASSERT_NE(openKnowledge(), nullptr);
+  QQuickItem* const search = app.waitShown("knowledgeSearch");
+  ASSERT_NE(search, nullptr);
+  const QString prompt = search->property("placeholderText").toString();
+  EXPECT_EQ(prompt.toStdString(), app->l10n().text("KENNISBANK.SEARCH"));
+  // The field's own prompt text, as drawn.
+  QQuickItem* const drawn = app::testing::findItemBelow(search, [&](QQuickItem* item) {
+    return item != search && item->inherits("QQuickText") && item->property("text").toString() == prompt;
+  });
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_TRUE(drawn->isVisible());
+  EXPECT_FALSE(drawn->property("truncated").toBool()) << prompt.toStdString() << " is cut in a field of " << search->width();
+  app.expectInside("knowledgeSearch", app.waitShown("knowledgeScreen"));
+  screenshot(QStringLiteral("knowledge-search-950-%1").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KnowledgeLanguageRoadTest, ::testing::Values("nl", "en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
+
 TEST_F(KnowledgeRoadTest, TheNotesFitANarrowWindowAndAClickOnANoteShowsIt) {
   windowSize = QSize(950, 600);
   content.notes = {JSONValue::object({{"id", "n1"}, {"title", "Oudergesprek Jan"}, {"content", "Afspraak: elke week contact."},

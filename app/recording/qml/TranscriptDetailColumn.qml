@@ -69,16 +69,24 @@ Item {
             text: detail.model.text("FEATURES.TRANSCRIPTIE.CLICK_TO_START")
             color: Theme.secondaryText
         }
-        RowLayout {
+        // Side by side where the column has room for both, one above the
+        // other where it has not (a narrow window, a long language).
+        GridLayout {
             Layout.alignment: Qt.AlignHCenter
+            columns: placeholderRecord.implicitWidth + placeholderChooseFile.implicitWidth + columnSpacing
+                     <= detail.width - 2 * Theme.spacing ? 2 : 1
             Button {
+                id: placeholderRecord
                 objectName: "placeholderRecord"
+                Layout.fillWidth: true
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.START_RECORDING")
                 enabled: !detail.model.isWorking
                 onClicked: detail.startRequested()
             }
             Button {
+                id: placeholderChooseFile
                 objectName: "placeholderChooseFile"
+                Layout.fillWidth: true
                 text: detail.model.text("FEATURES.TRANSCRIPTIE.SELECT_AUDIO_FILE")
                 enabled: !detail.model.isWorking
                 onClicked: detail.chooseFileRequested()

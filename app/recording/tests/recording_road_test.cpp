@@ -23,6 +23,8 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -83,7 +85,10 @@ core::Bytes wavBytes(double seconds) {
 
 class RecordingRoadTest : public ::testing::Test {
  protected:
-  RecordingRoadTest() { testing::addLocalModelRoutes(models); }
+  // `language`, when given, is the interface language chosen before.
+  explicit RecordingRoadTest(std::string language = {}) : startLanguage(std::move(language)) {
+    testing::addLocalModelRoutes(models);
+  }
   ~RecordingRoadTest() override { recording_app::RecordingHub::setAudioInputFactory({}); }
 
   backend::LocalBackend& local() { return app.local(); }
@@ -121,8 +126,18 @@ class RecordingRoadTest : public ::testing::Test {
     recording_app::RecordingHub::setAudioInputFactory(recording_app::SyntheticAudioInput::factory(microphone));
     return true;
   }();
-  testing::RoadApp app{temp.path(), models.baseUrl()};
+  std::string startLanguage;
+  testing::RoadApp app{temp.path(), models.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         if (!startLanguage.empty())
+                           foundation::SettingsStore(*options.settingsFile).set("native.language", JSONValue(startLanguage));
+                       }};
   std::unique_ptr<testing::ViewHarness>& harness = app.harness;
+};
+
+// The transcription screen in each interface language.
+class RecordingLanguageRoadTest : public RecordingRoadTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  RecordingLanguageRoadTest() : RecordingRoadTest(GetParam()) {}
 };
 
 TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeakers) {
@@ -250,14 +265,13 @@ TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeaker
   EXPECT_EQ(item(QString::fromStdString("localRecording-" + id)), nullptr);
 }
 
-// On the embedded backend, which has no speech engine for recordings, a
-// recording is uploaded and then says that its transcription needs the
-// organisation's cloud backend: the spinner ends, the row and the notice
-// say so in the interface language.
-// At a narrow window the prompt of the empty transcript column wraps
-// inside the screen instead of running past its edge.
-TEST_F(RecordingRoadTest, TheEmptyColumnsPromptFitsANarrowWindow) {
-  ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {950, 700}));
+// At the window's minimum width, in every language, the prompt of the
+// empty transcript column wraps inside the screen, its two buttons stand
+// one above the other where they do not fit side by side, and the
+// toolbar's buttons stay inside the window.
+TEST_P(RecordingLanguageRoadTest, TheEmptyColumnsPromptFitsANarrowWindow) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {900, 700}));
+  ASSERT_EQ(app->l10n().language(), GetParam());
   harness->settle(300);
   if (QTest::qWaitFor([&] { return item("onboardingClose") != nullptr; }, 3000)) {
     ASSERT_NO_FATAL_FAILURE(click("onboardingClose"));
@@ -266,11 +280,19 @@ TEST_F(RecordingRoadTest, TheEmptyColumnsPromptFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE(click("nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return item("recordingPanel") != nullptr; }, 10000));
   QQuickItem* const window = harness->window()->contentItem();
-  for (const char* name : {"transcriptPlaceholderText", "placeholderRecord", "placeholderChooseFile"})
+  for (const char* name : {"transcriptPlaceholderText", "placeholderRecord", "placeholderChooseFile", "chooseAudioFile",
+                           "chooseCloudAudio", "openPrompts"})
     app.expectInside(name, window);
-  harness->screenshot("recording-empty-narrow");
+  harness->screenshot(QStringLiteral("recording-empty-900-%1").arg(GetParam()));
 }
 
+INSTANTIATE_TEST_SUITE_P(Languages, RecordingLanguageRoadTest, ::testing::Values("nl", "en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
+
+// On the embedded backend, which has no speech engine for recordings, a
+// recording is uploaded and then says that its transcription needs the
+// organisation's cloud backend: the spinner ends, the row and the notice
+// say so in the interface language.
 TEST_F(RecordingRoadTest, OnTheEmbeddedBackendARecordingSaysItsTranscriptionNeedsTheCloudBackend) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([](const std::string&) {}, {1280, 860}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));

@@ -103,6 +103,7 @@ ColumnLayout {
                     required property int index
                     width: ListView.view.width
                     height: 26
+                    objectName: "environment-" + modelData.tenant
                     text: modelData.titel
                     background: Rectangle { color: index % 2 === 0 ? "transparent" : Qt.rgba(0.5, 0.5, 0.55, 0.07) }
                     onClicked: section.login.selectTenant(modelData.tenant)

@@ -44,7 +44,11 @@ TEST_F(DesktopSessionTest, LaunchWithoutUserIsSignedOutWithTheLocalEnvironment) 
   EXPECT_EQ(session.phase(), Phase::signedOut);
   EXPECT_FALSE(session.context());
   ASSERT_EQ(session.visibleTenants().size(), 1u);
-  EXPECT_EQ(session.visibleTenants().front(), SessionFixture::localTenant());
+  // No account yet: the environment does not offer the e-mail form, which
+  // could only refuse (the first account is made on the browser's page).
+  LoginTenant expected = SessionFixture::localTenant();
+  expected.emailWachtwoord = false;
+  EXPECT_EQ(session.visibleTenants().front(), expected);
   EXPECT_FALSE(session.tenantsFailed());
   EXPECT_TRUE(fixture_.settings().get(DesktopSession::kTenantsCacheKey).has_value());
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "corvane/core/http_client.h"
 
 namespace corvane::app::session {
@@ -58,6 +61,28 @@ TEST(LoginErrorMessagesTest, AccountLoadFailuresFollowTheEdition) {
   environment.brand = NativeBrand::Case::corporate;
   EXPECT_EQ(loginErrorMessage(AccountLoadFailure(AccountLoadFailureCase::profileMissing), environment),
             "Je organisatiegegevens konden niet worden geladen. Neem contact op met je beheerder.");
+}
+
+// Every sentence of the sign-in, each cloud code's and each account load
+// failure's of both editions, reads in English, German and French, never
+// in the Dutch it is written in.
+TEST(LoginErrorMessagesTest, EverySentenceReadsInEnglishGermanAndFrench) {
+  std::vector<std::string> dutchSentences;
+  for (const long code : {17004L, 17005L, 17008L, 17010L, 17020L, 17029L, 17051L, 17058L, 17995L, 17003L})
+    dutchSentences.push_back(loginErrorMessage(AuthError(code, "x"), dutch()));
+  for (const auto brand : {NativeBrand::Case::school, NativeBrand::Case::corporate}) {
+    for (const auto failure : {AccountLoadFailureCase::tenantMissing, AccountLoadFailureCase::accountMissing,
+                               AccountLoadFailureCase::profileMissing})
+      dutchSentences.push_back(accountLoadFailureSentence(failure, brand));
+  }
+  dutchSentences.push_back(loginErrorMessage(core::HttpError(core::HttpErrorCode::connectFailed, "x"), dutch()));
+  for (const char* language : {"en", "de", "fr"}) {
+    for (const std::string& sentence : dutchSentences) {
+      const std::string shown = loginText(sentence, language);
+      EXPECT_FALSE(shown.empty()) << language << ": " << sentence;
+      EXPECT_NE(shown, sentence) << language << " shows Dutch: " << sentence;
+    }
+  }
 }
 
 TEST(LoginErrorMessagesTest, LanguageCodeAcceptsOnlySupportedStoredCodes) {

@@ -3251,6 +3251,75 @@ TEST_F(ChatRoadTest, AnAttachedPresentationOpensOnTheDesktopFromItsChip) {
   expectNoViewWarnings(warnings);
 }
 
+// An image that cannot be decoded (a damaged PNG, a "photo" that is really
+// text) is refused in the composer: its chip says plainly that the image
+// cannot be read, with why in its tooltip and no retry; what its upload
+// stored goes, and the prompt is sent without it: no picture and no
+// attachment of it reach the model or the message.
+TEST_F(ChatRoadTest, AnImageThatCannotBeReadIsSaidSoAndNeverSent) {
+  testing::WarningCollector warnings;
+  model.server.route("POST", "/api/show",
+                     corvane::testing::LoopbackServer::respond(
+                         200, R"({"capabilities":["completion","tools","vision"],"model_info":{"qwen3.context_length":8192}})",
+                         {{"Content-Type", "application/json"}}));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(answered());
+  composer::ComposerModel& composer = openChat()->composer();
+  // The hostile files: a PNG's signature and header cut off in its data,
+  // and a text under a photo's name.
+  const auto write = [&](const char* name, const std::string& bytes) {
+    const auto file = temp.path() / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  };
+  const std::string pngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x30\0\0\0\x20\x08\x02\0\0\0", 29);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"kapot.png", pngStart + std::string(40, '\x5a')},
+               {"vakantie.jpg", "Dit is geen foto maar een tekst.\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = write(c.name, c.bytes);
+    ASSERT_TRUE(composer.attachFiles({QString::fromStdString(file.string())}));
+    ASSERT_EQ(composer.attachments().size(), 1u);
+    composer::ComposerAttachment* const attachment = composer.attachments().front();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachment->failed(); }, 20000));
+    EXPECT_TRUE(attachment->unreadable());
+    EXPECT_FALSE(attachment->pending());
+    EXPECT_EQ(attachment->error().toStdString(), app->l10n().text("CHAT.INPUT.IMAGE_UNREADABLE_DETAIL"));
+    harness->settle(200);
+    QQuickItem* const label = shownItem("chipFailed");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString().toStdString(), app->l10n().text("CHAT.INPUT.IMAGE_UNREADABLE"));
+    EXPECT_EQ(shownItem("retryButton"), nullptr);
+    harness->screenshot(QStringLiteral("composer-unreadable-%1").arg(QString::fromUtf8(c.name)));
+    // Nothing of it stays stored once the upload has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !attachment->uploaded().has_value(); }, 10000));
+
+    const std::size_t before = model.bodies().size();
+    const int messagesBefore = openChat()->messageCount();
+    ASSERT_NO_FATAL_FAILURE(typeInChat("Wat staat er op de foto?"));
+    click("sendButton", harness->find("chatComposer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      chatscreen::OpenChat* chat = openChat();
+      return chat != nullptr && chat->messageCount() == messagesBefore + 1 && !chat->running() &&
+             chat->messages().messages().back().status == "afgerond";
+    }, 30000));
+    const auto bodies = model.bodies();
+    ASSERT_GT(bodies.size(), before);
+    const JSONValue request = JSONValue::parse(bodies[before]);
+    const JSONValue* messages = request.member("messages");
+    ASSERT_TRUE(messages != nullptr && messages->isArray());
+    for (const JSONValue& message : *messages->arrayValue()) {
+      EXPECT_EQ(message.member("images"), nullptr);
+    }
+    EXPECT_TRUE(openChat()->messages().messages().back().attachments.empty());
+    EXPECT_TRUE(composer.attachments().empty());
+  }
+  expectNoViewWarnings(warnings);
+}
+
 // Ctrl+. stops the chat's run; the start view's input grows from 96 points,
 // the chat's from 44.
 TEST_F(ChatRoadTest, CtrlPeriodStopsTheRunAndTheInputsHaveTheirHeights) {

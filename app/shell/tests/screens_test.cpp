@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "corvane/agent/runtime/runtime_store.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
 #include "shell/app_updater.h"
@@ -48,11 +49,13 @@ struct RefusingSecretStore final : core::SecretStore {
 
 class ScreensTest : public ::testing::Test {
  protected:
-  explicit ScreensTest(core::SecretStore* secrets = nullptr) {
+  // `language`, when given, is the interface language chosen before.
+  explicit ScreensTest(core::SecretStore* secrets = nullptr, const std::string& language = {}) {
     const auto home = temp.path();
     testing::useTestHome(home);
     CorvaneApplication::Options options;
     options.settingsFile = home / "config" / "settings.json";
+    if (!language.empty()) foundation::SettingsStore(*options.settingsFile).set("native.language", core::JSONValue(language));
     options.useSystemServices = false;
     options.secrets = secrets;
     options.enableSession = false;  // the shell's own placeholder; the sign-in screen has its own test
@@ -97,12 +100,32 @@ class VolatileScreensTest : public ScreensTest {
 };
 RefusingSecretStore VolatileScreensTest::refusing;
 
+class GermanVolatileScreensTest : public ScreensTest {
+ protected:
+  GermanVolatileScreensTest() : ScreensTest(&refusing, "de") {}
+  static RefusingSecretStore refusing;
+};
+RefusingSecretStore GermanVolatileScreensTest::refusing;
+
 TEST_F(VolatileScreensTest, WithoutAKeyringTheWindowSaysNothingIsKept) {
   ASSERT_NE(loadMain(), nullptr);
   EXPECT_TRUE(app->runtime().isVolatile());
   // The notice shows once the runtime is open, which the window does not wait for.
   EXPECT_TRUE(QTest::qWaitFor([&] { return visible("volatileNotice"); }, 5000));
   harness.screenshot("volatile-notice");
+  EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
+}
+
+// The notice speaks the interface language, without the store's own
+// (developer) text or the reason the database did not open.
+TEST_F(GermanVolatileScreensTest, TheNoticeSpeaksTheInterfaceLanguage) {
+  ASSERT_NE(loadMain(), nullptr);
+  ASSERT_EQ(app->l10n().language(), "de");
+  ASSERT_TRUE(app->runtime().isVolatile());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return visible("volatileNotice"); }, 5000)) << app->root().volatileNotice().toStdString();
+  const QString shown = app->root().volatileNotice();
+  EXPECT_EQ(shown.toStdString(), app->l10n().text("NATIVE.SHELL.RUNTIME_VOLATILE"));
+  EXPECT_FALSE(shown.contains(QString::fromStdString(agent::RuntimeStore::volatileNotice())));
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 

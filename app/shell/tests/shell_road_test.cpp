@@ -175,6 +175,7 @@ class ShellRoadTest : public ::testing::Test {
     const auto settingsFile = home / "config" / "settings.json";
     foundation::SettingsStore settings(settingsFile);
     settings.set("ollama.url", JSONValue(model.server.baseUrl()));
+    if (!startLanguage.empty()) settings.set("native.language", JSONValue(startLanguage));
     options.settingsFile = settingsFile;
     // The update folder's address is served here.
     options.updateFetchAddress = [this](const std::string& url) {
@@ -319,6 +320,7 @@ class ShellRoadTest : public ::testing::Test {
   workspace::WorkspaceModel* workspace = nullptr;
   // The folder dialog answers `essay` at once (off: the real dialog opens).
   bool answerFolderDialog = true;
+  std::string startLanguage;  // the interface language chosen before, when given
 };
 
 TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
@@ -800,6 +802,75 @@ TEST_F(ShellRoadTest, OnItsOwnBackendTheGatedScreensOpen) {
 // in an alert over the sign-in window, naming the file. When the file beside
 // it (the stand-in of earlier runs) is damaged too, that one is set aside and
 // the app starts all the same.
+class SignInLanguageRoadTest : public ShellRoadTest, public ::testing::WithParamInterface<const char*> {};
+
+// A fresh installation started in another language than Dutch: the
+// sign-in screen's heading, its one environment (the installation's own)
+// and what follows its choice are in that language, Dutch nowhere.
+TEST_P(SignInLanguageRoadTest, TheSignInScreenSpeaksTheInterfaceLanguage) {
+  testing::WarningCollector warnings;
+  startLanguage = GetParam();
+  SetUpApp();
+  ASSERT_NO_FATAL_FAILURE(showSignIn());
+  ASSERT_EQ(app->l10n().language(), GetParam());
+  auto* login = app->sessionHost()->loginModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->sessionModel()->tenantCount() > 0; }, 10000));
+  harness->settle(200);
+  const auto shownText = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+    return item != nullptr && item->isVisible() ? item->property("text").toString().toStdString() : std::string("<none>");
+  };
+  const std::string local = app->l10n().text("LOGIN.LOCAL_ENVIRONMENT");
+  EXPECT_NE(local, "Lokale omgeving");
+  EXPECT_EQ(shownText("heading"), app->l10n().text("LOGIN.CHOOSE_ENVIRONMENT"));
+  EXPECT_EQ(shownText("environment-lokaal"), local);
+  harness->screenshot(QStringLiteral("sign-in-fresh-%1").arg(GetParam()));
+  auto* row = qobject_cast<QQuickItem*>(harness->find("environment-lokaal"));
+  ASSERT_NE(row, nullptr);
+  const QPointF center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return login->hasSelection(); }, 5000));
+  harness->settle(200);
+  EXPECT_EQ(shownText("selectedName"), local);
+  EXPECT_EQ(shownText("heading"), login->heading().toStdString());
+  EXPECT_NE(shownText("heading"), "Log in met je schoolaccount");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+// A fresh installation has no account yet: its environment offers the
+// browser's page, where the first account is made, and not the e-mail
+// form, which could only refuse.
+TEST_F(ShellRoadTest, AFreshInstallationOffersTheBrowsersPageAndNoEmailForm) {
+  testing::WarningCollector warnings;
+  SetUpApp();
+  harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(harness->engine());
+  ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                          {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+            nullptr)
+      << harness->errors().join("\n").toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->sessionModel()->tenantCount() > 0; }, 10000));
+  harness->settle(200);
+  auto* row = qobject_cast<QQuickItem*>(harness->find("environment-lokaal"));
+  ASSERT_NE(row, nullptr);
+  const QPointF center = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->loginModel()->hasSelection(); }, 5000));
+  harness->settle(200);
+  const auto visible = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+    return item != nullptr && item->isVisible();
+  };
+  EXPECT_TRUE(visible("browserButton"));
+  EXPECT_FALSE(visible("emailLink"));
+  harness->screenshot("sign-in-fresh-installation");
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SignInLanguageRoadTest, ::testing::Values("en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
+
 class DamagedSettingsRoadTest : public ShellRoadTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DamagedSettingsRoadTest, ADamagedSettingsFileIsLeftAsItWasAndTheWindowSaysSoAtStart) {

@@ -67,13 +67,26 @@ Item {
         anchors.bottomMargin: 16
         spacing: 8
 
+        // The toolbar. The search gives up room first (down to what a name
+        // needs); where the buttons' texts still do not fit beside it (a
+        // narrow window, a long language), the buttons show their symbols
+        // and keep their texts as tooltips.
         RowLayout {
+            id: toolbar
+            objectName: "accountsToolbar"
             Layout.fillWidth: true
             spacing: 8
+            readonly property int searchLeast: 160
+            // The room the screen gives, not the row's own width (which its
+            // buttons widen).
+            readonly property bool compact: root.width - 32 < searchLeast + 5 * spacing + statisticsButton.fullWidth
+                                            + exportButton.fullWidth + actionsButton.fullWidth + refreshButton.fullWidth
 
             TextField {
                 objectName: "accountsSearch"
-                Layout.preferredWidth: 280
+                Layout.fillWidth: true
+                Layout.minimumWidth: toolbar.searchLeast
+                Layout.maximumWidth: 280
                 placeholderText: root.t("COMMON.SEARCH")
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
@@ -81,33 +94,37 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AdminToolbarButton {
+                id: statisticsButton
                 objectName: "accountsStatistics"
+                compact: toolbar.compact
+                symbol: "chart.bar"
                 text: root.t("COMMON.SESSION_STATISTICS")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.openStatistics("")
             }
-            Button {
+            AdminToolbarButton {
+                id: exportButton
                 objectName: "accountsExport"
+                compact: toolbar.compact
+                symbol: "square.and.arrow.up"
                 text: root.t("MESSAGE.EXPORT")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.openBulk()
             }
-            Button {
+            AdminToolbarButton {
+                id: actionsButton
                 objectName: "accountsActions"
+                compact: toolbar.compact
+                symbol: "ellipsis.circle"
                 text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 enabled: root.model !== null && root.model.selectedCount > 0
                 onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
             }
-            Button {
+            AdminToolbarButton {
+                id: refreshButton
                 objectName: "accountsRefresh"
+                compact: toolbar.compact
+                symbol: "arrow.clockwise"
                 text: root.t("COMMON.REFRESH")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.load()
             }
         }

@@ -90,12 +90,25 @@ Item {
         anchors.bottomMargin: 16
         spacing: 8
 
+        // The toolbar. The search gives up room first (down to what a name
+        // needs); where the buttons' texts still do not fit beside it (a
+        // narrow window, a long language), the buttons show their symbols
+        // and keep their texts as tooltips.
         RowLayout {
+            id: toolbar
+            objectName: "groupsToolbar"
             Layout.fillWidth: true
             spacing: 8
+            readonly property int searchLeast: 160
+            // The room the screen gives, not the row's own width (which its
+            // buttons widen).
+            readonly property bool compact: root.width - 32 < searchLeast + 5 * spacing + addButton.fullWidth
+                                            + importButton.fullWidth + actionsButton.fullWidth + refreshButton.fullWidth
             TextField {
                 objectName: "groupsSearch"
-                Layout.preferredWidth: 280
+                Layout.fillWidth: true
+                Layout.minimumWidth: toolbar.searchLeast
+                Layout.maximumWidth: 280
                 placeholderText: root.t("COMMON.SEARCH")
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
@@ -103,35 +116,39 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AdminToolbarButton {
+                id: addButton
                 objectName: "groupsAdd"
+                compact: toolbar.compact
+                symbol: "plus"
                 text: root.t("ADMIN.ADD_GROUP")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 enabled: root.model !== null && !root.model.noSchool
                 onClicked: root.model.addGroup()
             }
-            Button {
+            AdminToolbarButton {
+                id: importButton
                 objectName: "groupsImport"
+                compact: toolbar.compact
+                symbol: "arrow.up.doc"
                 text: root.t("UPLOADS.TITLE_UPLOAD")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 enabled: root.model !== null && !root.model.noSchool
                 onClicked: root.model.openImport()
             }
-            Button {
+            AdminToolbarButton {
+                id: actionsButton
                 objectName: "groupsActions"
+                compact: toolbar.compact
+                symbol: "ellipsis.circle"
                 text: root.t("ADMIN.GROUP_ACTIONS")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 enabled: root.model !== null && root.model.selectedCount > 0
                 onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
             }
-            Button {
+            AdminToolbarButton {
+                id: refreshButton
                 objectName: "groupsRefresh"
+                compact: toolbar.compact
+                symbol: "arrow.clockwise"
                 text: root.t("COMMON.REFRESH")
-                ToolTip.visible: hovered
-                ToolTip.text: text
                 onClicked: root.model.load()
             }
         }

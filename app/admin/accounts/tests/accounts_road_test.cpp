@@ -32,6 +32,8 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "admin/accounts/account_file_service.h"
@@ -53,7 +55,9 @@ using core::JSONValue;
 
 class AccountsRoadTest : public ::testing::Test {
  protected:
-  AccountsRoadTest() {
+  // `language`, when given, is the interface language the user chose
+  // before: the application starts in it.
+  explicit AccountsRoadTest(std::string language = {}) : startLanguage(std::move(language)) {
     testing::addLocalModelRoutes(modelServer);
     app.chooseWorkFolder(temp.path() / "work");
   }
@@ -253,11 +257,14 @@ class AccountsRoadTest : public ::testing::Test {
   std::string adminUid;
   std::string fileAddress;
 
+  std::string startLanguage;
   UiThreadPoster poster;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
   testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         if (!startLanguage.empty())
+                           foundation::SettingsStore(*options.settingsFile).set("native.language", JSONValue(startLanguage));
                          options.openURL = [this](const std::string& url) {
                            std::lock_guard lock(mutex);
                            opened.push_back(url);
@@ -401,6 +408,81 @@ TEST_F(AccountsRoadTest, ANarrowWindowDragsTheTableSidewaysUnderItsHeaders) {
   EXPECT_EQ(screen->selectedCount(), 0);  // a drag is no click
   app.harness->screenshot("admin-accounts-narrow-dragged");
 }
+
+// The accounts screen in each interface language, German the longest.
+class AccountsLanguageRoadTest : public AccountsRoadTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  AccountsLanguageRoadTest() : AccountsRoadTest(GetParam()) {}
+};
+
+// At the window's minimum width the toolbar's search and buttons and the
+// table all lie inside the window, on the accounts screen and on the
+// groups screen: the search gives up room first, then the buttons show
+// their symbols only, their texts staying as tooltips.
+TEST_P(AccountsLanguageRoadTest, TheToolbarFitsTheWindowAtItsMinimumWidth) {
+  ASSERT_NO_FATAL_FAILURE(openAccounts());
+  ASSERT_EQ(app->l10n().language(), GetParam());
+  const std::vector<const char*> names{"accountsSearch", "accountsStatistics", "accountsExport", "accountsActions",
+                                       "accountsRefresh", "accountsTable"};
+  QQuickItem* const window = app.harness->window()->contentItem();
+  const auto expectAllInside = [&] {
+    for (const char* name : names) {
+      app.expectInside(name, window);
+      app.expectInside(name, shown("accountsScreen"));
+    }
+  };
+  // A wide window shows every button's text.
+  app.harness->window()->resize(1400, 900);
+  app.harness->settle(300);
+  expectAllInside();
+  EXPECT_FALSE(shown("accountsToolbar")->property("compact").toBool());
+
+  app.harness->window()->resize(900, 900);
+  app.harness->settle(300);
+  expectAllInside();
+  // Still a search one can type a name into; a button that shows only its
+  // symbol keeps its text (its tooltip and accessible name).
+  EXPECT_GE(shown("accountsSearch")->width(), 150);
+  QQuickItem* const statistics = shown("accountsStatistics");
+  EXPECT_EQ(statistics->property("text").toString(), text("COMMON.SESSION_STATISTICS"));
+  if (shown("accountsToolbar")->property("compact").toBool()) {
+    EXPECT_EQ(statistics->property("display").toInt(), 0);  // AbstractButton.IconOnly
+  }
+  app.harness->screenshot(QStringLiteral("admin-accounts-900-%1").arg(GetParam()));
+  // The groups screen's toolbar likewise.
+  workspace->select("groepen");
+  ASSERT_NE(shown("groupsScreen"), nullptr);
+  app.harness->settle(300);
+  for (const char* name : {"groupsSearch", "groupsAdd", "groupsImport", "groupsActions", "groupsRefresh", "groupsTable"}) {
+    app.expectInside(name, window);
+    app.expectInside(name, shown("groupsScreen"));
+  }
+  EXPECT_GE(shown("groupsSearch")->width(), 150);
+  app.harness->screenshot(QStringLiteral("admin-groups-900-%1").arg(GetParam()));
+}
+
+// The administration's overview at the window's minimum width: its title
+// shows whole and its search, narrower, stays inside the window.
+TEST_P(AccountsLanguageRoadTest, TheOverviewsTitleShowsWholeAtTheMinimumWidth) {
+  adminUid = app.signIn([&](const std::string& uid) { seed(uid); });
+  click("nav-admin");
+  ASSERT_NE(shown("adminOverview"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  workspace = AdminHub::shared().adminWorkspace();
+  app.harness->window()->resize(900, 900);
+  app.harness->settle(300);
+  (void)QQuickTest::qWaitForPolish(app.harness->window(), 5000);
+  QQuickItem* const title = shown("adminTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->property("text").toString(), text("ADMIN.TITLE"));
+  EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+  app.expectInside("adminSearchField", app.harness->window()->contentItem());
+  EXPECT_GE(shown("adminSearchField")->width(), 140);
+  app.harness->screenshot(QStringLiteral("admin-overview-900-%1").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccountsLanguageRoadTest, ::testing::Values("nl", "en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
 
 TEST_F(AccountsRoadTest, AnAdministratorLooksIntoAnAccountsChatsAndFiles) {
   // The backend's inspection function: what it offers, the progress, two

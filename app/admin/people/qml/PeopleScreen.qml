@@ -171,13 +171,28 @@ Item {
         anchors.bottomMargin: 16
         spacing: 8
 
+        // The toolbar. The search gives up room first (down to what a name
+        // needs); where the buttons' texts still do not fit beside it (a
+        // narrow window, a long language), the buttons show their symbols
+        // and keep their texts as tooltips.
         RowLayout {
+            id: toolbar
+            objectName: "peopleToolbar"
             Layout.fillWidth: true
             spacing: 8
+            readonly property int searchLeast: 160
+            // The room the screen gives, not the row's own width (which its
+            // buttons widen).
+            readonly property bool compact: root.width - 32 < searchLeast + 5 * spacing
+                                            + (groupPicker.visible ? groupPicker.Layout.preferredWidth + spacing : 0)
+                                            + addButton.fullWidth + importButton.fullWidth + actionsButton.fullWidth
+                                            + refreshButton.fullWidth
 
             TextField {
                 objectName: "peopleSearch"
-                Layout.preferredWidth: 260
+                Layout.fillWidth: true
+                Layout.minimumWidth: toolbar.searchLeast
+                Layout.maximumWidth: 260
                 placeholderText: root.t("COMMON.SEARCH")
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
@@ -195,26 +210,38 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            AdminToolbarButton {
+                id: addButton
                 objectName: "peopleAdd"
+                compact: toolbar.compact
+                symbol: "plus"
                 text: root.t(root.students ? "ADMIN.ADD_STUDENT" : "ADMIN.ADD_EMPLOYEE")
                 enabled: root.model !== null && !root.model.busy && !root.model.noSchool
                 onClicked: root.model.addPerson()
             }
-            Button {
+            AdminToolbarButton {
+                id: importButton
                 objectName: "peopleImportOpen"
+                compact: toolbar.compact
+                symbol: "arrow.up.doc"
                 text: root.t("UPLOADS.TITLE_UPLOAD")
                 enabled: root.model !== null && !root.model.busy && !root.model.noSchool
                 onClicked: root.model.openImport()
             }
-            Button {
+            AdminToolbarButton {
+                id: actionsButton
                 objectName: "peopleActions"
+                compact: toolbar.compact
+                symbol: "ellipsis.circle"
                 text: root.t("ADMIN.ACTIONS")
                 enabled: root.model !== null && root.model.selectedCount > 0 && !root.model.busy
                 onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
             }
-            Button {
+            AdminToolbarButton {
+                id: refreshButton
                 objectName: "peopleRefresh"
+                compact: toolbar.compact
+                symbol: "arrow.clockwise"
                 text: root.t("COMMON.REFRESH")
                 onClicked: root.model.load()
             }

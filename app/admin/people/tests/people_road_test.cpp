@@ -39,6 +39,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -57,7 +58,8 @@ using core::JSONValue;
 
 class PeopleRoadTest : public ::testing::Test {
  protected:
-  PeopleRoadTest() {
+  // `language`, when given, is the interface language chosen before.
+  explicit PeopleRoadTest(std::string language = {}) : startLanguage(std::move(language)) {
     testing::addLocalModelRoutes(modelServer);
     app.chooseWorkFolder(temp.path() / "work");
   }
@@ -237,10 +239,54 @@ class PeopleRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer modelServer;
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  std::string startLanguage;
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         if (!startLanguage.empty())
+                           foundation::SettingsStore(*options.settingsFile).set("native.language", JSONValue(startLanguage));
+                       }};
   AdminWorkspace* workspace = nullptr;
   PeopleScreenModel* screen = nullptr;
 };
+
+// The employees and students screens in each interface language.
+class PeopleLanguageRoadTest : public PeopleRoadTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  PeopleLanguageRoadTest() : PeopleRoadTest(GetParam()) {}
+};
+
+// At the window's minimum width the toolbar's search, group filter and
+// buttons and the table lie inside the window in every language: the
+// search gives up room first, then the buttons show their symbols only
+// (their texts stay).
+TEST_P(PeopleLanguageRoadTest, TheToolbarFitsTheWindowAtItsMinimumWidth) {
+  ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));
+  ASSERT_EQ(app->l10n().language(), GetParam());
+  QQuickItem* const window = app.harness->window()->contentItem();
+  for (const char* route : {"", "leerlingen"}) {
+    SCOPED_TRACE(*route == '\0' ? "employees" : route);
+    if (*route != '\0') {
+      workspace->select(route);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return shown("peopleGroupFilter", 2000) != nullptr; }, 10000));
+    }
+    app.harness->window()->resize(1400, 900);
+    app.harness->settle(300);
+    EXPECT_FALSE(shown("peopleToolbar")->property("compact").toBool());
+    app.harness->window()->resize(900, 900);
+    app.harness->settle(300);
+    std::vector<const char*> names{"peopleSearch", "peopleAdd", "peopleImportOpen", "peopleActions", "peopleRefresh",
+                                   "peopleTable"};
+    if (*route != '\0') names.push_back("peopleGroupFilter");
+    for (const char* name : names) {
+      app.expectInside(name, window);
+      app.expectInside(name, shown("peopleScreen"));
+    }
+    EXPECT_GE(shown("peopleSearch")->width(), 150);
+    app.harness->screenshot(QStringLiteral("admin-people-900-%1-%2").arg(GetParam(), *route == '\0' ? "staff" : route));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PeopleLanguageRoadTest, ::testing::Values("nl", "en", "de", "fr"),
+                         [](const ::testing::TestParamInfo<const char*>& language) { return std::string(language.param); });
 
 TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   ASSERT_NO_FATAL_FAILURE(open("adminTile_medewerkers"));

@@ -100,6 +100,9 @@ Item {
                 Label {
                     objectName: "adminTitle"
                     Layout.fillWidth: true
+                    // A title of a usual length shows whole: the search
+                    // beside it gives up its room first.
+                    Layout.minimumWidth: Math.min(implicitWidth, 240)
                     text: root.admin ? root.admin.selectionTitle : ""
                     color: Theme.text
                     font.pixelSize: Theme.titleSize
@@ -108,7 +111,10 @@ Item {
                 }
                 Label {
                     objectName: "adminSubtitle"
+                    // Not beside the school picker that already names the
+                    // same school (a narrow window has no room for both).
                     visible: root.admin !== null && !root.admin.canSwitchTenant
+                             && !(schoolPicker.visible && schoolPicker.currentText === text)
                     text: root.admin ? root.admin.subtitle : ""
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize
@@ -169,7 +175,10 @@ Item {
                 TextField {
                     objectName: "adminSearchField"
                     visible: root.admin !== null && root.admin.screen === "overview"
+                    Layout.fillWidth: true
                     Layout.preferredWidth: 260
+                    Layout.maximumWidth: 260
+                    Layout.minimumWidth: 140
                     placeholderText: root.admin ? root.admin.text("COMMON.SEARCH") : ""
                     text: root.admin ? root.admin.query : ""
                     onTextEdited: root.admin.query = text

@@ -130,6 +130,13 @@ class AdminRoadTest : public ::testing::Test {
     return testing::findItemBelow(harness->window()->contentItem(),
                                   [&](QQuickItem* found) { return found->objectName() == name && found->isVisible(); });
   }
+  // The school the header names: under the title, or (the same school)
+  // only in its picker.
+  QString headerSchool() const {
+    if (QQuickItem* subtitle = item("adminSubtitle")) return subtitle->property("text").toString();
+    QQuickItem* picker = item("adminSchoolPicker");
+    return picker != nullptr ? picker->property("currentText").toString() : QString();
+  }
 
   bool waitFor(const QString& name, int milliseconds = 10000) {
     return QTest::qWaitFor([&] { return item(name) != nullptr; }, milliseconds);
@@ -232,8 +239,8 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   EXPECT_TRUE(item("adminSection_overview")->property("selected").toBool());
   ASSERT_TRUE(waitFor("adminSectionBadge_chats"));
   EXPECT_EQ(item("adminSectionBadge_scholen"), nullptr);
-  // The school picker holds the tenant's three schools; choosing one
-  // names it under the title.
+  // The school picker holds the tenant's three schools; the one chosen
+  // shows in it.
   ASSERT_TRUE(waitFor("adminSchoolPicker"));
   EXPECT_EQ(item("adminSchoolPicker")->property("count").toInt(), 3);
   click("adminSchoolPicker");
@@ -251,7 +258,12 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return admin->model().schoolID() == "baken"; }, 5000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return item("adminSubtitle")->property("text").toString() == "Het Baken"; }, 5000));
+  // The header names the chosen school once: in its picker, not again beside it.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* picker = item("adminSchoolPicker");
+    return picker != nullptr && picker->property("currentText").toString() == "Het Baken";
+  }, 5000));
+  EXPECT_EQ(item("adminSubtitle"), nullptr);
   harness->screenshot("admin-sidebar-school-picker");
   // A section chosen in the sidebar opens its panel.
   click("adminSection_scholen");
@@ -453,7 +465,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminBranding_linde");
   ASSERT_TRUE(waitFor("brandingScreen"));
   EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolBranding}));
-  EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "De Linde Ede");
+  EXPECT_EQ(headerSchool(), "De Linde Ede");
   ASSERT_TRUE(waitFor("brandingReadOnly"));
   harness->settle(100);
   harness->screenshot("admin-school-branding");
@@ -462,7 +474,7 @@ TEST_F(AdminRoadTest, ABoardAdministratorSearchesOpensEditsAndImportsSchools) {
   click("adminTemplates_lokale-school");
   ASSERT_TRUE(waitFor("templatesScreen"));
   EXPECT_EQ(admin->path(), (std::vector<AdminRoute>{AdminRoute::schoolTemplates}));
-  EXPECT_EQ(item("adminSubtitle")->property("text").toString(), "Lokale school");
+  EXPECT_EQ(headerSchool(), "Lokale school");
   click("adminBack");
   ASSERT_TRUE(waitFor("adminRecord_linde"));
   EXPECT_EQ(admin->organization(), records);

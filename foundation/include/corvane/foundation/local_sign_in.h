@@ -72,8 +72,11 @@ class LocalSignIn {
   core::JSONValue setPersonPassword(const core::JSONValue& data, const backend::CallContext& context);
   static constexpr std::size_t kPersonPasswordLength = 10;
 
-  // {"tenants": [...]}: the body of the public environment list.
-  core::JSONValue publicTenants() const;
+  // {"tenants": [...]}: the body of the public environment list. The
+  // environment offers the e-mail and password form once it has a user:
+  // before, the first account is made on the browser's page, and the form
+  // could only refuse.
+  core::JSONValue publicTenants();
 
   // A one-time code bound to a PKCE S256 challenge, for the user `uid`.
   std::string issueCode(const std::string& uid, const std::string& challenge);
