@@ -31,7 +31,7 @@ ImagePicture imagePicture(const std::filesystem::path& file) {
     const auto scaled = scaledImageSize({declared.width(), declared.height()});
     wanted = QSize(scaled.width, scaled.height);
   }
-  if (!app::decodesScaledUnderCeiling(reader, wanted)) return std::nullopt;
+  if (!app::decodesScaledUnderCeiling(reader, wanted)) return {};
   const QImage source = reader.read();
   // Its format's start, but no picture behind it: damaged.
   if (source.isNull()) return {std::nullopt, true};
