@@ -137,10 +137,16 @@ bool heldButNotShown(QQuickItem* item) {
     return false;
   for (const char* own : {"headerItem", "footerItem", "highlightItem"})
     if (view->property(own).value<QQuickItem*>() == item) return false;
+  // A list's section header is no delegate, though it gains the view's
+  // attached object once it reads ListView.view: it is the one given its
+  // section.
+  if (QObject* sections = view->property("section").value<QObject*>();
+      sections != nullptr && sections->property("delegate").value<QObject*>() != nullptr &&
+      item->metaObject()->indexOfProperty("section") >= 0)
+    return false;
   // Of the rest, only the delegates carry the view's attached object
-  // (ListView.view); the sections and the items written into the view do
-  // not. (A delegate with required properties has no context that names
-  // its index.)
+  // (ListView.view); the items written into the view do not. (A delegate
+  // with required properties has no context that names its index.)
   QQmlAttachedPropertiesFunc attached = nullptr;
   for (const QMetaObject* type = view->metaObject(); type != nullptr && attached == nullptr; type = type->superClass())
     attached = qmlAttachedPropertiesFunction(view, type);

@@ -76,7 +76,8 @@ TEST_F(LocalSignInTest, SeedsThePublishedEnvironmentOnce) {
   // Without a user the e-mail form is not offered (it could only refuse);
   // with the first account it is.
   const auto offersForm = [&] {
-    const auto* flag = signIn_->publicTenants().member("tenants")->element(0)->member("emailWachtwoord");
+    const core::JSONValue tenants = signIn_->publicTenants();
+    const auto* flag = tenants.member("tenants")->element(0)->member("emailWachtwoord");
     return flag != nullptr && flag->boolValue() && *flag->boolValue();
   };
   EXPECT_FALSE(offersForm());
