@@ -1,0 +1,174 @@
+// A fresh installation of an organisation's edition as its packaged build
+// starts it: this program is built once as the corporate and once as the
+// public edition (each carries that build's application information), and
+// drives the real window offscreen on the embedded backend at the window's
+// narrowest width, in Dutch and in English. A new user meets the sign-in
+// screen, the administration's overview, its employees and the knowledge
+// base and transcription areas, and none of them speaks of a school, its
+// pupils or its teachers.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#define emit
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+// The words of a school a text of these editions never uses (Dutch and
+// English, whole words).
+const QRegularExpression& schoolWords() {
+  static const QRegularExpression words(
+      QStringLiteral("\\b(school|scholen|schools|leerlingen?|docent(en)?|les|lessen|klas(sen)?|pupils?|students?|"
+                     "teachers?|lessons?)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return words;
+}
+
+class EditionRoadTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  EditionRoadTest() {
+    testing::addLocalModelRoutes(models);
+    foundation::SettingsStore(temp.path() / "config" / "settings.json").set("native.language", core::JSONValue(language()));
+    app = std::make_unique<testing::RoadApp>(temp.path(), models.baseUrl());
+    app->chooseWorkFolder(temp.path() / "work");
+  }
+
+  std::string language() const { return GetParam(); }
+  QString text(std::string_view key) const {
+    return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language()));
+  }
+
+  // The window at its narrowest, on the sign-in screen of a fresh
+  // installation whose account has just been made.
+  void openWindow() {
+    (void)testing::createRoadAccount(**app);
+    app->harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(app->harness->engine());
+    ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
+              nullptr)
+        << app->harness->errors().join("\n").toStdString();
+  }
+
+  void signIn() {
+    (*app)->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*app)->workspaceObject() != nullptr; }, 20000));
+    app->workspace = qobject_cast<workspace::WorkspaceModel*>((*app)->workspaceObject());
+    ASSERT_NE(app->workspace, nullptr);
+    app->harness->settle(300);
+  }
+
+  // Every visible item below `root` whose object name starts with `prefix`.
+  std::vector<QQuickItem*> shownWithPrefix(QQuickItem* root, const QString& prefix) const {
+    std::vector<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->objectName().startsWith(prefix)) found.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return found;
+  }
+
+  QString textBelow(QQuickItem* item, const QString& name) const {
+    QQuickItem* found = testing::findItemBelow(item, [&](QQuickItem* i) { return i->objectName() == name; });
+    return found != nullptr ? found->property("text").toString() : QString();
+  }
+
+  void expectNoSchoolWords(const QString& where, const QString& shown) const {
+    EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
+  }
+
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer models;
+  std::unique_ptr<testing::RoadApp> app;
+};
+
+TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  EXPECT_EQ(app->harness->window()->title().toStdString(), std::string(foundation::appTitle(edition)) + " Desktop");
+
+  // The sign-in screen asks for the organisation.
+  QQuickItem* search = app->waitShown("searchField");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->property("placeholderText").toString().toStdString(), text("LOGIN.SELECT_ORGANIZATION").toStdString());
+  expectNoSchoolWords("the environment search", search->property("placeholderText").toString());
+  (void)app->harness->screenshot(QString("edition-%1-sign-in-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The administration's overview: the seeded location is the
+  // organisation's, and no tile speaks of a school.
+  ASSERT_NE(app->waitShown("nav-admin"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("nav-admin")));
+  QQuickItem* overview = app->waitShown("adminOverview");
+  ASSERT_NE(overview, nullptr);
+  ASSERT_NE(app->waitShown("adminTile_medewerkers"), nullptr);
+  QQuickItem* subtitle = app->shown("adminSubtitle");
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !subtitle->property("text").toString().isEmpty(); }, 10000));
+  EXPECT_EQ(subtitle->property("text").toString().toStdString(), "Lokale vestiging");
+  const auto tiles = shownWithPrefix(overview, "adminTile_");
+  EXPECT_GE(tiles.size(), 10u);
+  for (QQuickItem* tile : tiles) {
+    expectNoSchoolWords(tile->objectName(), textBelow(tile, "adminTileTitle"));
+    expectNoSchoolWords(tile->objectName(), textBelow(tile, "adminTileDescription"));
+  }
+  (void)app->harness->screenshot(QString("edition-%1-admin-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  // The employees: the installation's account under its own name, and the
+  // flag of those who guide others named for the organisation.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_medewerkers")));
+  QQuickItem* people = app->waitShown("peopleScreen");
+  ASSERT_NE(people, nullptr);
+  QObject* peopleModel = people->property("model").value<QObject*>();
+  ASSERT_NE(peopleModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
+  const QStringList headers = peopleModel->property("headers").toStringList();
+  EXPECT_TRUE(headers.contains(text("ADMIN.IS_COACH"))) << headers.join(", ").toStdString();
+  for (const QString& header : headers) expectNoSchoolWords("the employees' columns", header);
+  QStringList cells;
+  for (QQuickItem* cell : shownWithPrefix(people, "personCell_")) cells << cell->property("text").toString();
+  EXPECT_TRUE(cells.contains("Anna")) << cells.join(", ").toStdString();
+  EXPECT_TRUE(cells.contains("de Vries")) << cells.join(", ").toStdString();
+  (void)app->harness->screenshot(QString("edition-%1-employees-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  // The knowledge base names the seeded location's section as it is.
+  app->workspace->navigate("knowledge");
+  ASSERT_NE(app->waitShown("knowledgeScreen"), nullptr);
+  app->harness->settle(300);
+  QStringList sections;
+  for (QQuickItem* item : shownWithPrefix(app->harness->window()->contentItem(), "knowledgeSection"))
+    sections << item->property("text").toString();
+  EXPECT_TRUE(sections.contains("Lokale vestiging")) << sections.join(", ").toStdString();
+  for (const QString& section : sections) expectNoSchoolWords("the knowledge base's sections", section);
+
+  // The transcription area, empty, says what can be recorded.
+  app->workspace->navigate("transcription");
+  QQuickItem* empty = app->waitShown("transcriptListEmptyDescription");
+  ASSERT_NE(empty, nullptr);
+  expectNoSchoolWords("the empty transcription list", empty->property("text").toString());
+  (void)app->harness->screenshot(QString("edition-%1-transcription-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditionRoadTest, ::testing::Values("nl", "en"));
+
+}  // namespace
+}  // namespace corvane::app
