@@ -56,7 +56,8 @@ std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, boo
   if (has(roles, "leerling") && edition == foundation::DesktopBrand::school)
     keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
   if (has(roles, "medewerker"))
-    keys.emplace_back(isDocent ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
+    keys.emplace_back(isDocent && edition == foundation::DesktopBrand::school ? "SHARED.ACCOUNT.ROLES.DOCENT"
+                                                                              : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
   if (has(roles, "admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
   if (has(roles, "badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
   return keys;

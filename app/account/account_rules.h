@@ -36,7 +36,8 @@ inline constexpr std::array<std::string_view, 3> kListedProviders = {kPasswordPr
 bool canUnlink(const std::set<std::string>& providers, std::string_view provider);
 
 // The localisation keys of the user's roles, in fixed order; the student
-// key only in the school edition.
+// and the teacher keys only in the school edition (elsewhere a teacher's
+// flag leaves an employee an employee).
 std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, bool isDocent,
                                       foundation::DesktopBrand edition);
 

@@ -36,8 +36,9 @@ TEST(AccountRules, RoleKeysFollowAFixedOrderAndTheStudentOnlyInTheSchoolEdition)
             (std::vector<std::string>{"SHARED.ACCOUNT.ROLES.LEERLING", "SHARED.ACCOUNT.ROLES.DOCENT",
                                       "SHARED.ACCOUNT.ROLES.ADMIN", "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN"}));
   for (DesktopBrand edition : {DesktopBrand::corporate, DesktopBrand::public_})
-    EXPECT_EQ(roleTextKeys({"leerling", "medewerker"}, false, edition),
-              std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER"});
+    for (const bool isDocent : {false, true})
+      EXPECT_EQ(roleTextKeys({"leerling", "medewerker"}, isDocent, edition),
+                std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER"});
   EXPECT_TRUE(roleTextKeys({"super"}, false, DesktopBrand::school).empty());
 }
 

@@ -150,6 +150,25 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   EXPECT_TRUE(cells.contains("de Vries")) << cells.join(", ").toStdString();
   (void)app->harness->screenshot(QString("edition-%1-employees-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
+  // The account: the installation's account is an employee, an
+  // administrator and a board administrator, at the seeded branch.
+  app->workspace->navigate("account");
+  QQuickItem* roles = app->waitShown("accountRoles");
+  ASSERT_NE(roles, nullptr);
+  QQuickItem* accountHost = app->shown("accountHost");
+  ASSERT_NE(accountHost, nullptr);
+  QObject* account = accountHost->property("model").value<QObject*>();
+  ASSERT_NE(account, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->property("roleTextKeys").toStringList().isEmpty(); }, 10000));
+  const QStringList roleKeys = account->property("roleTextKeys").toStringList();
+  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER") << roleKeys.join(", ").toStdString();
+  for (const QString& key : roleKeys) expectNoSchoolWords("the account's roles", text(key.toStdString()));
+  QQuickItem* location = app->waitShown("accountMainLocation");
+  ASSERT_NE(location, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return location->property("displayText").toString() == "Lokale vestiging"; }, 10000))
+      << location->property("displayText").toString().toStdString();
+  (void)app->harness->screenshot(QString("edition-%1-account-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
   // The knowledge base names the seeded location's section as it is.
   app->workspace->navigate("knowledge");
   ASSERT_NE(app->waitShown("knowledgeScreen"), nullptr);
