@@ -125,6 +125,11 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(subtitle, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !subtitle->property("text").toString().isEmpty(); }, 10000));
   EXPECT_EQ(subtitle->property("text").toString().toStdString(), "Lokale vestiging");
+  // At the window's narrowest the title is whole.
+  QQuickItem* title = app->shown("adminTitle");
+  ASSERT_NE(title, nullptr);
+  (void)QQuickTest::qWaitForPolish(app->harness->window(), 5000);
+  EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
   const auto tiles = shownWithPrefix(overview, "adminTile_");
   EXPECT_GE(tiles.size(), 10u);
   for (QQuickItem* tile : tiles) {
@@ -141,6 +146,22 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   QObject* peopleModel = people->property("model").value<QObject*>();
   ASSERT_NE(peopleModel, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
+  // Every button of the screen's bar shows whole at the window's narrowest.
+  QQuickItem* columns = app->shown("peopleHeader");
+  ASSERT_NE(columns, nullptr);
+  for (const char* button : {"peopleAdd", "peopleImportOpen", "peopleActions", "peopleRefresh"}) {
+    app->expectInside(button, app->harness->window()->contentItem());
+    QQuickItem* item = app->shown(button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LE(item->mapToScene(QPointF(0, item->height())).y(), columns->mapToScene(QPointF(0, 0)).y())
+        << button << " lies under the table";
+  }
+  // Every column's title shows whole.
+  for (QQuickItem* header : shownWithPrefix(people, "peopleHeader_")) {
+    QQuickItem* label = testing::findItemBelow(header, [](QQuickItem* i) { return i->inherits("QQuickLabel"); });
+    ASSERT_NE(label, nullptr) << header->objectName().toStdString();
+    EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+  }
   const QStringList headers = peopleModel->property("headers").toStringList();
   EXPECT_TRUE(headers.contains(text("ADMIN.IS_COACH"))) << headers.join(", ").toStdString();
   for (const QString& header : headers) expectNoSchoolWords("the employees' columns", header);

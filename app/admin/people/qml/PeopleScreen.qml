@@ -21,7 +21,8 @@ Item {
 
     // Column kinds: 0 number, 1 first, 2 last, 3 e-mail, 4 group, 5 function,
     // 6 teacher, 7 account, 8 status, 9 access, 10 expiry.
-    readonly property var kindWidths: [80, 80, 110, 170, 80, 80, 50, 60, 70, 70, 90]
+    // Wide enough for each column's title in every language.
+    readonly property var kindWidths: [80, 100, 110, 170, 80, 80, 90, 80, 70, 70, 90]
     readonly property var columnKinds: students ? [0, 1, 2, 3, 4, 7, 8, 9] : [1, 2, 3, 5, 6, 7, 8, 9, 10]
 
     // One of the access cell's icons: its setting's colour and tooltip.
@@ -165,15 +166,25 @@ Item {
     }
 
     ColumnLayout {
+        id: page
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.bottomMargin: 16
         spacing: 8
 
-        RowLayout {
+        // The search (and group filter) and the buttons on one line; in a
+        // window too narrow for that the buttons go to a line of their
+        // own, right-aligned as on the one line.
+        GridLayout {
+            id: bar
+            readonly property real buttonsWidth: refreshButton.implicitWidth + actionsButton.implicitWidth
+                                                 + importButton.implicitWidth + addButton.implicitWidth + 3 * 8
+            readonly property real filtersWidth: 260 + (groupPicker.visible ? 180 + columnSpacing : 0)
             Layout.fillWidth: true
-            spacing: 8
+            columns: page.width >= filtersWidth + columnSpacing + buttonsWidth ? 3 : 1
+            columnSpacing: 8
+            rowSpacing: 8
 
             TextField {
                 objectName: "peopleSearch"
@@ -192,31 +203,40 @@ Item {
                 model: root.model ? [{"id": "", "name": root.t("ADMIN.ALL_GROUPS")}].concat(root.model.groups) : []
                 onActivated: root.model.groupFilter = currentValue
             }
-            Item {
+            RowLayout {
+                objectName: "peopleButtons"
                 Layout.fillWidth: true
-            }
-            Button {
-                objectName: "peopleAdd"
-                text: root.t(root.students ? "ADMIN.ADD_STUDENT" : "ADMIN.ADD_EMPLOYEE")
-                enabled: root.model !== null && !root.model.busy && !root.model.noSchool
-                onClicked: root.model.addPerson()
-            }
-            Button {
-                objectName: "peopleImportOpen"
-                text: root.t("UPLOADS.TITLE_UPLOAD")
-                enabled: root.model !== null && !root.model.busy && !root.model.noSchool
-                onClicked: root.model.openImport()
-            }
-            Button {
-                objectName: "peopleActions"
-                text: root.t("ADMIN.ACTIONS")
-                enabled: root.model !== null && root.model.selectedCount > 0 && !root.model.busy
-                onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
-            }
-            Button {
-                objectName: "peopleRefresh"
-                text: root.t("COMMON.REFRESH")
-                onClicked: root.model.load()
+                spacing: 8
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    id: addButton
+                    objectName: "peopleAdd"
+                    text: root.t(root.students ? "ADMIN.ADD_STUDENT" : "ADMIN.ADD_EMPLOYEE")
+                    enabled: root.model !== null && !root.model.busy && !root.model.noSchool
+                    onClicked: root.model.addPerson()
+                }
+                Button {
+                    id: importButton
+                    objectName: "peopleImportOpen"
+                    text: root.t("UPLOADS.TITLE_UPLOAD")
+                    enabled: root.model !== null && !root.model.busy && !root.model.noSchool
+                    onClicked: root.model.openImport()
+                }
+                Button {
+                    id: actionsButton
+                    objectName: "peopleActions"
+                    text: root.t("ADMIN.ACTIONS")
+                    enabled: root.model !== null && root.model.selectedCount > 0 && !root.model.busy
+                    onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
+                }
+                Button {
+                    id: refreshButton
+                    objectName: "peopleRefresh"
+                    text: root.t("COMMON.REFRESH")
+                    onClicked: root.model.load()
+                }
             }
         }
 

@@ -97,9 +97,12 @@ Item {
                     onClicked: screenLoader.item && typeof screenLoader.item.requestBack === "function"
                                ? screenLoader.item.requestBack() : root.admin.back()
                 }
+                // The title keeps its width up to the search field's; the
+                // search field gives way first in a narrow window.
                 Label {
                     objectName: "adminTitle"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 260)
                     text: root.admin ? root.admin.selectionTitle : ""
                     color: Theme.text
                     font.pixelSize: Theme.titleSize
@@ -169,6 +172,9 @@ Item {
                 TextField {
                     objectName: "adminSearchField"
                     visible: root.admin !== null && root.admin.screen === "overview"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 120
+                    Layout.maximumWidth: 260
                     Layout.preferredWidth: 260
                     placeholderText: root.admin ? root.admin.text("COMMON.SEARCH") : ""
                     text: root.admin ? root.admin.query : ""
