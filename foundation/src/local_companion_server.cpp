@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "companion/companion_server_table.h"
 #include "corvane/core/base64.h"
@@ -19,6 +20,7 @@
 #include "corvane/core/secure_bytes.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::foundation {
 namespace {
@@ -56,8 +58,22 @@ bool isPort(const std::string& value) {
   return port > 0 && port < 65536;
 }
 
-std::string page(const std::string& title, const std::string& body) {
-  return "<!doctype html><html lang=\"nl\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+// The page's texts in one language.
+class PageTexts {
+ public:
+  explicit PageTexts(std::string language) : language_(std::move(language)) {}
+  const std::string& language() const { return language_; }
+  std::string operator()(std::string_view key, const TextParams& params = {}) const {
+    return TranslationCatalogs::shared().text("LOCAL_SIGN_IN." + std::string(key), language_, params);
+  }
+
+ private:
+  std::string language_;
+};
+
+std::string page(const PageTexts& text, const std::string& title, const std::string& body) {
+  return "<!doctype html><html lang=\"" + escaped(text.language()) + "\"><head><meta charset=\"utf-8\"><title>" +
+         escaped(text("DOCUMENT_TITLE", {{"title", title}})) +
          "</title><style>body{font-family:sans-serif;background:#E3F2FD;margin:0;padding:48px}"
          "main{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:24px;"
          "box-shadow:0 8px 18px rgba(0,0,0,.08)}label{display:block;margin:12px 0 4px}"
@@ -74,23 +90,26 @@ struct Wait {
   std::string secret;
 };
 
-std::string form(const Wait& wait, bool create, const std::string& error) {
+std::string form(const PageTexts& text, const Wait& wait, bool create, const std::string& error) {
   std::string body;
   if (!error.empty()) body += "<p class=\"error\" id=\"error\">" + escaped(error) + "</p>";
-  body += create ? "<p>Maak het lokale account van deze computer aan.</p>" : "<p>Log in met je lokale account.</p>";
+  body += "<p>" + escaped(text(create ? "CREATE_INTRO" : "SIGN_IN_INTRO")) + "</p>";
   body += "<form method=\"post\" action=\"/desktop-koppelen\" id=\"signin\">";
   body += "<input type=\"hidden\" name=\"port\" value=\"" + escaped(wait.port) + "\">";
   body += "<input type=\"hidden\" name=\"state\" value=\"" + escaped(wait.state) + "\">";
   body += "<input type=\"hidden\" name=\"challenge\" value=\"" + escaped(wait.challenge) + "\">";
   body += "<input type=\"hidden\" name=\"tenant\" value=\"" + escaped(wait.tenant) + "\">";
   body += "<input type=\"hidden\" name=\"secret\" value=\"" + escaped(wait.secret) + "\">";
-  if (create) body += "<label for=\"name\">Naam</label><input id=\"name\" name=\"name\" required>";
-  body += "<label for=\"email\">E-mailadres</label><input id=\"email\" name=\"email\" type=\"email\" required>";
-  body += "<label for=\"password\">Wachtwoord</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
-  body += std::string("<button type=\"submit\" id=\"signInButton\">") + (create ? "Account aanmaken en inloggen" : "Inloggen") +
+  if (create)
+    body += "<label for=\"name\">" + escaped(text("NAME")) + "</label><input id=\"name\" name=\"name\" required>";
+  body += "<label for=\"email\">" + escaped(text("EMAIL")) +
+          "</label><input id=\"email\" name=\"email\" type=\"email\" required>";
+  body += "<label for=\"password\">" + escaped(text("PASSWORD")) +
+          "</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
+  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(text(create ? "CREATE_BUTTON" : "SIGN_IN_BUTTON")) +
           "</button></form>";
   body += "<p><a id=\"cancel\" href=\"http://127.0.0.1:" + escaped(wait.port) + "/callback?state=" + escaped(wait.state) +
-          "\">Annuleren</a></p>";
+          "\">" + escaped(text("CANCEL")) + "</a></p>";
   return body;
 }
 
@@ -124,16 +143,14 @@ class Exchange {
   CorvaneCompanionAnswer* answer_;
 };
 
-std::string messageFor(const backend::BackendError& error) {
+std::string messageFor(const PageTexts& text, const backend::BackendError& error) {
   switch (error.code()) {
-    case backend::BackendErrorCode::alreadyExists: return "Er bestaat al een account met dit e-mailadres.";
-    case backend::BackendErrorCode::invalidArgument: return "Voer een geldig e-mailadres en een wachtwoord van minstens 6 tekens in.";
-    case backend::BackendErrorCode::unauthenticated: return "Het e-mailadres of wachtwoord is onjuist.";
-    case backend::BackendErrorCode::permissionDenied:
-      return "Dit account is uitgeschakeld. Neem contact op met je beheerder.";
-    case backend::BackendErrorCode::resourceExhausted:
-      return "Te veel mislukte pogingen voor dit account. Wacht even en probeer het dan opnieuw.";
-    default: return "Inloggen is niet gelukt. Probeer opnieuw.";
+    case backend::BackendErrorCode::alreadyExists: return text("ERRORS.EXISTS");
+    case backend::BackendErrorCode::invalidArgument: return text("ERRORS.INVALID");
+    case backend::BackendErrorCode::unauthenticated: return text("ERRORS.WRONG_PASSWORD");
+    case backend::BackendErrorCode::permissionDenied: return text("ERRORS.DISABLED");
+    case backend::BackendErrorCode::resourceExhausted: return text("ERRORS.TOO_MANY_ATTEMPTS");
+    default: return text("ERRORS.FAILED");
   }
 }
 
@@ -141,20 +158,20 @@ bool sameSecret(std::string_view a, std::string_view b) {
   return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
 }
 
-void refuse(Exchange& exchange, int status) {
+void refuse(const PageTexts& text, Exchange& exchange, int status) {
   exchange.status(status);
-  exchange.html(page("Ongeldige aanvraag", "<p>Open deze pagina vanuit de app.</p>"));
+  exchange.html(page(text, text("INVALID_TITLE"), "<p>" + escaped(text("INVALID_BODY")) + "</p>"));
 }
 
 // The app's wait from the request; nothing, with a 400 answer, when its
 // values are not of the app's form and a 403 answer when they are not the
 // current sign-in's (`expected`, with its secret) or there is none.
-std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSignIn>& expected,
+std::optional<Wait> waitOf(const PageTexts& text, Exchange& exchange, const std::optional<CompanionSignIn>& expected,
                            const std::string& secret) {
   Wait wait{exchange.param("port"), exchange.param("state"), exchange.param("challenge"), exchange.param("tenant"),
             exchange.param("secret")};
   if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-    refuse(exchange, 400);
+    refuse(text, exchange, 400);
     return std::nullopt;
   }
   bool own = expected.has_value();
@@ -167,26 +184,23 @@ std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSign
     own = port && state && challenge && key;
   }
   if (!own) {
-    refuse(exchange, 403);
+    refuse(text, exchange, 403);
     return std::nullopt;
   }
   return wait;
 }
 
-void showClosingPage(Exchange& exchange, bool done) {
-  if (done) {
-    exchange.html(page("Ingelogd", "<p id=\"status\">Je bent ingelogd. Je kunt dit venster sluiten en teruggaan naar de app.</p>"));
-  } else {
-    exchange.html(page("Geannuleerd", "<p id=\"status\">Het inloggen is geannuleerd. Je kunt dit venster sluiten.</p>"));
-  }
+void showClosingPage(const PageTexts& text, Exchange& exchange, bool done) {
+  exchange.html(page(text, text(done ? "DONE_TITLE" : "CANCELLED_TITLE"),
+                     "<p id=\"status\">" + escaped(text(done ? "DONE_BODY" : "CANCELLED_BODY")) + "</p>"));
 }
 
-void showSignInPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
+void showSignInPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
-  exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, {})));
+  exchange.html(page(text, text(create ? "CREATE_TITLE" : "SIGN_IN_TITLE"), form(text, wait, create, {})));
 }
 
-void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
+void signInFromPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
   std::string uid;
   try {
@@ -199,7 +213,7 @@ void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
       uid = signIn.verifyPassword(email, password);
     }
   } catch (const backend::BackendError& error) {
-    exchange.html(page(create ? "Lokaal account aanmaken" : "Inloggen", form(wait, create, messageFor(error))));
+    exchange.html(page(text, text(create ? "CREATE_TITLE" : "SIGN_IN_TITLE"), form(text, wait, create, messageFor(text, error))));
     return;
   }
   const std::string code = signIn.issueCode(uid, wait.challenge);
@@ -318,6 +332,7 @@ std::string LocalCompanionServer::beginSignIn(const CompanionSignIn& signIn) {
     port_ = held->second;
   }
   attempt_ = signIn;
+  language_ = signIn.language;
   secret_ = randomSecret();
   phase_ = Phase::open;
   serving_ = true;
@@ -451,6 +466,10 @@ void LocalCompanionServer::refuseAll(const std::string& problem) {
 int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* request, CorvaneCompanionAnswer* reply) {
   auto& server = *static_cast<LocalCompanionServer*>(self);
   Exchange exchange(*server.table_, *request, reply);
+  const PageTexts text([&server] {
+    std::lock_guard lock(server.mutex_);
+    return server.language_;
+  }());
   // Nothing may leave through the library's C frames.
   try {
     exchange.header("Cache-Control", "no-store");
@@ -463,7 +482,7 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     const std::string own = server.origin();
     if (exchange.host() != own.substr(std::string_view("http://").size()) ||
         (!exchange.origin().empty() && exchange.origin() != own)) {
-      refuse(exchange, 403);
+      refuse(text, exchange, 403);
       return 1;
     }
     const bool get = exchange.method() == "GET" || exchange.method() == "HEAD";
@@ -474,7 +493,7 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     if (exchange.path() != "/desktop-koppelen") return 0;
     const std::string status = exchange.param("status");
     if (get && (status == "done" || status == "cancelled")) {
-      showClosingPage(exchange, status == "done");
+      showClosingPage(text, exchange, status == "done");
       std::lock_guard lock(server.mutex_);
       // The browser has come back from the app: listening ends here.
       if (server.phase_ == Phase::closing) {
@@ -495,15 +514,15 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     // A form is sent by the browser with its origin; one without is not
     // the page's own.
     if (!get && exchange.origin().empty()) {
-      refuse(exchange, 403);
+      refuse(text, exchange, 403);
       return 1;
     }
-    const auto wait = waitOf(exchange, expected, secret);
+    const auto wait = waitOf(text, exchange, expected, secret);
     if (!wait) return 1;
     if (get) {
-      showSignInPage(server.signIn_, exchange, *wait);
+      showSignInPage(text, server.signIn_, exchange, *wait);
     } else {
-      signInFromPage(server.signIn_, exchange, *wait);
+      signInFromPage(text, server.signIn_, exchange, *wait);
     }
   } catch (...) {
     exchange.status(500);

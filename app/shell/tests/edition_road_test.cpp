@@ -8,6 +8,14 @@
 // pupils or its teachers.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -44,8 +52,28 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
   EditionRoadTest() {
     testing::addLocalModelRoutes(models);
     foundation::SettingsStore(temp.path() / "config" / "settings.json").set("native.language", core::JSONValue(language()));
-    app = std::make_unique<testing::RoadApp>(temp.path(), models.baseUrl());
+    app = std::make_unique<testing::RoadApp>(temp.path(), models.baseUrl(), [this](CorvaneApplication::Options& options) {
+      // The system browser: the address the app opens.
+      options.openURL = [this](const std::string& url) {
+        std::lock_guard lock(openedMutex);
+        opened.push_back(url);
+        return true;
+      };
+    });
     app->chooseWorkFolder(temp.path() / "work");
+  }
+
+  std::string lastOpened() {
+    std::lock_guard lock(openedMutex);
+    return opened.empty() ? std::string() : opened.back();
+  }
+
+  // The body of a GET of `url` as a browser gets it.
+  QString fetched(const QString& url) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) return {};
+    return QString::fromUtf8(reply->readAll());
   }
 
   std::string language() const { return GetParam(); }
@@ -93,6 +121,8 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
   }
 
+  std::mutex openedMutex;
+  std::vector<std::string> opened;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
@@ -206,6 +236,30 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(empty, nullptr);
   expectNoSchoolWords("the empty transcription list", empty->property("text").toString());
   (void)app->harness->screenshot(QString("edition-%1-transcription-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+}
+
+// The browser road of a fresh installation: the page that makes the local
+// account speaks the interface language and names the edition.
+TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
+  const auto edition = foundation::currentDesktopBrand();
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("browserButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lastOpened().empty(); }, 10000));
+  const QString page = fetched(QString::fromStdString(lastOpened()));
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_TRUE(page.contains(QString("<html lang=\"%1\">").arg(GetParam()))) << page.toStdString();
+  const QString product = QString::fromUtf8(foundation::appTitle(edition).data());
+  EXPECT_TRUE(page.contains("<title>" + text("LOCAL_SIGN_IN.CREATE_TITLE") + " – " + product + "</title>"))
+      << page.toStdString();
+  for (const char* key : {"LOCAL_SIGN_IN.CREATE_INTRO", "LOCAL_SIGN_IN.NAME", "LOCAL_SIGN_IN.PASSWORD",
+                          "LOCAL_SIGN_IN.CREATE_BUTTON", "LOCAL_SIGN_IN.CANCEL"})
+    EXPECT_TRUE(page.contains(text(key).toHtmlEscaped())) << key << ": " << page.toStdString();
+  EXPECT_TRUE(page.contains(product)) << page.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditionRoadTest, ::testing::Values("nl", "en"));
