@@ -201,6 +201,40 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   EXPECT_TRUE(cells.contains("de Vries")) << cells.join(", ").toStdString();
   (void)app->harness->screenshot(QString("edition-%1-employees-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
+  // The features: students have none of their own outside the school
+  // edition. The prompts: the seeded location's level is a location.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_features"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_features")));
+  QQuickItem* features = app->waitShown("featuresScreen");
+  ASSERT_NE(features, nullptr);
+  ASSERT_FALSE(shownWithPrefix(features, "feature_medewerker_").empty() &&
+               !QTest::qWaitFor([&] { return !shownWithPrefix(features, "feature_medewerker_").empty(); }, 10000));
+  EXPECT_EQ(app->shown("featuresStudents"), nullptr);
+  EXPECT_TRUE(shownWithPrefix(features, "feature_leerling_").empty());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_prompts"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_prompts")));
+  QQuickItem* prompts = app->waitShown("adminPromptsScreen");
+  ASSERT_NE(prompts, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownWithPrefix(prompts, "adminPromptsRow_").size() >= 2; }, 10000));
+  for (QQuickItem* row : shownWithPrefix(prompts, "adminPromptsRow_")) {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->inherits("QQuickLabel")) expectNoSchoolWords(row->objectName(), item->property("text").toString());
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(row);
+  }
+
+  // The environments: the environment counts its locations, not schools.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_omgeving"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_omgeving")));
+  QQuickItem* counts = app->waitShown("adminTenantCounts_lokaal");
+  ASSERT_NE(counts, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
+  expectNoSchoolWords("the environment's figures", counts->property("text").toString());
+
   // The account: the installation's account is an employee, an
   // administrator and a board administrator, at the seeded branch.
   app->workspace->navigate("account");
