@@ -64,7 +64,7 @@ class PageTexts {
   explicit PageTexts(std::string language) : language_(std::move(language)) {}
   const std::string& language() const { return language_; }
   std::string operator()(std::string_view key, const TextParams& params = {}) const {
-    return TranslationCatalogs::shared().text("LOCAL_SIGN_IN." + std::string(key), language_, params);
+    return TranslationCatalogs::shared().text(key, language_, params);
   }
 
  private:
@@ -73,7 +73,7 @@ class PageTexts {
 
 std::string page(const PageTexts& text, const std::string& title, const std::string& body) {
   return "<!doctype html><html lang=\"" + escaped(text.language()) + "\"><head><meta charset=\"utf-8\"><title>" +
-         escaped(text("DOCUMENT_TITLE", {{"title", title}})) +
+         escaped(text("LOCAL_SIGN_IN.DOCUMENT_TITLE", {{"title", title}})) +
          "</title><style>body{font-family:sans-serif;background:#E3F2FD;margin:0;padding:48px}"
          "main{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:24px;"
          "box-shadow:0 8px 18px rgba(0,0,0,.08)}label{display:block;margin:12px 0 4px}"
@@ -93,7 +93,7 @@ struct Wait {
 std::string form(const PageTexts& text, const Wait& wait, bool create, const std::string& error) {
   std::string body;
   if (!error.empty()) body += "<p class=\"error\" id=\"error\">" + escaped(error) + "</p>";
-  body += "<p>" + escaped(text(create ? "CREATE_INTRO" : "SIGN_IN_INTRO")) + "</p>";
+  body += "<p>" + escaped(text(create ? "LOCAL_SIGN_IN.CREATE_INTRO" : "LOCAL_SIGN_IN.SIGN_IN_INTRO")) + "</p>";
   body += "<form method=\"post\" action=\"/desktop-koppelen\" id=\"signin\">";
   body += "<input type=\"hidden\" name=\"port\" value=\"" + escaped(wait.port) + "\">";
   body += "<input type=\"hidden\" name=\"state\" value=\"" + escaped(wait.state) + "\">";
@@ -101,15 +101,15 @@ std::string form(const PageTexts& text, const Wait& wait, bool create, const std
   body += "<input type=\"hidden\" name=\"tenant\" value=\"" + escaped(wait.tenant) + "\">";
   body += "<input type=\"hidden\" name=\"secret\" value=\"" + escaped(wait.secret) + "\">";
   if (create)
-    body += "<label for=\"name\">" + escaped(text("NAME")) + "</label><input id=\"name\" name=\"name\" required>";
-  body += "<label for=\"email\">" + escaped(text("EMAIL")) +
+    body += "<label for=\"name\">" + escaped(text("LOCAL_SIGN_IN.NAME")) + "</label><input id=\"name\" name=\"name\" required>";
+  body += "<label for=\"email\">" + escaped(text("LOCAL_SIGN_IN.EMAIL")) +
           "</label><input id=\"email\" name=\"email\" type=\"email\" required>";
-  body += "<label for=\"password\">" + escaped(text("PASSWORD")) +
+  body += "<label for=\"password\">" + escaped(text("LOCAL_SIGN_IN.PASSWORD")) +
           "</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
-  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(text(create ? "CREATE_BUTTON" : "SIGN_IN_BUTTON")) +
+  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(text(create ? "LOCAL_SIGN_IN.CREATE_BUTTON" : "LOCAL_SIGN_IN.SIGN_IN_BUTTON")) +
           "</button></form>";
   body += "<p><a id=\"cancel\" href=\"http://127.0.0.1:" + escaped(wait.port) + "/callback?state=" + escaped(wait.state) +
-          "\">" + escaped(text("CANCEL")) + "</a></p>";
+          "\">" + escaped(text("LOCAL_SIGN_IN.CANCEL")) + "</a></p>";
   return body;
 }
 
@@ -145,12 +145,12 @@ class Exchange {
 
 std::string messageFor(const PageTexts& text, const backend::BackendError& error) {
   switch (error.code()) {
-    case backend::BackendErrorCode::alreadyExists: return text("ERRORS.EXISTS");
-    case backend::BackendErrorCode::invalidArgument: return text("ERRORS.INVALID");
-    case backend::BackendErrorCode::unauthenticated: return text("ERRORS.WRONG_PASSWORD");
-    case backend::BackendErrorCode::permissionDenied: return text("ERRORS.DISABLED");
-    case backend::BackendErrorCode::resourceExhausted: return text("ERRORS.TOO_MANY_ATTEMPTS");
-    default: return text("ERRORS.FAILED");
+    case backend::BackendErrorCode::alreadyExists: return text("LOCAL_SIGN_IN.ERRORS.EXISTS");
+    case backend::BackendErrorCode::invalidArgument: return text("LOCAL_SIGN_IN.ERRORS.INVALID");
+    case backend::BackendErrorCode::unauthenticated: return text("LOCAL_SIGN_IN.ERRORS.WRONG_PASSWORD");
+    case backend::BackendErrorCode::permissionDenied: return text("LOCAL_SIGN_IN.ERRORS.DISABLED");
+    case backend::BackendErrorCode::resourceExhausted: return text("LOCAL_SIGN_IN.ERRORS.TOO_MANY_ATTEMPTS");
+    default: return text("LOCAL_SIGN_IN.ERRORS.FAILED");
   }
 }
 
@@ -160,7 +160,7 @@ bool sameSecret(std::string_view a, std::string_view b) {
 
 void refuse(const PageTexts& text, Exchange& exchange, int status) {
   exchange.status(status);
-  exchange.html(page(text, text("INVALID_TITLE"), "<p>" + escaped(text("INVALID_BODY")) + "</p>"));
+  exchange.html(page(text, text("LOCAL_SIGN_IN.INVALID_TITLE"), "<p>" + escaped(text("LOCAL_SIGN_IN.INVALID_BODY")) + "</p>"));
 }
 
 // The app's wait from the request; nothing, with a 400 answer, when its
@@ -191,13 +191,13 @@ std::optional<Wait> waitOf(const PageTexts& text, Exchange& exchange, const std:
 }
 
 void showClosingPage(const PageTexts& text, Exchange& exchange, bool done) {
-  exchange.html(page(text, text(done ? "DONE_TITLE" : "CANCELLED_TITLE"),
-                     "<p id=\"status\">" + escaped(text(done ? "DONE_BODY" : "CANCELLED_BODY")) + "</p>"));
+  exchange.html(page(text, text(done ? "LOCAL_SIGN_IN.DONE_TITLE" : "LOCAL_SIGN_IN.CANCELLED_TITLE"),
+                     "<p id=\"status\">" + escaped(text(done ? "LOCAL_SIGN_IN.DONE_BODY" : "LOCAL_SIGN_IN.CANCELLED_BODY")) + "</p>"));
 }
 
 void showSignInPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
-  exchange.html(page(text, text(create ? "CREATE_TITLE" : "SIGN_IN_TITLE"), form(text, wait, create, {})));
+  exchange.html(page(text, text(create ? "LOCAL_SIGN_IN.CREATE_TITLE" : "LOCAL_SIGN_IN.SIGN_IN_TITLE"), form(text, wait, create, {})));
 }
 
 void signInFromPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
@@ -213,7 +213,7 @@ void signInFromPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchan
       uid = signIn.verifyPassword(email, password);
     }
   } catch (const backend::BackendError& error) {
-    exchange.html(page(text, text(create ? "CREATE_TITLE" : "SIGN_IN_TITLE"), form(text, wait, create, messageFor(text, error))));
+    exchange.html(page(text, text(create ? "LOCAL_SIGN_IN.CREATE_TITLE" : "LOCAL_SIGN_IN.SIGN_IN_TITLE"), form(text, wait, create, messageFor(text, error))));
     return;
   }
   const std::string code = signIn.issueCode(uid, wait.challenge);

@@ -235,6 +235,22 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
   expectNoSchoolWords("the environment's figures", counts->property("text").toString());
 
+  // The branding: locations, not schools, may have their own. The
+  // warning before first use: colleagues and customers, not pupils.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_branding"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_branding")));
+  QQuickItem* allowBranding = app->waitShown("brandingAllowSchools");
+  ASSERT_NE(allowBranding, nullptr);
+  expectNoSchoolWords("the branding's switch", allowBranding->property("text").toString());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_waarschuwingen"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_waarschuwingen")));
+  QQuickItem* warning = app->waitShown("adminOnboardingText_medewerker");
+  ASSERT_NE(warning, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->property("text").toString().isEmpty(); }, 10000));
+  expectNoSchoolWords("the employees' warning", warning->property("text").toString());
+
   // The account: the installation's account is an employee, an
   // administrator and a board administrator, at the seeded branch.
   app->workspace->navigate("account");
