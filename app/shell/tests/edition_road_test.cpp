@@ -251,6 +251,20 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->property("text").toString().isEmpty(); }, 10000));
   expectNoSchoolWords("the employees' warning", warning->property("text").toString());
 
+  // The accounts: every button of the bar shows whole, above the table.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_accounts"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_accounts")));
+  QQuickItem* accountsHeader = app->waitShown("accountsHeader");
+  ASSERT_NE(accountsHeader, nullptr);
+  for (const char* button : {"accountsStatistics", "accountsExport", "accountsActions", "accountsRefresh"}) {
+    app->expectInside(button, app->harness->window()->contentItem());
+    QQuickItem* item = app->shown(button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LE(item->mapToScene(QPointF(0, item->height())).y(), accountsHeader->mapToScene(QPointF(0, 0)).y())
+        << button << " lies under the table";
+  }
+
   // The account: the installation's account is an employee, an
   // administrator and a board administrator, at the seeded branch.
   app->workspace->navigate("account");

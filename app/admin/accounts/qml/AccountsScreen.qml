@@ -61,15 +61,22 @@ Item {
     }
 
     ColumnLayout {
+        id: page
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.bottomMargin: 16
         spacing: 8
 
-        RowLayout {
+        // The search and the buttons on one line; in a window too narrow
+        // for that the buttons go to a line of their own, right-aligned.
+        GridLayout {
+            readonly property real buttonsWidth: statisticsButton.implicitWidth + exportButton.implicitWidth
+                                                 + actionsButton.implicitWidth + refreshButton.implicitWidth + 3 * 8
             Layout.fillWidth: true
-            spacing: 8
+            columns: page.width >= 280 + columnSpacing + buttonsWidth ? 2 : 1
+            columnSpacing: 8
+            rowSpacing: 8
 
             TextField {
                 objectName: "accountsSearch"
@@ -78,37 +85,46 @@ Item {
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
             }
-            Item {
+            RowLayout {
+                objectName: "accountsButtons"
                 Layout.fillWidth: true
-            }
-            Button {
-                objectName: "accountsStatistics"
-                text: root.t("COMMON.SESSION_STATISTICS")
-                ToolTip.visible: hovered
-                ToolTip.text: text
-                onClicked: root.model.openStatistics("")
-            }
-            Button {
-                objectName: "accountsExport"
-                text: root.t("MESSAGE.EXPORT")
-                ToolTip.visible: hovered
-                ToolTip.text: text
-                onClicked: root.model.openBulk()
-            }
-            Button {
-                objectName: "accountsActions"
-                text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
-                ToolTip.visible: hovered
-                ToolTip.text: text
-                enabled: root.model !== null && root.model.selectedCount > 0
-                onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
-            }
-            Button {
-                objectName: "accountsRefresh"
-                text: root.t("COMMON.REFRESH")
-                ToolTip.visible: hovered
-                ToolTip.text: text
-                onClicked: root.model.load()
+                spacing: 8
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    id: statisticsButton
+                    objectName: "accountsStatistics"
+                    text: root.t("COMMON.SESSION_STATISTICS")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.openStatistics("")
+                }
+                Button {
+                    id: exportButton
+                    objectName: "accountsExport"
+                    text: root.t("MESSAGE.EXPORT")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.openBulk()
+                }
+                Button {
+                    id: actionsButton
+                    objectName: "accountsActions"
+                    text: root.t("SHARED.ACCOUNTS.ACTIONS.ACTIONS_LABEL")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    enabled: root.model !== null && root.model.selectedCount > 0
+                    onClicked: root.openMenu(root.model.idsFor(-1), this, 0, height)
+                }
+                Button {
+                    id: refreshButton
+                    objectName: "accountsRefresh"
+                    text: root.t("COMMON.REFRESH")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    onClicked: root.model.load()
+                }
             }
         }
 
