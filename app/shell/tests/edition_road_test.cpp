@@ -251,6 +251,20 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->property("text").toString().isEmpty(); }, 10000));
   expectNoSchoolWords("the employees' warning", warning->property("text").toString());
 
+  // The personal data filter: its examples are no school's.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_pii"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_pii")));
+  QQuickItem* pii = app->waitShown("piiScreen");
+  ASSERT_NE(pii, nullptr);
+  app->harness->settle(300);
+  std::function<void(QQuickItem*)> readPii = [&](QQuickItem* item) {
+    if (item->isVisible() && item->inherits("QQuickLabel"))
+      expectNoSchoolWords("the personal data filter", item->property("text").toString());
+    for (QQuickItem* child : item->childItems()) readPii(child);
+  };
+  readPii(pii);
+
   // The accounts: every button of the bar shows whole, above the table.
   ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
   ASSERT_NE(app->waitShown("adminTile_accounts"), nullptr);
