@@ -265,6 +265,21 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   };
   readPii(pii);
 
+  // The chat report filters by location, not by school.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_chatberichten"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_chatberichten")));
+  QQuickItem* reportSchool = app->waitShown("chatReportSchool");
+  ASSERT_NE(reportSchool, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reportSchool->property("displayText").toString().isEmpty(); }, 10000));
+  expectNoSchoolWords("the chat report's filter", reportSchool->property("displayText").toString());
+  std::function<void(QQuickItem*)> readFilters = [&](QQuickItem* item) {
+    if (item->isVisible() && item->inherits("QQuickLabel"))
+      expectNoSchoolWords("the chat report's filter row", item->property("text").toString());
+    for (QQuickItem* child : item->childItems()) readFilters(child);
+  };
+  readFilters(reportSchool->parentItem());
+
   // The accounts: every button of the bar shows whole, above the table.
   ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
   ASSERT_NE(app->waitShown("adminTile_accounts"), nullptr);
