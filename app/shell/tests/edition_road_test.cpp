@@ -265,6 +265,19 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   };
   readPii(pii);
 
+  // The central knowledge base: its title stays clear of its buttons.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_documentatie"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_documentatie")));
+  QQuickItem* knowledgeTitle = app->waitShown("centralKnowledgeTitle");
+  ASSERT_NE(knowledgeTitle, nullptr);
+  QQuickItem* knowledgeAdd = app->waitShown("centralKnowledgeAdd");
+  ASSERT_NE(knowledgeAdd, nullptr);
+  (void)QQuickTest::qWaitForPolish(app->harness->window(), 5000);
+  EXPECT_LE(knowledgeTitle->mapToScene(QPointF(knowledgeTitle->property("contentWidth").toReal(), 0)).x(),
+            knowledgeAdd->mapToScene(QPointF(0, 0)).x())
+      << "the title runs under the buttons";
+
   // The chat report filters by location, not by school.
   ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
   ASSERT_NE(app->waitShown("adminTile_chatberichten"), nullptr);
