@@ -1,10 +1,29 @@
 # Editions and backend configuration, edition constants and brand policy,
 # localisation, the build's application info and the settings store.
+set(CORVANE_FOUNDATION_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR} CACHE INTERNAL "The foundation module's sources")
 set(CORVANE_EDITION "school" CACHE STRING "Edition written into the application info: school, corporate or public")
 set(CORVANE_BUNDLE_ID "org.corvane.desktop" CACHE STRING "Bundle identifier written into the application info")
 set(CORVANE_BUILD_NUMBER "0" CACHE STRING "Build number written into the application info")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/src/app_info_values.cpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/app_info_values.cpp @ONLY)
+# The values are one object of their own (never batched into a unity
+# source), so a program built as another edition can bring its own.
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/app_info_values.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# corvane_edition_build(<target> <edition>)
+# Builds <target> (a program) as the packaged build of <edition> ("school",
+# "corporate" or "public"): it carries the application information such a
+# build is configured with, and the linker takes those values instead of
+# this build's own.
+function(corvane_edition_build target edition)
+  set(CORVANE_EDITION ${edition})
+  set(values ${CMAKE_BINARY_DIR}/foundation/generated/app_info_values_${edition}.cpp)
+  configure_file(${CORVANE_FOUNDATION_SOURCE_DIR}/src/app_info_values.cpp.in ${values} @ONLY)
+  target_sources(${target} PRIVATE ${values})
+  target_include_directories(${target} PRIVATE ${CORVANE_FOUNDATION_SOURCE_DIR}/src)
+  set_source_files_properties(${values} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
 
 list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_BINARY_DIR}/generated/app_info_values.cpp

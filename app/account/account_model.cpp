@@ -114,7 +114,7 @@ QVariantMap AccountModel::profile() const {
 }
 
 std::vector<std::string> AccountModel::roleTextKeys() const {
-  return account::roleTextKeys(context_.roles(), context_.isDocent(), services_.edition);
+  return app::session::roleTextKeys(context_.roles(), context_.isDocent(), services_.edition);
 }
 
 QStringList AccountModel::roleTextKeyList() const {

@@ -7,10 +7,6 @@
 namespace corvane::account {
 namespace {
 
-bool has(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 const std::string* textField(const backend::DocumentData& record, std::string_view key) {
   const auto it = record.find(key);
   return it == record.end() ? nullptr : it->second.stringValue();
@@ -48,18 +44,6 @@ std::string_view migrationOptionLabelKey(std::string_view option) noexcept {
 
 bool canUnlink(const std::set<std::string>& providers, std::string_view provider) {
   return provider != kPasswordProvider && providers.contains(std::string(provider)) && providers.size() > 1;
-}
-
-std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, bool isDocent,
-                                      foundation::DesktopBrand edition) {
-  std::vector<std::string> keys;
-  if (has(roles, "leerling") && edition == foundation::DesktopBrand::school)
-    keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
-  if (has(roles, "medewerker"))
-    keys.emplace_back(isDocent ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
-  if (has(roles, "admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
-  if (has(roles, "badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
-  return keys;
 }
 
 School schoolFromRecord(const std::string& id, const backend::DocumentData& record) {

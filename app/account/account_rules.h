@@ -35,11 +35,6 @@ inline constexpr std::array<std::string_view, 3> kListedProviders = {kPasswordPr
 // A provider other than "password" that is linked, while another one is too.
 bool canUnlink(const std::set<std::string>& providers, std::string_view provider);
 
-// The localisation keys of the user's roles, in fixed order; the student
-// key only in the school edition.
-std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, bool isDocent,
-                                      foundation::DesktopBrand edition);
-
 // A school the user may choose as main location.
 struct School {
   std::string id;

@@ -23,6 +23,7 @@ workspace::AreaInstall installRecording(const workspace::SignedInServices& servi
   setup.ownerSignedIn = app::session::ownerSignedInCheck(services.backend->backend().auth(), *services.settings,
                                                          {context.uid, context.tenant.tenantId});
   setup.schoolId = context.session.schoolID.value_or("");
+  setup.edition = services.brand;
   setup.projectId = services.localKeys.projectId;
   setup.texts = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
   setup.languagePreference = [accountSetting = services.accountSetting] { return accountSetting("languagePreference"); };

@@ -45,6 +45,7 @@ TranscriptionModel* makeTranscriptionModel(RecordingSetup setup, QObject* parent
   services.context = setup.context;
   services.ownerSignedIn = setup.ownerSignedIn;
   services.schoolId = setup.schoolId;
+  services.edition = setup.edition;
   services.projectId = setup.projectId;
   services.texts = setup.texts;
   services.languagePreference = setup.languagePreference;

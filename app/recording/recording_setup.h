@@ -22,6 +22,7 @@ struct RecordingSetup {
   // The user and sign-in tenant check (session::ownerSignedInCheck).
   std::function<bool()> ownerSignedIn;
   std::string schoolId;
+  foundation::DesktopBrand edition = foundation::DesktopBrand::school;
   std::string projectId;
   std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;
   std::function<std::optional<std::string>()> languagePreference;

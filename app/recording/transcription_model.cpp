@@ -105,6 +105,19 @@ bool TranscriptionModel::isBusy() const {
   return recorder_.isRecording() || isStarting_ || generatingMinutes_ || improving_ || exporting_;
 }
 
+QString TranscriptionModel::historyDescriptionKey() const {
+  return services_.edition == foundation::DesktopBrand::school
+             ? QStringLiteral("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION")
+             : QStringLiteral("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION_ORGANISATIE");
+}
+
+QString TranscriptionModel::contextTextKey(const QString& context, bool description) const {
+  QString key = QStringLiteral("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT.") + context.toUpper();
+  if (context == QStringLiteral("lecture") && services_.edition != foundation::DesktopBrand::school)
+    key += QStringLiteral("_ORGANISATIE");
+  return description ? key + QStringLiteral("_DESC") : key;
+}
+
 QString TranscriptionModel::text(const QString& key, const QVariantMap& params) const {
   if (params.isEmpty() || !services_.texts) return QString::fromStdString(lookup(key.toStdString()));
   foundation::TextParams values;

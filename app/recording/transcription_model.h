@@ -18,6 +18,7 @@
 
 #include "corvane/backend/backend.h"
 #include "corvane/backend/listener_registration.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/signed_in_context.h"
@@ -99,6 +100,8 @@ class TranscriptionModel final : public QObject {
     // is, and no recording is uploaded or completed.
     std::function<bool()> ownerSignedIn;
     std::string schoolId;
+    // The edition, whose words the screen speaks (a lesson is a school's).
+    foundation::DesktopBrand edition = foundation::DesktopBrand::school;
     std::string projectId;
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> texts;
     // The transcription language: the user's stored preference (an empty
@@ -178,6 +181,12 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE QVariantList segmentsOf(const QString& transcriptId) const;
   // The catalogue text of a key, for the views.
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  // The catalogue keys of the edition's texts: what an empty history says
+  // can be recorded, and a recording context's ("single_speaker",
+  // "meeting", "lecture") name or description. A lecture outside the
+  // school edition is a presentation, not a lesson.
+  Q_INVOKABLE QString historyDescriptionKey() const;
+  Q_INVOKABLE QString contextTextKey(const QString& context, bool description) const;
 
   // The first showing of the screen: recovery once, the history listener,
   // the local list.

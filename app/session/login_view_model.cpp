@@ -78,6 +78,7 @@ bool LoginViewModel::offersEmailLink() const { return login_rules::offersEmailLi
 bool LoginViewModel::canSubmit() const {
   return login_rules::canSubmitPassword(toStdString(email_), toStdString(password_));
 }
+QString LoginViewModel::searchPromptKey() const { return toQString(login_rules::searchPromptKey(brand_)); }
 QString LoginViewModel::productName() const { return toQString(brand_.appTitle()); }
 QString LoginViewModel::tint() const { return toQString(login_rules::editionTint(brand_)); }
 QString LoginViewModel::language() const { return toQString(l10n_.language()); }

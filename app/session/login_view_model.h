@@ -51,6 +51,8 @@ class LoginViewModel final : public QObject {
   Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY stateChanged)
   Q_PROPERTY(bool canRequestReset READ canRequestReset NOTIFY stateChanged)
   Q_PROPERTY(QString productName READ productName CONSTANT)
+  // The text key of the environment search's prompt in this edition.
+  Q_PROPERTY(QString searchPromptKey READ searchPromptKey CONSTANT)
   Q_PROPERTY(QString tint READ tint CONSTANT)
   Q_PROPERTY(QString language READ language NOTIFY languageChanged)
   Q_PROPERTY(QVariantList languages READ languages CONSTANT)
@@ -74,6 +76,7 @@ class LoginViewModel final : public QObject {
   int listHeight() const;
   bool showsSearchHint() const;
   QString heading() const;
+  QString searchPromptKey() const;
   bool showsPasswordForm() const;
   bool offersEmailLink() const;
   bool canSubmit() const;

@@ -45,6 +45,11 @@ std::string_view headingKey(bool hasSelection, foundation::NativeBrand brand) {
   return brand.brandCase() == foundation::NativeBrand::Case::school ? "LOGIN.LOGIN_WITH_SCHOOL_ACCOUNT" : "LOGIN.LOGIN_WITH_WORK_ACCOUNT";
 }
 
+std::string_view searchPromptKey(foundation::NativeBrand brand) {
+  return brand.brandCase() == foundation::NativeBrand::Case::school ? "LOGIN.SELECT_ENVIRONMENT"
+                                                                     : "LOGIN.SELECT_ORGANIZATION";
+}
+
 bool canSubmitPassword(std::string_view email, std::string_view password) {
   return !email.empty() && graphemeCount(password) >= 6;
 }

@@ -27,6 +27,9 @@ std::vector<LoginTenant> filteredTenants(const std::vector<LoginTenant>& visible
 bool showsSearchHint(std::string_view search, foundation::NativeBrand brand);
 int listHeight(std::size_t matches);
 std::string_view headingKey(bool hasSelection, foundation::NativeBrand brand);
+// The key of the environment search's prompt: the school edition looks for
+// a school or an organisation, the others for an organisation.
+std::string_view searchPromptKey(foundation::NativeBrand brand);
 // The sign-in button and Return: an e-mail of any length but zero and a
 // password of at least six user-perceived characters.
 bool canSubmitPassword(std::string_view email, std::string_view password);

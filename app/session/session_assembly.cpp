@@ -46,9 +46,10 @@ SessionAssembly::SessionAssembly(Options options) : options_(std::move(options))
   if (companion_) {
     // The local sign-in page listens only while the app's own sign-in is
     // under way, and takes only that sign-in's form.
-    browser.pageWaitBegins = [companion = companion_.get()](int port, const std::string& state,
-                                                            const std::string& challenge) {
-      std::string secret = companion->beginSignIn(foundation::CompanionSignIn{port, state, challenge});
+    browser.pageWaitBegins = [companion = companion_.get(), language = options_.language](
+                                 int port, const std::string& state, const std::string& challenge) {
+      std::string secret = companion->beginSignIn(
+          foundation::CompanionSignIn{port, state, challenge, language ? language() : std::string("nl")});
       return BrowserLoginServer::Services::PageWait{companion->origin(), std::move(secret)};
     };
     browser.pageWaitEnds = [companion = companion_.get()](bool closingPageFollows) {

@@ -28,6 +28,8 @@ class SessionAssembly {
     std::function<bool(const std::string& url)> openURL;
     std::function<void()> activate;
     std::function<std::string(std::string_view key, const foundation::TextParams& params)> text;
+    // The interface language, which the local sign-in page speaks too; unset: Dutch.
+    std::function<std::string()> language;
     std::function<LoginMessageEnvironment()> messageEnvironment;
     foundation::NativeBrand brand = foundation::NativeBrand::current();
     std::chrono::seconds browserTimeout{300};

@@ -28,6 +28,7 @@ std::unique_ptr<PreparedSession> SessionHost::prepare(const Options& options) {
   assembly.text = [l10n](std::string_view key, const foundation::TextParams& params) {
     return l10n != nullptr ? l10n->text(key, params) : foundation::L10n::localized(key, params);
   };
+  assembly.language = [l10n] { return l10n != nullptr ? l10n->language() : std::string("nl"); };
   foundation::SettingsStore* settings = options.settings;
   assembly.messageEnvironment = [settings] { return LoginMessageEnvironment::fromProcess(settings); };
   if (options.openURL) {

@@ -79,6 +79,18 @@ bool SignedInContext::isAdministrator() const {
   return containsText(effective, "admin") || containsText(effective, "badmin") || containsText(effective, "super");
 }
 
+std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, bool isDocent,
+                                      foundation::DesktopBrand edition) {
+  const bool school = edition == foundation::DesktopBrand::school;
+  std::vector<std::string> keys;
+  if (containsText(roles, "leerling") && school) keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
+  if (containsText(roles, "medewerker"))
+    keys.emplace_back(isDocent && school ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
+  if (containsText(roles, "admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
+  if (containsText(roles, "badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
+  return keys;
+}
+
 bool SignedInContext::isDocent() const {
   if (!session.profile) return false;
   const auto it = session.profile->find("isDocent");

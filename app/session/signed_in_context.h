@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/signed_in_context.h"
 #include "session/login_identity.h"
 #include "session/login_tenant.h"
@@ -45,6 +46,12 @@ struct SignedInContext {
   // What the record and file stores need of it.
   foundation::SignedInContext foundationContext() const { return {uid, {tenant.tenant}}; }
 };
+
+// The catalogue keys of a user's roles as the account screens name them, in
+// fixed order; the student and the teacher keys only in the school edition
+// (elsewhere a teacher's flag leaves an employee an employee).
+std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, bool isDocent,
+                                      foundation::DesktopBrand edition);
 
 std::string_view roleViewRawValue(SignedInContext::RoleView view) noexcept;
 std::optional<SignedInContext::RoleView> roleViewFromRawValue(std::string_view raw) noexcept;

@@ -59,17 +59,6 @@ std::string shownSettingsTab(const std::optional<std::string>& stored, std::stri
   return "general";
 }
 
-std::vector<std::string> roleLabelKeys(const std::vector<std::string>& roles, bool isDocent) {
-  const auto has = [&](std::string_view role) { return std::find(roles.begin(), roles.end(), role) != roles.end(); };
-  std::vector<std::string> keys;
-  if (has("leerling")) keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
-  if (has("medewerker"))
-    keys.emplace_back(isDocent ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
-  if (has("admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
-  if (has("badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
-  return keys;
-}
-
 SettingsHost::SettingsHost(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
@@ -179,7 +168,8 @@ QVariantMap SettingsHost::account() const {
   if (!context_) return {};
   const auto& c = *context_;
   QStringList roles;
-  for (const std::string& key : roleLabelKeys(c.roles(), c.isDocent())) roles.push_back(QString::fromStdString(key));
+  for (const std::string& key : app::session::roleTextKeys(c.roles(), c.isDocent(), services_.diagnostics.brand))
+    roles.push_back(QString::fromStdString(key));
   return {{"displayName", QString::fromStdString(c.displayName)},
           {"email", QString::fromStdString(c.email)},
           {"initials", QString::fromStdString(c.initials())},

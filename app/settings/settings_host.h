@@ -36,9 +36,6 @@ const std::vector<SettingsTabInfo>& settingsTabs();
 // "general".
 std::string shownSettingsTab(const std::optional<std::string>& stored, std::string_view interfaceMode);
 
-// The label keys of the effective roles, in fixed order, each at most once.
-std::vector<std::string> roleLabelKeys(const std::vector<std::string>& roles, bool isDocent);
-
 // What the settings window shows: the signed-in user's settings model, the
 // tabs of the interface mode and the chosen tab (kept in the preferences
 // under "native.settingsTab"), the account, the machine's own preferences,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "companion/companion_server_table.h"
 #include "corvane/core/base64.h"
@@ -20,6 +21,7 @@
 #include "corvane/backend/backend_error.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::foundation {
 namespace {
@@ -57,12 +59,22 @@ bool isPort(const std::string& value) {
   return port > 0 && port < 65536;
 }
 
-// A text of the page in the interface language.
-std::string pageText(std::string_view key) { return L10n::localized(std::string("LOGIN.LOCAL_PAGE.") + std::string(key)); }
+// The page's texts in one language.
+class PageTexts {
+ public:
+  explicit PageTexts(std::string language) : language_(std::move(language)) {}
+  const std::string& language() const { return language_; }
+  std::string operator()(std::string_view key, const TextParams& params = {}) const {
+    return TranslationCatalogs::shared().text(key, language_, params);
+  }
 
-std::string page(const std::string& title, const std::string& body) {
-  return "<!doctype html><html lang=\"" + escaped(L10n::sharedLanguage()) + "\"><head><meta charset=\"utf-8\"><title>" +
-         escaped(title) +
+ private:
+  std::string language_;
+};
+
+std::string page(const PageTexts& text, const std::string& title, const std::string& body) {
+  return "<!doctype html><html lang=\"" + escaped(text.language()) + "\"><head><meta charset=\"utf-8\"><title>" +
+         escaped(text("LOCAL_SIGN_IN.DOCUMENT_TITLE", {{"title", title}})) +
          "</title><style>body{font-family:sans-serif;background:#E3F2FD;margin:0;padding:48px}"
          "main{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:24px;"
          "box-shadow:0 8px 18px rgba(0,0,0,.08)}label{display:block;margin:12px 0 4px}"
@@ -79,10 +91,10 @@ struct Wait {
   std::string secret;
 };
 
-std::string form(const Wait& wait, bool create, const std::string& error) {
+std::string form(const PageTexts& text, const Wait& wait, bool create, const std::string& error) {
   std::string body;
   if (!error.empty()) body += "<p class=\"error\" id=\"error\">" + escaped(error) + "</p>";
-  body += "<p>" + escaped(pageText(create ? "INTRO_CREATE" : "INTRO_SIGN_IN")) + "</p>";
+  body += "<p>" + escaped(text(create ? "LOCAL_SIGN_IN.CREATE_INTRO" : "LOCAL_SIGN_IN.SIGN_IN_INTRO")) + "</p>";
   body += "<form method=\"post\" action=\"/desktop-koppelen\" id=\"signin\">";
   body += "<input type=\"hidden\" name=\"port\" value=\"" + escaped(wait.port) + "\">";
   body += "<input type=\"hidden\" name=\"state\" value=\"" + escaped(wait.state) + "\">";
@@ -90,15 +102,15 @@ std::string form(const Wait& wait, bool create, const std::string& error) {
   body += "<input type=\"hidden\" name=\"tenant\" value=\"" + escaped(wait.tenant) + "\">";
   body += "<input type=\"hidden\" name=\"secret\" value=\"" + escaped(wait.secret) + "\">";
   if (create)
-    body += "<label for=\"name\">" + escaped(pageText("NAME")) + "</label><input id=\"name\" name=\"name\" required>";
-  body += "<label for=\"email\">" + escaped(pageText("EMAIL")) +
+    body += "<label for=\"name\">" + escaped(text("LOCAL_SIGN_IN.NAME")) + "</label><input id=\"name\" name=\"name\" required>";
+  body += "<label for=\"email\">" + escaped(text("LOCAL_SIGN_IN.EMAIL")) +
           "</label><input id=\"email\" name=\"email\" type=\"email\" required>";
-  body += "<label for=\"password\">" + escaped(pageText("PASSWORD")) +
+  body += "<label for=\"password\">" + escaped(text("LOCAL_SIGN_IN.PASSWORD")) +
           "</label><input id=\"password\" name=\"password\" type=\"password\" minlength=\"6\" required>";
-  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(pageText(create ? "SUBMIT_CREATE" : "SUBMIT_SIGN_IN")) +
+  body += "<button type=\"submit\" id=\"signInButton\">" + escaped(text(create ? "LOCAL_SIGN_IN.CREATE_BUTTON" : "LOCAL_SIGN_IN.SIGN_IN_BUTTON")) +
           "</button></form>";
   body += "<p><a id=\"cancel\" href=\"http://127.0.0.1:" + escaped(wait.port) + "/callback?state=" + escaped(wait.state) +
-          "\">" + escaped(pageText("CANCEL")) + "</a></p>";
+          "\">" + escaped(text("LOCAL_SIGN_IN.CANCEL")) + "</a></p>";
   return body;
 }
 
@@ -132,14 +144,14 @@ class Exchange {
   CorvaneCompanionAnswer* answer_;
 };
 
-std::string messageFor(const backend::BackendError& error) {
+std::string messageFor(const PageTexts& text, const backend::BackendError& error) {
   switch (error.code()) {
-    case backend::BackendErrorCode::alreadyExists: return pageText("ERROR_EXISTS");
-    case backend::BackendErrorCode::invalidArgument: return pageText("ERROR_INVALID");
-    case backend::BackendErrorCode::unauthenticated: return pageText("ERROR_WRONG");
-    case backend::BackendErrorCode::permissionDenied: return pageText("ERROR_DISABLED");
-    case backend::BackendErrorCode::resourceExhausted: return pageText("ERROR_TOO_MANY");
-    default: return pageText("ERROR_GENERIC");
+    case backend::BackendErrorCode::alreadyExists: return text("LOCAL_SIGN_IN.ERRORS.EXISTS");
+    case backend::BackendErrorCode::invalidArgument: return text("LOCAL_SIGN_IN.ERRORS.INVALID");
+    case backend::BackendErrorCode::unauthenticated: return text("LOCAL_SIGN_IN.ERRORS.WRONG_PASSWORD");
+    case backend::BackendErrorCode::permissionDenied: return text("LOCAL_SIGN_IN.ERRORS.DISABLED");
+    case backend::BackendErrorCode::resourceExhausted: return text("LOCAL_SIGN_IN.ERRORS.TOO_MANY_ATTEMPTS");
+    default: return text("LOCAL_SIGN_IN.ERRORS.FAILED");
   }
 }
 
@@ -147,20 +159,20 @@ bool sameSecret(std::string_view a, std::string_view b) {
   return !a.empty() && core::equalInConstantTime(core::byteView(a), core::byteView(b));
 }
 
-void refuse(Exchange& exchange, int status) {
+void refuse(const PageTexts& text, Exchange& exchange, int status) {
   exchange.status(status);
-  exchange.html(page(pageText("INVALID_TITLE"), "<p>" + escaped(pageText("INVALID_BODY")) + "</p>"));
+  exchange.html(page(text, text("LOCAL_SIGN_IN.INVALID_TITLE"), "<p>" + escaped(text("LOCAL_SIGN_IN.INVALID_BODY")) + "</p>"));
 }
 
 // The app's wait from the request; nothing, with a 400 answer, when its
 // values are not of the app's form and a 403 answer when they are not the
 // current sign-in's (`expected`, with its secret) or there is none.
-std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSignIn>& expected,
+std::optional<Wait> waitOf(const PageTexts& text, Exchange& exchange, const std::optional<CompanionSignIn>& expected,
                            const std::string& secret) {
   Wait wait{exchange.param("port"), exchange.param("state"), exchange.param("challenge"), exchange.param("tenant"),
             exchange.param("secret")};
   if (!isPort(wait.port) || !isToken(wait.state) || !isToken(wait.challenge)) {
-    refuse(exchange, 400);
+    refuse(text, exchange, 400);
     return std::nullopt;
   }
   bool own = expected.has_value();
@@ -173,26 +185,23 @@ std::optional<Wait> waitOf(Exchange& exchange, const std::optional<CompanionSign
     own = port && state && challenge && key;
   }
   if (!own) {
-    refuse(exchange, 403);
+    refuse(text, exchange, 403);
     return std::nullopt;
   }
   return wait;
 }
 
-void showClosingPage(Exchange& exchange, bool done) {
-  if (done) {
-    exchange.html(page(pageText("DONE_TITLE"), "<p id=\"status\">" + escaped(pageText("DONE_BODY")) + "</p>"));
-  } else {
-    exchange.html(page(pageText("CANCELLED_TITLE"), "<p id=\"status\">" + escaped(pageText("CANCELLED_BODY")) + "</p>"));
-  }
+void showClosingPage(const PageTexts& text, Exchange& exchange, bool done) {
+  exchange.html(page(text, text(done ? "LOCAL_SIGN_IN.DONE_TITLE" : "LOCAL_SIGN_IN.CANCELLED_TITLE"),
+                     "<p id=\"status\">" + escaped(text(done ? "LOCAL_SIGN_IN.DONE_BODY" : "LOCAL_SIGN_IN.CANCELLED_BODY")) + "</p>"));
 }
 
-void showSignInPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
+void showSignInPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
-  exchange.html(page(pageText(create ? "TITLE_CREATE" : "TITLE_SIGN_IN"), form(wait, create, {})));
+  exchange.html(page(text, text(create ? "LOCAL_SIGN_IN.CREATE_TITLE" : "LOCAL_SIGN_IN.SIGN_IN_TITLE"), form(text, wait, create, {})));
 }
 
-void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
+void signInFromPage(const PageTexts& text, LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
   const bool create = !signIn.hasUsers();
   std::string uid;
   try {
@@ -205,7 +214,7 @@ void signInFromPage(LocalSignIn& signIn, Exchange& exchange, const Wait& wait) {
       uid = signIn.verifyPassword(email, password);
     }
   } catch (const backend::BackendError& error) {
-    exchange.html(page(pageText(create ? "TITLE_CREATE" : "TITLE_SIGN_IN"), form(wait, create, messageFor(error))));
+    exchange.html(page(text, text(create ? "LOCAL_SIGN_IN.CREATE_TITLE" : "LOCAL_SIGN_IN.SIGN_IN_TITLE"), form(text, wait, create, messageFor(text, error))));
     return;
   }
   const std::string code = signIn.issueCode(uid, wait.challenge);
@@ -324,6 +333,7 @@ std::string LocalCompanionServer::beginSignIn(const CompanionSignIn& signIn) {
     port_ = held->second;
   }
   attempt_ = signIn;
+  language_ = signIn.language;
   secret_ = randomSecret();
   phase_ = Phase::open;
   serving_ = true;
@@ -457,6 +467,10 @@ void LocalCompanionServer::refuseAll(const std::string& problem) {
 int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* request, CorvaneCompanionAnswer* reply) {
   auto& server = *static_cast<LocalCompanionServer*>(self);
   Exchange exchange(*server.table_, *request, reply);
+  const PageTexts text([&server] {
+    std::lock_guard lock(server.mutex_);
+    return server.language_;
+  }());
   // Nothing may leave through the library's C frames.
   try {
     exchange.header("Cache-Control", "no-store");
@@ -469,7 +483,7 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     const std::string own = server.origin();
     if (exchange.host() != own.substr(std::string_view("http://").size()) ||
         (!exchange.origin().empty() && exchange.origin() != own)) {
-      refuse(exchange, 403);
+      refuse(text, exchange, 403);
       return 1;
     }
     const bool get = exchange.method() == "GET" || exchange.method() == "HEAD";
@@ -480,7 +494,7 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     if (exchange.path() != "/desktop-koppelen") return 0;
     const std::string status = exchange.param("status");
     if (get && (status == "done" || status == "cancelled")) {
-      showClosingPage(exchange, status == "done");
+      showClosingPage(text, exchange, status == "done");
       std::lock_guard lock(server.mutex_);
       // The browser has come back from the app: listening ends here.
       if (server.phase_ == Phase::closing) {
@@ -501,15 +515,15 @@ int LocalCompanionServer::answer(void* self, const CorvaneCompanionRequest* requ
     // A form is sent by the browser with its origin; one without is not
     // the page's own.
     if (!get && exchange.origin().empty()) {
-      refuse(exchange, 403);
+      refuse(text, exchange, 403);
       return 1;
     }
-    const auto wait = waitOf(exchange, expected, secret);
+    const auto wait = waitOf(text, exchange, expected, secret);
     if (!wait) return 1;
     if (get) {
-      showSignInPage(server.signIn_, exchange, *wait);
+      showSignInPage(text, server.signIn_, exchange, *wait);
     } else {
-      signInFromPage(server.signIn_, exchange, *wait);
+      signInFromPage(text, server.signIn_, exchange, *wait);
     }
   } catch (...) {
     exchange.status(500);

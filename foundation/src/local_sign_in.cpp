@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
@@ -10,6 +12,7 @@
 #include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/desktop_brand.h"
 
 namespace corvane::foundation {
 namespace {
@@ -39,6 +42,21 @@ std::string randomCode() {
     throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "no random bytes");
   return core::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
                             core::Base64Alphabet::urlSafe, core::Base64Padding::unpadded);
+}
+
+// The seeded location of the environment: a school in the school edition,
+// a branch of the organisation in the others.
+std::string_view seededLocationKey() { return currentDesktopBrand() == DesktopBrand::school ? "SCHOOL" : "LOCATION"; }
+
+// A full name as the person records keep it: the first word the first
+// name, the rest (prefixes and all) the last name.
+std::pair<std::string, std::string> nameParts(std::string_view name) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+  const auto gap = std::find_if(name.begin(), name.end(), isBlank);
+  auto rest = std::find_if_not(gap, name.end(), isBlank);
+  return {std::string(name.begin(), gap), std::string(rest, name.end())};
 }
 
 bool sameBytes(std::string_view a, std::string_view b) {
@@ -194,16 +212,20 @@ void LocalSignIn::seed() {
   local.set(DocumentPath("permissies/" + std::string(kPermissionsID)),
             {{"naam", DocumentValue(seedName("ROLE"))}, {"default", defaultRights()}, {"tenant", administeredFolders(true)}});
   local.set(DocumentPath("scholen/" + std::string(kSchoolID)),
-            {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue(seedName("SCHOOL"))}, {"order", DocumentValue(0)}});
+            {{"_fl_meta_", meta("scholen")}, {"naam", DocumentValue(seedName(seededLocationKey()))},
+             {"order", DocumentValue(0)}});
   local.set(DocumentPath("groepen/medewerkers"),
             {{"_fl_meta_", meta("groepen")}, {"naam", DocumentValue(seedName("STAFF_GROUP"))}, {"school", DocumentValue(school)},
              {"order", DocumentValue(0)}, {"medewerkers", DocumentValue(DocumentValue::Array{})}});
-  const std::pair<const char*, const char*> subjects[] = {{"nederlands", "SUBJECT_DUTCH"}, {"wiskunde", "SUBJECT_MATHS"},
-                                                          {"engels", "SUBJECT_ENGLISH"}};
-  int order = 0;
-  for (const auto& [id, name] : subjects)
-    local.set(DocumentPath(std::string("vakken/") + id),
-              {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue(seedName(name))}, {"order", DocumentValue(order++)}});
+  // A school's first subjects; the other editions name their topics themselves.
+  if (currentDesktopBrand() == DesktopBrand::school) {
+    const std::pair<const char*, const char*> subjects[] = {{"nederlands", "SUBJECT_DUTCH"}, {"wiskunde", "SUBJECT_MATHS"},
+                                                            {"engels", "SUBJECT_ENGLISH"}};
+    int order = 0;
+    for (const auto& [id, name] : subjects)
+      local.set(DocumentPath(std::string("vakken/") + id),
+                {{"_fl_meta_", meta("vakken")}, {"naam", DocumentValue(seedName(name))}, {"order", DocumentValue(order++)}});
+  }
   environment.commit(local);
 
   backend::WriteBatch shared;
@@ -255,9 +277,12 @@ std::string LocalSignIn::createAccount(const std::string& name, const std::strin
   const DocumentReference profile{environment.name(), "medewerkers/" + uid};
   const DocumentReference school{environment.name(), "scholen/" + std::string(kSchoolID)};
   backend::WriteBatch local;
+  const auto [firstName, lastName] = nameParts(name);
   local.set(DocumentPath("medewerkers/" + uid),
             {{"_fl_meta_", meta("medewerkers")},
              {"naam", DocumentValue(name)},
+             {"voornaam", DocumentValue(firstName)},
+             {"achternaam", DocumentValue(lastName)},
              {"email", DocumentValue(email)},
              {"isDocent", DocumentValue(true)},
              {"hoofdvestiging", DocumentValue(school)},

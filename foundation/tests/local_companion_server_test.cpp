@@ -311,11 +311,11 @@ TEST_F(CompanionServerTest, TheFirstAccountsPageSpeaksTheInterfaceLanguage) {
     ASSERT_EQ(l10n.language(), language);
     L10n::setShared(&l10n);
     LocalCompanionServer server(*signIn_);
-    const std::string secret = begin(server);
+    const std::string secret = server.beginSignIn(CompanionSignIn{4567, kState, kChallenge, language});
     const core::HttpResponse shown = get(appsPage(server, secret));
     ASSERT_EQ(shown.status, 200) << shown.body;
-    for (const char* key : {"TITLE_CREATE", "INTRO_CREATE", "NAME", "EMAIL", "PASSWORD", "SUBMIT_CREATE", "CANCEL"}) {
-      const std::string text = l10n.text(std::string("LOGIN.LOCAL_PAGE.") + key);
+    for (const char* key : {"CREATE_INTRO", "NAME", "EMAIL", "PASSWORD", "CREATE_BUTTON", "CANCEL"}) {
+      const std::string text = l10n.text(std::string("LOCAL_SIGN_IN.") + key);
       EXPECT_NE(shown.body.find(text.substr(0, text.find('\''))), std::string::npos) << key;
     }
     EXPECT_NE(shown.body.find(std::string("lang=\"") + language + "\""), std::string::npos);
@@ -329,7 +329,7 @@ TEST_F(CompanionServerTest, TheFirstAccountsPageSpeaksTheInterfaceLanguage) {
     post.body = "port=4567&state=" + kState + "&challenge=" + kChallenge + "&secret=" + secret +
                 "&name=Anna&email=geen-adres&password=geheim123";
     const core::HttpResponse refused = http_.send(post);
-    const std::string why = l10n.text("LOGIN.LOCAL_PAGE.ERROR_INVALID");
+    const std::string why = l10n.text("LOCAL_SIGN_IN.ERRORS.INVALID");
     EXPECT_NE(refused.body.find(why.substr(0, why.find('\''))), std::string::npos) << refused.body;
     EXPECT_FALSE(signIn_->hasUsers());
     L10n::setShared(nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "account/account_rules.h"
+#include "session/signed_in_context.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::account {
@@ -28,17 +29,6 @@ TEST(AccountRules, UnlinkingNeedsAnotherMethodAndNeverTakesThePassword) {
       {{"google.com", "apple.com"}, "microsoft.com", false},
   };
   for (const auto& c : cases) EXPECT_EQ(canUnlink(c.providers, c.provider), c.expected) << c.provider;
-}
-
-TEST(AccountRules, RoleKeysFollowAFixedOrderAndTheStudentOnlyInTheSchoolEdition) {
-  const std::vector<std::string> all = {"badmin", "admin", "medewerker", "leerling"};
-  EXPECT_EQ(roleTextKeys(all, true, DesktopBrand::school),
-            (std::vector<std::string>{"SHARED.ACCOUNT.ROLES.LEERLING", "SHARED.ACCOUNT.ROLES.DOCENT",
-                                      "SHARED.ACCOUNT.ROLES.ADMIN", "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN"}));
-  for (DesktopBrand edition : {DesktopBrand::corporate, DesktopBrand::public_})
-    EXPECT_EQ(roleTextKeys({"leerling", "medewerker"}, false, edition),
-              std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER"});
-  EXPECT_TRUE(roleTextKeys({"super"}, false, DesktopBrand::school).empty());
 }
 
 TEST(AccountRules, SchoolsAreTitledByNameAndPlaceAndSortedAsAFileBrowserDoes) {
@@ -142,7 +132,7 @@ TEST(AccountTexts, EveryKeyOfTheScreenHasATextInEachInterfaceLanguage) {
       "SHARED.ACCOUNT.ROLES.MEDEWERKER", "SHARED.ACCOUNT.ROLES_LABEL", "SHARED.ACCOUNT.SEND_LINK",
       "SHARED.ACCOUNT.START_MIGRATION", "SHARED.ACCOUNT.UNLINK", "SHARED.NAVIGATION.ACCOUNT"};
   const std::vector<std::string> roles = {"admin", "badmin", "docent", "leerling", "medewerker"};
-  for (const std::string& key : roleTextKeys(roles, true, foundation::DesktopBrand::school)) keys.push_back(key);
+  for (const std::string& key : corvane::app::session::roleTextKeys(roles, true, foundation::DesktopBrand::school)) keys.push_back(key);
   for (const auto tenant : {"demo", "varuzoruduz", "diduv"}) keys.emplace_back(*migrationSourceLabelKey(tenant));
   for (const auto option : {"profiel", "chats", "bestanden", "assistenten"}) keys.emplace_back(migrationOptionLabelKey(option));
   auto& catalogs = foundation::TranslationCatalogs::shared();

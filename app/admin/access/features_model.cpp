@@ -97,6 +97,10 @@ QVariantList FeaturesModel::employeeRows() const {
 
 QVariantList FeaturesModel::studentRows() const { return rows(studentFeatures, edit_.student, "leerling"); }
 
+bool FeaturesModel::showsStudents() const {
+  return workspace_.setup().edition == foundation::DesktopBrand::school;
+}
+
 bool FeaturesModel::showsDesktop() const { return selectedIsTenant() && limits_.has_value(); }
 
 QVariantList FeaturesModel::desktopRows() const {

@@ -31,6 +31,8 @@ class FeaturesModel final : public AccessLevelScreenModel {
   // "label", "enabled"}], "allowed", "status", "blockedAbove", "note"}]
   Q_PROPERTY(QVariantList employeeRows READ employeeRows NOTIFY changed)
   Q_PROPERTY(QVariantList studentRows READ studentRows NOTIFY changed)
+  // Students have features of their own only in the school edition.
+  Q_PROPERTY(bool showsStudents READ showsStudents CONSTANT)
   Q_PROPERTY(bool showsDesktop READ showsDesktop NOTIFY changed)
   // [{"key", "title", "description", "value", "enabled"}]
   Q_PROPERTY(QVariantList desktopRows READ desktopRows NOTIFY changed)
@@ -46,6 +48,7 @@ class FeaturesModel final : public AccessLevelScreenModel {
   QVariantList employeeRows() const;
   QVariantList studentRows() const;
   bool showsDesktop() const;
+  bool showsStudents() const;
   QVariantList desktopRows() const;
 
   Q_INVOKABLE void load() override;

@@ -59,6 +59,12 @@ BrandingScreenModel::BrandingScreenModel(AdminWorkspace& workspace, std::string 
   load();
 }
 
+QString BrandingScreenModel::allowSchoolBrandingKey() const {
+  return workspace_.setup().edition == foundation::DesktopBrand::school
+             ? QStringLiteral("BRANDING.ALLOW_SCHOOL_BRANDING")
+             : QStringLiteral("BRANDING.ALLOW_LOCATION_BRANDING");
+}
+
 BrandingScreenModel::~BrandingScreenModel() {
   if (download_) removeQuietly(*download_);
 }

@@ -46,6 +46,8 @@ class BrandingScreenModel final : public QObject {
   // Colour key -> its value, for the keys whose value is "#rrggbb".
   Q_PROPERTY(QVariantMap swatches READ swatches NOTIFY valuesChanged)
   Q_PROPERTY(bool allowSchoolBranding READ allowSchoolBranding WRITE setAllowSchoolBranding NOTIFY valuesChanged)
+  // The text key of that switch: schools in the school edition, locations in the others.
+  Q_PROPERTY(QString allowSchoolBrandingKey READ allowSchoolBrandingKey CONSTANT)
   // {"title", "background", "text", "primary", "titleColor", "accent",
   //  "onAccent", "contrast", "contrastLow", "hasContrast"} per theme.
   Q_PROPERTY(QVariantMap light READ light NOTIFY valuesChanged)
@@ -87,6 +89,7 @@ class BrandingScreenModel final : public QObject {
   QVariantList fields() const;
   QVariantMap swatches() const;
   bool allowSchoolBranding() const;
+  QString allowSchoolBrandingKey() const;
   void setAllowSchoolBranding(bool on);
   QVariantMap light() const { return appearance(false); }
   QVariantMap dark() const { return appearance(true); }

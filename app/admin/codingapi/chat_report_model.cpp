@@ -57,7 +57,7 @@ void ChatReportModel::setSchool(const QString& school) {
 }
 
 QVariantList ChatReportModel::schools() const {
-  QVariantList out{QVariantMap{{"value", QString()}, {"label", text(QStringLiteral("ADMIN.ALL_SCHOOLS"))}}};
+  QVariantList out{QVariantMap{{"value", QString()}, {"label", services_.allSchoolsLabel}}};
   for (const auto& school : schoolList_) out.push_back(QVariantMap{{"value", toQString(school.id)}, {"label", toQString(school.name)}});
   return out;
 }

@@ -36,6 +36,7 @@ class ChatReportModel final : public QObject {
   Q_PROPERTY(bool previous READ previous WRITE setPrevious NOTIFY changed)
   Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY changed)
   Q_PROPERTY(QVariantList schools READ schools NOTIFY schoolsChanged)
+  Q_PROPERTY(QString schoolLabel READ schoolLabel CONSTANT)
   Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
   Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
@@ -58,6 +59,10 @@ class ChatReportModel final : public QObject {
     // The schools of the administration model, in its order.
     std::function<std::vector<AdminSchool>()> schools;
     const AdminTexts* texts = nullptr;
+    // The school filter's label and its choice of all of them, in the
+    // edition's words (AdminWorkspace::schoolPickerLabel, allSchoolsLabel).
+    QString schoolLabel;
+    QString allSchoolsLabel;
     bool central = false;  // the administered tenant is the central one: no call
     std::function<std::chrono::system_clock::time_point()> now;  // the system clock when unset
   };
@@ -66,6 +71,7 @@ class ChatReportModel final : public QObject {
   ~ChatReportModel() override;
 
   bool central() const { return services_.central; }
+  QString schoolLabel() const { return services_.schoolLabel; }
   bool previous() const { return previous_; }
   void setPrevious(bool previous);
   QString school() const { return school_; }

@@ -87,6 +87,8 @@ void registerCodingApiAdminTypes() {
                            };
                            services.schools = [admin] { return admin->schools(); };
                            services.texts = &workspace.texts();
+                           services.schoolLabel = workspace.schoolPickerLabel();
+                           services.allSchoolsLabel = workspace.allSchoolsLabel();
                            services.central = workspace.audience().isCentral();
                            auto* model = new ChatReportModel(std::move(services), parent);
                            // The schools follow the administration model's list as it loads.

@@ -173,7 +173,7 @@ void PersonEditorModel::setPassword(const QString& password) {
 // --- the screen
 
 PeopleScreenModel::PeopleScreenModel(AdminWorkspace& workspace, PeopleKind kind, QObject* parent)
-    : AdminRowsTableScreen(workspace, -1, true, true, parent, kind), kind_(kind) {
+    : AdminRowsTableScreen(workspace, -1, true, true, parent, kind, workspace.setup().edition), kind_(kind) {
   proxy_.sortInFirstOrder();
   // A search the directory left for this screen is taken once.
   query_ = toQString(workspace.takePendingSearch(routeOf(kind)));

@@ -84,7 +84,7 @@ std::vector<PersonColumn> personColumns(PeopleKind kind) {
           C::hasAccount, C::status,  C::access, C::expiresOn};
 }
 
-const char* personColumnHeaderKey(PersonColumn column) noexcept {
+const char* personColumnHeaderKey(PersonColumn column, foundation::DesktopBrand edition) noexcept {
   switch (column) {
     case PersonColumn::studentNumber: return "ADMIN.STUDENT_NUMBER";
     case PersonColumn::firstName: return "ADMIN.FIRST_NAME";
@@ -92,7 +92,8 @@ const char* personColumnHeaderKey(PersonColumn column) noexcept {
     case PersonColumn::email: return "ADMIN.EMAIL";
     case PersonColumn::group: return "ADMIN.GROUP";
     case PersonColumn::function: return "ADMIN.FUNCTION";
-    case PersonColumn::isTeacher: return "ADMIN.IS_TEACHER";
+    case PersonColumn::isTeacher:
+      return edition == foundation::DesktopBrand::school ? "ADMIN.IS_TEACHER" : "ADMIN.IS_COACH";
     case PersonColumn::hasAccount: return "ADMIN.HAS_ACCOUNT";
     case PersonColumn::status: return "ADMIN.STATUS";
     case PersonColumn::access: return "ADMIN.ACCESS";
@@ -153,9 +154,11 @@ bool personMatches(const PersonValues& person, PeopleKind kind, const std::strin
 
 // --- rows
 
-PersonRowsModel::PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent)
+PersonRowsModel::PersonRowsModel(PeopleKind kind, foundation::DesktopBrand edition, PersonTextLookup text,
+                                 QString language, QObject* parent)
     : AdminTableRowsOf(selectedRole, std::move(text), std::move(language), parent),
       kind_(kind),
+      edition_(edition),
       columns_(personColumns(kind)) {}
 
 PersonColumn PersonRowsModel::columnAt(int section) const {
@@ -182,7 +185,7 @@ QString PersonRowsModel::cellText(std::size_t row, int section) const {
     case PersonColumn::isTeacher:
     case PersonColumn::hasAccount: {
       const bool flag = column == PersonColumn::isTeacher ? person.teacher : person.account;
-      return toQString(text_(personColumnHeaderKey(column)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
+      return toQString(text_(personColumnHeaderKey(column, edition_)) + ": " + text_(flag ? "COMMON.YES" : "COMMON.NO"));
     }
     case PersonColumn::status: return toQString(text_(person.published ? "ADMIN.VISIBLE" : "ADMIN.DRAFT"));
     case PersonColumn::access: return QString();
@@ -238,7 +241,7 @@ QVariant PersonRowsModel::cellData(const QModelIndex& index, int role) const {
 }
 
 QString PersonRowsModel::headerText(int column) const {
-  return toQString(text_(personColumnHeaderKey(columnAt(column))));
+  return toQString(text_(personColumnHeaderKey(columnAt(column), edition_)));
 }
 
 QHash<int, QByteArray> PersonRowsModel::ownRoleNames() const {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "admin/model/admin_types.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "admin/shell/admin_table_rows.h"
 #include "ui/name_order.h"
 
@@ -40,8 +41,10 @@ enum class PersonColumn {
   expiresOn,
 };
 std::vector<PersonColumn> personColumns(PeopleKind kind);
-// The catalogue key of a column's header.
-const char* personColumnHeaderKey(PersonColumn column) noexcept;
+// The catalogue key of a column's header in `edition`: the flag of the
+// employees who guide others is a teacher's in the school edition, a
+// coach's in the others.
+const char* personColumnHeaderKey(PersonColumn column, foundation::DesktopBrand edition) noexcept;
 
 // The values of one person record as the table reads them; a field that is
 // missing or of another type reads as its fallback.
@@ -96,7 +99,8 @@ class PersonRowsModel final : public AdminTableRowsOf<AdminManagedRecord> {
     sortKeyRole,
   };
 
-  PersonRowsModel(PeopleKind kind, PersonTextLookup text, QString language, QObject* parent = nullptr);
+  PersonRowsModel(PeopleKind kind, foundation::DesktopBrand edition, PersonTextLookup text, QString language,
+                  QObject* parent = nullptr);
 
   PeopleKind kind() const noexcept { return kind_; }
   PersonColumn columnAt(int section) const;
@@ -117,6 +121,7 @@ class PersonRowsModel final : public AdminTableRowsOf<AdminManagedRecord> {
   QString groupName(const std::string& id) const;
 
   PeopleKind kind_;
+  foundation::DesktopBrand edition_;
   std::vector<PersonColumn> columns_;
   std::vector<PersonValues> values_;
   std::vector<std::array<std::string, 4>> searchKeys_;

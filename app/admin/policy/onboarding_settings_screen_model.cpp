@@ -65,8 +65,13 @@ void OnboardingSettingsScreenModel::load() {
         // Both audiences' defaults, whatever the edition shows.
         std::map<std::string, std::string, std::less<>> defaults;
         const std::string product(foundation::appTitle(edition_));
-        for (const auto audience : kPopupAudiences)
-          defaults[std::string(audience)] = text("DEFAULT_POPUP_TEXTS." + upperCased(audience), {{"appTitle", product}});
+        // Outside the school edition an employee's colleagues are not pupils.
+        const std::string suffix = edition_ == foundation::DesktopBrand::school ? "" : "_ORGANISATIE";
+        for (const auto audience : kPopupAudiences) {
+          const std::string key = "DEFAULT_POPUP_TEXTS." + upperCased(audience);
+          defaults[std::string(audience)] =
+              text(audience == std::string_view("medewerker") ? key + suffix : key, {{"appTitle", product}});
+        }
         values_ = onboardingPopupValues(loaded.target.data, defaults);
         videos_ = std::move(loaded.videos);
         loadEnded(std::move(loaded.target));

@@ -15,9 +15,11 @@ using core::JSONValue;
 
 namespace {
 
-std::string_view promptScopeTitleKey(std::string_view scope) {
+// A level's name; a school's level is a location outside the school edition.
+std::string_view promptScopeTitleKey(std::string_view scope, foundation::DesktopBrand edition) {
   if (scope == "tenant") return "ADMIN.POLICY_COMMON.ENVIRONMENT";
-  if (scope == "school") return "ADMIN.POLICY_COMMON.SCHOOL";
+  if (scope == "school")
+    return edition == foundation::DesktopBrand::school ? "ADMIN.POLICY_COMMON.SCHOOL" : "ADMIN.POLICY_COMMON.LOCATION";
   if (scope == "groep") return "ADMIN.POLICY_COMMON.GROUP";
   return "ADMIN.PROMPTS.TITLE";
 }
@@ -52,7 +54,9 @@ bool PromptsScreenModel::lists(const NativeAiPolicyTarget& target) const {
   return target.scope != "tenant" || (tenantRights() && !schoolOnly_);
 }
 
-std::string_view PromptsScreenModel::captionKey(std::string_view scope) const { return promptScopeTitleKey(scope); }
+std::string_view PromptsScreenModel::captionKey(std::string_view scope) const {
+  return promptScopeTitleKey(scope, edition_);
+}
 
 std::vector<std::string> PromptsScreenModel::promptKeys(foundation::DesktopBrand edition, std::string_view scope) {
   const std::string student(kStudentPromptField);

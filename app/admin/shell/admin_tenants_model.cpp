@@ -48,7 +48,8 @@ QVariantList AdminTenantsModel::rows() const {
     std::string figures;
     if (const auto found = counts_.find(record.id); found != counts_.end()) {
       const auto& c = found->second;
-      figures = texts_.text("ADMIN.SCHOOLS") + " " + localCount(c.schools) + "   " +
+      // Only the school edition has students; the others have locations, not schools.
+      figures = texts_.text(showsStudents_ ? "ADMIN.SCHOOLS" : "PANELS.VESTIGINGEN") + " " + localCount(c.schools) + "   " +
                 texts_.text("ADMIN.EMPLOYEES_COUNT") + " " + localCount(c.employees);
       if (showsStudents_) figures += "   " + texts_.text("ADMIN.STUDENTS_COUNT") + " " + localCount(c.students);
     }

@@ -552,10 +552,7 @@ bool AdminWorkspace::showsSchoolPicker() const {
 QVariantList AdminWorkspace::schoolChoices() const {
   QVariantList out;
   if (offersAllSchools())
-    out.push_back(QVariantMap{{"id", QString()},
-                              {"name", toQString(texts_.text(setup_.edition == foundation::DesktopBrand::school
-                                                                 ? "ADMIN.ALL_SCHOOLS"
-                                                                 : "MEDEWERKER_FORMULIER.FORM.ALL_BRANCHES_LABEL"))}});
+    out.push_back(QVariantMap{{"id", QString()}, {"name", allSchoolsLabel()}});
   for (const auto& school : model_->schools()) out.push_back(QVariantMap{{"id", toQString(school.id)}, {"name", toQString(school.name)}});
   return out;
 }
@@ -571,6 +568,12 @@ void AdminWorkspace::setSchoolID(const QString& id) {
   if (!known) return;
   allSchoolsChosen_ = wanted.empty();
   model_->setSchoolID(wanted);
+}
+
+QString AdminWorkspace::allSchoolsLabel() const {
+  return toQString(texts_.text(setup_.edition == foundation::DesktopBrand::school
+                                   ? "ADMIN.ALL_SCHOOLS"
+                                   : "MEDEWERKER_FORMULIER.FORM.ALL_BRANCHES_LABEL"));
 }
 
 QString AdminWorkspace::schoolPickerLabel() const {

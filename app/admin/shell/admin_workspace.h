@@ -138,6 +138,8 @@ class AdminWorkspace final : public QObject {
   // Only a school of the picker's items is taken.
   void setSchoolID(const QString& id);
   QString schoolPickerLabel() const;
+  // The choice of every school (every location outside the school edition).
+  QString allSchoolsLabel() const;
   bool ownLessonGroups() const { return ownLessons_; }
   bool dirty() const;
 

@@ -16,6 +16,7 @@
 #include "browser/browser_panel_controller.h"
 #include "chatscreen/chat_screen_host.h"
 #include "corvane/backend/local_backend.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -108,7 +109,10 @@ TEST(SignInPageRoadTest, APagePostingTheSignInFormIsRefusedAndTheFirstAccountIsT
     page.load(QUrl(QString::fromStdString(pages.url("/spelletjes.html"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.url().path() == QStringLiteral("/desktop-koppelen"); }, 30000))
         << page.url().toString().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.title() == QStringLiteral("Ongeldige aanvraag"); }, 30000))
+    // The refusal in the interface language, with the edition's name.
+    const QString refused = QStringLiteral("Ongeldige aanvraag – ") +
+                            QString::fromUtf8(foundation::appTitle(foundation::currentDesktopBrand()).data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.title() == refused; }, 30000))
         << page.title().toStdString();
   }
   EXPECT_FALSE(signIn.hasUsers()) << "a page of another site made an account";

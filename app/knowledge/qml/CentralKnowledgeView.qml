@@ -45,12 +45,16 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: Theme.spacing
+            // In a narrow window the title wraps beside the buttons rather
+            // than run under them.
             Label {
+                objectName: "centralKnowledgeTitle"
                 Layout.fillWidth: true
                 text: L10n.t("ADMIN.CENTRAL_KNOWLEDGE.TITLE")
                 font.pixelSize: Theme.titleSize
                 font.bold: true
                 color: Theme.text
+                wrapMode: Text.Wrap
             }
             Button {
                 objectName: "centralKnowledgeAdd"

@@ -240,7 +240,7 @@ Item {
                 wrapMode: Text.Wrap
                 color: Theme.secondaryText
                 font.pixelSize: Theme.bodySize - 2
-                text: column.model.text("FEATURES.TRANSCRIPTIE.HISTORY_DESCRIPTION")
+                text: column.model.text(column.model.historyDescriptionKey())
             }
         }
         ListView {

@@ -79,7 +79,7 @@ Item {
                     spacing: 0
                     RadioButton {
                         objectName: "context-" + contextOption.modelData
-                        text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + contextOption.modelData.toUpperCase())
+                        text: sheets.t(sheets.model.contextTextKey(contextOption.modelData, false))
                         checked: contextSheet.choice === contextOption.modelData
                         onClicked: contextSheet.choice = contextOption.modelData
                     }
@@ -89,7 +89,7 @@ Item {
                         Layout.leftMargin: Theme.spacing * 3
                         wrapMode: Text.Wrap
                         color: Theme.secondaryText
-                        text: sheets.t("FEATURES.TRANSCRIPTIE.RECORDING_CONTEXT." + contextOption.modelData.toUpperCase() + "_DESC")
+                        text: sheets.t(sheets.model.contextTextKey(contextOption.modelData, true))
                     }
                 }
             }

@@ -39,7 +39,7 @@ ColumnLayout {
             ToolButton {
                 objectName: "clearEnvironment"
                 text: "\u00D7"
-                Accessible.name: section.login.text("LOGIN.SELECT_ENVIRONMENT", section.login.language)
+                Accessible.name: section.login.text(section.login.searchPromptKey, section.login.language)
                 ToolTip.text: Accessible.name
                 ToolTip.visible: hovered
                 onClicked: section.login.clearEnvironment()
@@ -54,7 +54,7 @@ ColumnLayout {
         Label {
             Layout.fillWidth: true
             color: Theme.secondaryText
-            text: section.login.text("LOGIN.SELECT_ENVIRONMENT", section.login.language)
+            text: section.login.text(section.login.searchPromptKey, section.login.language)
         }
         Button {
             objectName: "retryTenants"
@@ -71,7 +71,7 @@ ColumnLayout {
         TextField {
             objectName: "searchField"
             Layout.fillWidth: true
-            placeholderText: section.login.text("LOGIN.SELECT_ENVIRONMENT", section.login.language)
+            placeholderText: section.login.text(section.login.searchPromptKey, section.login.language)
             text: section.login.search
             focus: section.login.focusField === "search"
             onActiveFocusChanged: if (activeFocus) section.login.focusField = "search"

@@ -50,6 +50,9 @@ TEST(LoginViewRulesTest, HeadingAndPasswordRules) {
   EXPECT_EQ(rules::headingKey(false, NativeBrand::Case::school), "LOGIN.CHOOSE_ENVIRONMENT");
   EXPECT_EQ(rules::headingKey(true, NativeBrand::Case::school), "LOGIN.LOGIN_WITH_SCHOOL_ACCOUNT");
   EXPECT_EQ(rules::headingKey(true, NativeBrand::Case::public_), "LOGIN.LOGIN_WITH_WORK_ACCOUNT");
+  EXPECT_EQ(rules::searchPromptKey(NativeBrand::Case::school), "LOGIN.SELECT_ENVIRONMENT");
+  EXPECT_EQ(rules::searchPromptKey(NativeBrand::Case::corporate), "LOGIN.SELECT_ORGANIZATION");
+  EXPECT_EQ(rules::searchPromptKey(NativeBrand::Case::public_), "LOGIN.SELECT_ORGANIZATION");
   EXPECT_TRUE(rules::canSubmitPassword(" ", "123456"));
   EXPECT_FALSE(rules::canSubmitPassword("a@b", "12345"));
   EXPECT_FALSE(rules::canSubmitPassword("", "123456"));

@@ -150,5 +150,17 @@ TEST(SignInOwner, TheOwnerIsTheSameUidUnderTheSameSignInTenant) {
         << c.owner.tenantId;
 }
 
+TEST(SignedInContextTest, RoleKeysFollowAFixedOrderAndTheStudentAndTheTeacherOnlyInTheSchoolEdition) {
+  const std::vector<std::string> all = {"badmin", "admin", "medewerker", "leerling"};
+  EXPECT_EQ(roleTextKeys(all, true, foundation::DesktopBrand::school),
+            (std::vector<std::string>{"SHARED.ACCOUNT.ROLES.LEERLING", "SHARED.ACCOUNT.ROLES.DOCENT",
+                                      "SHARED.ACCOUNT.ROLES.ADMIN", "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN"}));
+  for (foundation::DesktopBrand edition : {foundation::DesktopBrand::corporate, foundation::DesktopBrand::public_})
+    for (const bool isDocent : {false, true})
+      EXPECT_EQ(roleTextKeys({"leerling", "medewerker"}, isDocent, edition),
+                std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER"});
+  EXPECT_TRUE(roleTextKeys({"super"}, false, foundation::DesktopBrand::school).empty());
+}
+
 }  // namespace
 }  // namespace corvane::app::session

@@ -212,6 +212,8 @@ Item {
                     }
 
                     ColumnLayout {
+                        objectName: "featuresStudents"
+                        visible: root.model !== null && root.model.showsStudents
                         Layout.fillWidth: true
                         spacing: 10
                         Label {

@@ -61,6 +61,7 @@ Item {
     }
 
     ColumnLayout {
+        id: page
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
@@ -91,7 +92,8 @@ Item {
                 text: root.model ? root.model.query : ""
                 onTextEdited: root.model.query = text
             }
-            Item {
+            RowLayout {
+                objectName: "accountsButtons"
                 Layout.fillWidth: true
             }
             AdminToolbarButton {

@@ -196,7 +196,7 @@ Item {
                     objectName: "brandingAllowSchools"
                     visible: root.model !== null && !root.model.isSchool
                     enabled: root.model !== null && root.model.canEdit
-                    text: root.t("BRANDING.ALLOW_SCHOOL_BRANDING")
+                    text: root.model ? root.t(root.model.allowSchoolBrandingKey) : ""
                     checked: root.model ? root.model.allowSchoolBranding : false
                     onToggled: root.model.allowSchoolBranding = checked
                 }

@@ -40,7 +40,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Label {
-                text: root.ready ? root.model.text("ADMIN.SCHOOL") : ""
+                text: root.ready ? root.model.schoolLabel : ""
                 color: Theme.text
             }
             ComboBox {

@@ -211,7 +211,7 @@ std::vector<corvane::app::admin::AdminManagedRecord> tableRecords() {
 }
 
 struct Table {
-  admin::PersonRowsModel rows{admin::PeopleKind::employees, [](const std::string& key) { return key; }, "nl"};
+  admin::PersonRowsModel rows{admin::PeopleKind::employees, corvane::foundation::DesktopBrand::school, [](const std::string& key) { return key; }, "nl"};
   admin::PersonSortProxy proxy{"nl"};
   Table() {
     proxy.setSourceModel(&rows);

@@ -21,7 +21,8 @@ Item {
 
     // Column kinds: 0 number, 1 first, 2 last, 3 e-mail, 4 group, 5 function,
     // 6 teacher, 7 account, 8 status, 9 access, 10 expiry.
-    readonly property var kindWidths: [80, 80, 110, 170, 80, 80, 50, 60, 70, 70, 90]
+    // Wide enough for each column's title in every language.
+    readonly property var kindWidths: [80, 100, 110, 170, 80, 80, 90, 80, 70, 70, 90]
     readonly property var columnKinds: students ? [0, 1, 2, 3, 4, 7, 8, 9] : [1, 2, 3, 5, 6, 7, 8, 9, 10]
 
     // One of the access cell's icons: its setting's colour and tooltip.
@@ -165,6 +166,7 @@ Item {
     }
 
     ColumnLayout {
+        id: page
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
@@ -207,7 +209,8 @@ Item {
                 model: root.model ? [{"id": "", "name": root.t("ADMIN.ALL_GROUPS")}].concat(root.model.groups) : []
                 onActivated: root.model.groupFilter = currentValue
             }
-            Item {
+            RowLayout {
+                objectName: "peopleButtons"
                 Layout.fillWidth: true
             }
             AdminToolbarButton {

@@ -104,7 +104,7 @@ TEST(PersonRowsTest, TheSearchAndTheGroupFilterPickThePeople) {
 // Typed a key at a time, shortened again and over a reload, the table
 // shows exactly the rows the search matches, in the initial order.
 TEST(PersonRowsTest, TypingNarrowsAndWidensTheRowsLikeTheSearch) {
-  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  PersonRowsModel rows(PeopleKind::employees, foundation::DesktopBrand::school, echo, "nl");
   PersonSortProxy proxy("nl");
   proxy.setSourceModel(&rows);
   proxy.sort(0, Qt::AscendingOrder);
@@ -164,7 +164,7 @@ TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) 
                         {section(PeopleKind::employees, PersonColumn::lastName), true}};
   for (const auto& sort : sorts) {
     for (const auto& sequence : sequences) {
-      PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+      PersonRowsModel rows(PeopleKind::employees, foundation::DesktopBrand::school, echo, "nl");
       PersonSortProxy proxy("nl");
       proxy.setSourceModel(&rows);
       proxy.sortInFirstOrder();
@@ -193,7 +193,7 @@ TEST(PersonRowsTest, ASearchRemovesAndInsertsRowsAndShowsWhatAFreshSearchShows) 
         removed = inserted = insertions = removals = layouts = resets = 0;
         proxy.setQuery(QString::fromUtf8(step.query));
 
-        PersonRowsModel freshRows(PeopleKind::employees, echo, "nl");
+        PersonRowsModel freshRows(PeopleKind::employees, foundation::DesktopBrand::school, echo, "nl");
         PersonSortProxy fresh("nl");
         fresh.setSourceModel(&freshRows);
         fresh.sort(0, Qt::AscendingOrder);
@@ -223,9 +223,16 @@ TEST(PersonRowsTest, EachKindShowsItsColumns) {
   EXPECT_EQ(personColumns(PeopleKind::employees),
             (std::vector<C>{C::firstName, C::lastName, C::email, C::function, C::isTeacher, C::hasAccount, C::status,
                             C::access, C::expiresOn}));
-  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  PersonRowsModel rows(PeopleKind::employees, foundation::DesktopBrand::school, echo, "nl");
   EXPECT_EQ(rows.columnCount(), 9);
   EXPECT_EQ(rows.headerData(4, Qt::Horizontal).toString(), "ADMIN.IS_TEACHER");
+  // Outside the school edition the flag is a coach's, in its header and its cells' texts.
+  for (const auto edition : {foundation::DesktopBrand::corporate, foundation::DesktopBrand::public_}) {
+    PersonRowsModel other(PeopleKind::employees, edition, echo, "nl");
+    EXPECT_EQ(other.headerData(4, Qt::Horizontal).toString(), "ADMIN.IS_COACH");
+    other.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}})}, {});
+    EXPECT_EQ(other.index(0, 0).data(AdminTableRows::cellsRole).toStringList().at(4), "ADMIN.IS_COACH: COMMON.YES");
+  }
   rows.setRows({person("a", "Bram", "de Wit", {{"isDocent", DocumentValue(true)}}), person("b", "Anne", "Berg")}, {});
   fixtures::expectCellsAsShown(rows);
   EXPECT_EQ(rows.index(0, 0).data(AdminTableRows::cellsRole).toStringList().at(1), "de Wit");
@@ -234,7 +241,7 @@ TEST(PersonRowsTest, EachKindShowsItsColumns) {
 // Each header click, the first one too, is one sorted layout (a view reads
 // its rows again in place), never a plain new layout or a reset.
 TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
-  PersonRowsModel rows(PeopleKind::employees, echo, "nl");
+  PersonRowsModel rows(PeopleKind::employees, foundation::DesktopBrand::school, echo, "nl");
   PersonSortProxy proxy("nl");
   proxy.setSourceModel(&rows);
   proxy.sortInFirstOrder();
@@ -286,7 +293,7 @@ TEST(PersonRowsTest, ColumnsSortByTheirOwnComparison) {
 // Student numbers are texts in the one order too: 999 before 1000, a
 // number's letters after it.
 TEST(PersonRowsTest, StudentNumbersSortByValue) {
-  PersonRowsModel rows(PeopleKind::students, echo, "nl");
+  PersonRowsModel rows(PeopleKind::students, foundation::DesktopBrand::school, echo, "nl");
   PersonSortProxy proxy("nl");
   proxy.setSourceModel(&rows);
   const auto numbered = [](const char* number) { return DocumentData{{"leerlingnummer", DocumentValue(number)}}; };
@@ -298,7 +305,7 @@ TEST(PersonRowsTest, StudentNumbersSortByValue) {
 }
 
 TEST(PersonRowsTest, TheGroupColumnShowsNamesAndSortsByID) {
-  PersonRowsModel rows(PeopleKind::students, echo, "nl");
+  PersonRowsModel rows(PeopleKind::students, foundation::DesktopBrand::school, echo, "nl");
   PersonSortProxy proxy("nl");
   proxy.setSourceModel(&rows);
   const auto in = [](const char* group) {

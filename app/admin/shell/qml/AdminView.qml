@@ -97,6 +97,8 @@ Item {
                     onClicked: screenLoader.item && typeof screenLoader.item.requestBack === "function"
                                ? screenLoader.item.requestBack() : root.admin.back()
                 }
+                // The title keeps its width up to the search field's; the
+                // search field gives way first in a narrow window.
                 Label {
                     objectName: "adminTitle"
                     Layout.fillWidth: true

@@ -43,6 +43,9 @@ struct CompanionSignIn {
   int port = 0;
   std::string state;
   std::string challenge;
+  // The app's interface language: the pages of this sign-in speak it (the
+  // catalogues' "LOCAL_SIGN_IN" texts, with the edition's product name).
+  std::string language = "nl";
 };
 
 // The web companion of the embedded backend, on 127.0.0.1 only:
@@ -118,6 +121,7 @@ class LocalCompanionServer {
   bool serving_ = false;
   Phase phase_ = Phase::idle;
   CompanionSignIn attempt_{};
+  std::string language_ = "nl";  // the last sign-in's, also for its closing page
   std::string secret_;
   CorvaneCompanionServer* server_ = nullptr;
   std::jthread thread_;

@@ -18,7 +18,10 @@ namespace corvane::foundation {
 // users whose roles are custom claims of their ID tokens, the one-time codes
 // of the browser road and the functions that road calls.
 //
-// Records (all published, `_fl_meta_` env "production", locale = the key):
+// Records (all published, `_fl_meta_` env "production", locale = the key;
+// named in the language of the first start; the school edition seeds a
+// local school and three subjects, the others a local branch and no topics; the first account's profile carries its
+// name whole and as first and last name):
 //  default database: tenants/<key>, permissies/<id>, accounts/<uid>,
 //                    localUsers/<uid> (name, e-mail, claims, tenant: the
 //                    tenant the backend's access rules bind the user to)

@@ -1,0 +1,374 @@
+// A fresh installation of an organisation's edition as its packaged build
+// starts it: this program is built once as the corporate and once as the
+// public edition (each carries that build's application information), and
+// drives the real window offscreen on the embedded backend at the window's
+// narrowest width, in Dutch and in English. A new user meets the sign-in
+// screen, the administration's overview, its employees and the knowledge
+// base and transcription areas, and none of them speaks of a school, its
+// pupils or its teachers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
+#include "corvane/testing/loopback_http_server.h"
+#include "corvane/testing/temp_dir.h"
+#include "host/runtime_host.h"
+#include "testing/road_app.h"
+#include "testing/road_support.h"
+#include "testing/view_harness.h"
+#define emit
+#include "session/session_host.h"
+#include "session/session_model.h"
+#include "workspace/workspace_model.h"
+#undef emit
+
+namespace corvane::app {
+namespace {
+
+// The words of a school a text of these editions never uses (Dutch and
+// English, whole words).
+const QRegularExpression& schoolWords() {
+  static const QRegularExpression words(
+      QStringLiteral("\\b(school|scholen|schools|leerlingen?|docent(en)?|les|lessen|klas(sen)?|pupils?|students?|"
+                     "teachers?|lessons?)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return words;
+}
+
+class EditionRoadTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  EditionRoadTest() {
+    testing::addLocalModelRoutes(models);
+    foundation::SettingsStore(temp.path() / "config" / "settings.json").set("native.language", core::JSONValue(language()));
+    app = std::make_unique<testing::RoadApp>(temp.path(), models.baseUrl(), [this](CorvaneApplication::Options& options) {
+      // The system browser: the address the app opens.
+      options.openURL = [this](const std::string& url) {
+        std::lock_guard lock(openedMutex);
+        opened.push_back(url);
+        return true;
+      };
+    });
+    app->chooseWorkFolder(temp.path() / "work");
+  }
+
+  std::string lastOpened() {
+    std::lock_guard lock(openedMutex);
+    return opened.empty() ? std::string() : opened.back();
+  }
+
+  // The body of a GET of `url` as a browser gets it.
+  QString fetched(const QString& url) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) return {};
+    return QString::fromUtf8(reply->readAll());
+  }
+
+  std::string language() const { return GetParam(); }
+  QString text(std::string_view key) const {
+    return QString::fromStdString(foundation::TranslationCatalogs::shared().text(key, language()));
+  }
+
+  // The window at its narrowest, on the sign-in screen of a fresh
+  // installation whose account has just been made.
+  void openWindow() {
+    (void)testing::createRoadAccount(**app);
+    app->harness = std::make_unique<testing::ViewHarness>();
+    registerQmlModules(app->harness->engine());
+    ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
+              nullptr)
+        << app->harness->errors().join("\n").toStdString();
+  }
+
+  void signIn() {
+    (*app)->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*app)->workspaceObject() != nullptr; }, 20000));
+    app->workspace = qobject_cast<workspace::WorkspaceModel*>((*app)->workspaceObject());
+    ASSERT_NE(app->workspace, nullptr);
+    app->harness->settle(300);
+  }
+
+  // Every visible item below `root` whose object name starts with `prefix`.
+  std::vector<QQuickItem*> shownWithPrefix(QQuickItem* root, const QString& prefix) const {
+    std::vector<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->objectName().startsWith(prefix)) found.push_back(item);
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return found;
+  }
+
+  QString textBelow(QQuickItem* item, const QString& name) const {
+    QQuickItem* found = testing::findItemBelow(item, [&](QQuickItem* i) { return i->objectName() == name; });
+    return found != nullptr ? found->property("text").toString() : QString();
+  }
+
+  void expectNoSchoolWords(const QString& where, const QString& shown) const {
+    EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
+  }
+
+  std::mutex openedMutex;
+  std::vector<std::string> opened;
+  testing::ViewFaultWatch faults;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer models;
+  std::unique_ptr<testing::RoadApp> app;
+};
+
+TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  EXPECT_EQ(app->harness->window()->title().toStdString(), std::string(foundation::appTitle(edition)) + " Desktop");
+
+  // The sign-in screen asks for the organisation.
+  QQuickItem* search = app->waitShown("searchField");
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->property("placeholderText").toString().toStdString(), text("LOGIN.SELECT_ORGANIZATION").toStdString());
+  expectNoSchoolWords("the environment search", search->property("placeholderText").toString());
+  (void)app->harness->screenshot(QString("edition-%1-sign-in-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The administration's overview: the seeded location is the
+  // organisation's, and no tile speaks of a school.
+  ASSERT_NE(app->waitShown("nav-admin"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("nav-admin")));
+  QQuickItem* overview = app->waitShown("adminOverview");
+  ASSERT_NE(overview, nullptr);
+  ASSERT_NE(app->waitShown("adminTile_medewerkers"), nullptr);
+  QQuickItem* subtitle = app->shown("adminSubtitle");
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !subtitle->property("text").toString().isEmpty(); }, 10000));
+  EXPECT_EQ(subtitle->property("text").toString(), text("LOGIN.LOCAL_SEED.LOCATION"));
+  // At the window's narrowest the title is whole.
+  QQuickItem* title = app->shown("adminTitle");
+  ASSERT_NE(title, nullptr);
+  (void)QQuickTest::qWaitForPolish(app->harness->window(), 5000);
+  EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+  const auto tiles = shownWithPrefix(overview, "adminTile_");
+  EXPECT_GE(tiles.size(), 10u);
+  for (QQuickItem* tile : tiles) {
+    expectNoSchoolWords(tile->objectName(), textBelow(tile, "adminTileTitle"));
+    expectNoSchoolWords(tile->objectName(), textBelow(tile, "adminTileDescription"));
+  }
+  (void)app->harness->screenshot(QString("edition-%1-admin-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  // The employees: the installation's account under its own name, and the
+  // flag of those who guide others named for the organisation.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_medewerkers")));
+  QQuickItem* people = app->waitShown("peopleScreen");
+  ASSERT_NE(people, nullptr);
+  QObject* peopleModel = people->property("model").value<QObject*>();
+  ASSERT_NE(peopleModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
+  // Every button of the screen's bar shows whole at the window's narrowest.
+  QQuickItem* columns = app->shown("peopleHeader");
+  ASSERT_NE(columns, nullptr);
+  for (const char* button : {"peopleAdd", "peopleImportOpen", "peopleActions", "peopleRefresh"}) {
+    app->expectInside(button, app->harness->window()->contentItem());
+    QQuickItem* item = app->shown(button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LE(item->mapToScene(QPointF(0, item->height())).y(), columns->mapToScene(QPointF(0, 0)).y())
+        << button << " lies under the table";
+  }
+  // Every column's title shows whole.
+  for (QQuickItem* header : shownWithPrefix(people, "peopleHeader_")) {
+    QQuickItem* label = testing::findItemBelow(header, [](QQuickItem* i) { return i->inherits("QQuickLabel"); });
+    ASSERT_NE(label, nullptr) << header->objectName().toStdString();
+    EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+  }
+  const QStringList headers = peopleModel->property("headers").toStringList();
+  EXPECT_TRUE(headers.contains(text("ADMIN.IS_COACH"))) << headers.join(", ").toStdString();
+  for (const QString& header : headers) expectNoSchoolWords("the employees' columns", header);
+  QStringList cells;
+  for (QQuickItem* cell : shownWithPrefix(people, "personCell_")) cells << cell->property("text").toString();
+  EXPECT_TRUE(cells.contains("Anna")) << cells.join(", ").toStdString();
+  EXPECT_TRUE(cells.contains("de Vries")) << cells.join(", ").toStdString();
+  (void)app->harness->screenshot(QString("edition-%1-employees-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  // The features: students have none of their own outside the school
+  // edition. The prompts: the seeded location's level is a location.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_features"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_features")));
+  QQuickItem* features = app->waitShown("featuresScreen");
+  ASSERT_NE(features, nullptr);
+  ASSERT_FALSE(shownWithPrefix(features, "feature_medewerker_").empty() &&
+               !QTest::qWaitFor([&] { return !shownWithPrefix(features, "feature_medewerker_").empty(); }, 10000));
+  EXPECT_EQ(app->shown("featuresStudents"), nullptr);
+  EXPECT_TRUE(shownWithPrefix(features, "feature_leerling_").empty());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_prompts"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_prompts")));
+  QQuickItem* prompts = app->waitShown("adminPromptsScreen");
+  ASSERT_NE(prompts, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownWithPrefix(prompts, "adminPromptsRow_").size() >= 2; }, 10000));
+  for (QQuickItem* row : shownWithPrefix(prompts, "adminPromptsRow_")) {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->inherits("QQuickLabel")) expectNoSchoolWords(row->objectName(), item->property("text").toString());
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(row);
+  }
+
+  // The environments: the environment counts its locations, not schools.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_omgeving"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_omgeving")));
+  QQuickItem* counts = app->waitShown("adminTenantCounts_lokaal");
+  ASSERT_NE(counts, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
+  expectNoSchoolWords("the environment's figures", counts->property("text").toString());
+
+  // The branding: locations, not schools, may have their own. The
+  // warning before first use: colleagues and customers, not pupils.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_branding"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_branding")));
+  QQuickItem* allowBranding = app->waitShown("brandingAllowSchools");
+  ASSERT_NE(allowBranding, nullptr);
+  expectNoSchoolWords("the branding's switch", allowBranding->property("text").toString());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_waarschuwingen"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_waarschuwingen")));
+  QQuickItem* warning = app->waitShown("adminOnboardingText_medewerker");
+  ASSERT_NE(warning, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->property("text").toString().isEmpty(); }, 10000));
+  expectNoSchoolWords("the employees' warning", warning->property("text").toString());
+
+  // The personal data filter: its examples are no school's.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_pii"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_pii")));
+  QQuickItem* pii = app->waitShown("piiScreen");
+  ASSERT_NE(pii, nullptr);
+  app->harness->settle(300);
+  std::function<void(QQuickItem*)> readPii = [&](QQuickItem* item) {
+    if (item->isVisible() && item->inherits("QQuickLabel"))
+      expectNoSchoolWords("the personal data filter", item->property("text").toString());
+    for (QQuickItem* child : item->childItems()) readPii(child);
+  };
+  readPii(pii);
+
+  // The central knowledge base: its title stays clear of its buttons.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_documentatie"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_documentatie")));
+  QQuickItem* knowledgeTitle = app->waitShown("centralKnowledgeTitle");
+  ASSERT_NE(knowledgeTitle, nullptr);
+  QQuickItem* knowledgeAdd = app->waitShown("centralKnowledgeAdd");
+  ASSERT_NE(knowledgeAdd, nullptr);
+  (void)QQuickTest::qWaitForPolish(app->harness->window(), 5000);
+  EXPECT_LE(knowledgeTitle->mapToScene(QPointF(knowledgeTitle->property("contentWidth").toReal(), 0)).x(),
+            knowledgeAdd->mapToScene(QPointF(0, 0)).x())
+      << "the title runs under the buttons";
+
+  // The chat report filters by location, not by school.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_chatberichten"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_chatberichten")));
+  QQuickItem* reportSchool = app->waitShown("chatReportSchool");
+  ASSERT_NE(reportSchool, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reportSchool->property("displayText").toString().isEmpty(); }, 10000));
+  expectNoSchoolWords("the chat report's filter", reportSchool->property("displayText").toString());
+  std::function<void(QQuickItem*)> readFilters = [&](QQuickItem* item) {
+    if (item->isVisible() && item->inherits("QQuickLabel"))
+      expectNoSchoolWords("the chat report's filter row", item->property("text").toString());
+    for (QQuickItem* child : item->childItems()) readFilters(child);
+  };
+  readFilters(reportSchool->parentItem());
+
+  // The accounts: every button of the bar shows whole, above the table.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  ASSERT_NE(app->waitShown("adminTile_accounts"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_accounts")));
+  QQuickItem* accountsHeader = app->waitShown("accountsHeader");
+  ASSERT_NE(accountsHeader, nullptr);
+  for (const char* button : {"accountsStatistics", "accountsExport", "accountsActions", "accountsRefresh"}) {
+    app->expectInside(button, app->harness->window()->contentItem());
+    QQuickItem* item = app->shown(button);
+    ASSERT_NE(item, nullptr);
+    EXPECT_LE(item->mapToScene(QPointF(0, item->height())).y(), accountsHeader->mapToScene(QPointF(0, 0)).y())
+        << button << " lies under the table";
+  }
+
+  // The account: the installation's account is an employee, an
+  // administrator and a board administrator, at the seeded branch.
+  app->workspace->navigate("account");
+  QQuickItem* roles = app->waitShown("accountRoles");
+  ASSERT_NE(roles, nullptr);
+  QQuickItem* accountHost = app->shown("accountHost");
+  ASSERT_NE(accountHost, nullptr);
+  QObject* account = accountHost->property("model").value<QObject*>();
+  ASSERT_NE(account, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !account->property("roleTextKeys").toStringList().isEmpty(); }, 10000));
+  const QStringList roleKeys = account->property("roleTextKeys").toStringList();
+  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER") << roleKeys.join(", ").toStdString();
+  for (const QString& key : roleKeys) expectNoSchoolWords("the account's roles", text(key.toStdString()));
+  QQuickItem* location = app->waitShown("accountMainLocation");
+  ASSERT_NE(location, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return location->property("displayText").toString() == text("LOGIN.LOCAL_SEED.LOCATION"); }, 10000))
+      << location->property("displayText").toString().toStdString();
+  (void)app->harness->screenshot(QString("edition-%1-account-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  // The knowledge base names the seeded location's section as it is.
+  app->workspace->navigate("knowledge");
+  ASSERT_NE(app->waitShown("knowledgeScreen"), nullptr);
+  app->harness->settle(300);
+  QStringList sections;
+  for (QQuickItem* item : shownWithPrefix(app->harness->window()->contentItem(), "knowledgeSection"))
+    sections << item->property("text").toString();
+  EXPECT_TRUE(sections.contains(text("LOGIN.LOCAL_SEED.LOCATION"))) << sections.join(", ").toStdString();
+  for (const QString& section : sections) expectNoSchoolWords("the knowledge base's sections", section);
+
+  // The transcription area, empty, says what can be recorded.
+  app->workspace->navigate("transcription");
+  QQuickItem* empty = app->waitShown("transcriptListEmptyDescription");
+  ASSERT_NE(empty, nullptr);
+  expectNoSchoolWords("the empty transcription list", empty->property("text").toString());
+  (void)app->harness->screenshot(QString("edition-%1-transcription-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+}
+
+// The browser road of a fresh installation: the page that makes the local
+// account speaks the interface language and names the edition.
+TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
+  const auto edition = foundation::currentDesktopBrand();
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("browserButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lastOpened().empty(); }, 10000));
+  const QString page = fetched(QString::fromStdString(lastOpened()));
+  ASSERT_FALSE(page.isEmpty());
+  EXPECT_TRUE(page.contains(QString("<html lang=\"%1\">").arg(GetParam()))) << page.toStdString();
+  const QString product = QString::fromUtf8(foundation::appTitle(edition).data());
+  EXPECT_TRUE(page.contains("<title>" + text("LOCAL_SIGN_IN.CREATE_TITLE") + " – " + product + "</title>"))
+      << page.toStdString();
+  for (const char* key : {"LOCAL_SIGN_IN.CREATE_INTRO", "LOCAL_SIGN_IN.NAME", "LOCAL_SIGN_IN.PASSWORD",
+                          "LOCAL_SIGN_IN.CREATE_BUTTON", "LOCAL_SIGN_IN.CANCEL"})
+    EXPECT_TRUE(page.contains(text(key).toHtmlEscaped())) << key << ": " << page.toStdString();
+  EXPECT_TRUE(page.contains(product)) << page.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditionRoadTest, ::testing::Values("nl", "en"));
+
+}  // namespace
+}  // namespace corvane::app
