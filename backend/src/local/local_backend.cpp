@@ -30,6 +30,9 @@ std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& fil
     // (the key is asked for only then). Without a key they stay as they
     // are, readable, until an opening that has one.
     if (fileHoldsClearFields(*sqlite)) sealClearFields(*sqlite, keys.protection());
+    // That check reads every record: its pages would stay in this
+    // connection's cache (up to 2 MB) for the life of the process.
+    sqlite->exec("PRAGMA shrink_memory");
     return sqlite;
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);
