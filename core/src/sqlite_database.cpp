@@ -240,6 +240,18 @@ class SQLiteDatabase::StatementCache {
 
 namespace {
 
+// A new connection's page cache takes its pages one by one as it reads them,
+// not 20 at once up front (87 KB a connection, most of it unread by the
+// connections that answer a few small queries). Before SQLite's own
+// initialisation only; later it is refused and changes nothing.
+void configureSqliteOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 [[noreturn]] void throwOutOfMemory() { throw SQLiteError(SQLITE_NOMEM, "out of memory"); }
 
 SQLValue readColumn(sqlite3_stmt* statement, int column) {
@@ -290,6 +302,7 @@ SQLiteDatabase::SQLiteDatabase(const fs::path& path, SQLiteOptions options)
     createPrivateFile(path);
   }
 
+  configureSqliteOnce();
   sqlite3* raw = nullptr;
   // No mutex of SQLite's own on the connection: every use of it, statements
   // and rows included, holds lock_, so SQLite's would only be taken and

@@ -194,7 +194,14 @@ std::shared_ptr<const TranslationCatalog> TranslationCatalogs::catalog(std::stri
 }
 
 bool TranslationCatalogs::hasTexts(std::string_view language) {
-  return !catalog(language)->empty();
+  std::lock_guard lock(lock_);
+  if (const auto it = catalogs_.find(language); it != catalogs_.end()) return !it->second->empty();
+  if (const auto it = checked_.find(language); it != checked_.end()) return it->second;
+  // The language list asks about every language; a catalogue it does not
+  // show is not kept (some 270 KB each).
+  const bool holds = !TranslationCatalog(readCatalogLocked(language)).empty();
+  checked_.emplace(std::string(language), holds);
+  return holds;
 }
 
 const TranslationCatalog& TranslationCatalogs::loaded(std::string_view language) {
@@ -209,6 +216,11 @@ const TranslationCatalog& TranslationCatalogs::loaded(std::string_view language)
 
 const TranslationCatalogs::Entry& TranslationCatalogs::loadedLocked(std::string_view language) {
   if (const auto it = catalogs_.find(language); it != catalogs_.end()) return *it;
+  return *catalogs_.emplace(std::string(language), std::make_shared<const TranslationCatalog>(readCatalogLocked(language)))
+              .first;
+}
+
+core::JSONValue TranslationCatalogs::readCatalogLocked(std::string_view language) const {
   core::JSONValue json = core::JSONValue::object();
   // Codes come from the language table; anything else cannot name a file.
   const bool plainCode = !language.empty() && language.size() <= 16 &&
@@ -221,7 +233,7 @@ const TranslationCatalogs::Entry& TranslationCatalogs::loadedLocked(std::string_
       if (auto parsed = core::JSONValue::tryParse(text.str())) json = std::move(*parsed);
     }
   }
-  return *catalogs_.emplace(std::string(language), std::make_shared<const TranslationCatalog>(json)).first;
+  return json;
 }
 
 const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const TranslationCatalog*>& slot,

@@ -120,6 +120,13 @@ TEST_F(L10nTest, TheInterfaceOffersTheTableOrderOfTheLanguagesWithTexts) {
   std::vector<std::string> offered;
   for (const auto& language : l10n.interfaceLanguages()) offered.emplace_back(language.code);
   EXPECT_EQ(offered, (std::vector<std::string>{"nl", "fr", "sv", "ja"}));
+  // A catalogue read only to answer the list is read again when its texts
+  // are asked for, and asking again answers the same.
+  EXPECT_EQ(catalogs.text("K", "sv"), "x");
+  EXPECT_TRUE(catalogs.hasTexts("sv"));
+  EXPECT_TRUE(catalogs.hasTexts("ja"));
+  EXPECT_FALSE(catalogs.hasTexts("de"));
+  EXPECT_FALSE(catalogs.hasTexts("it"));
 }
 
 TEST_F(L10nTest, StartingAppliesTheLanguageToThePreferences) {

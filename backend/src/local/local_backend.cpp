@@ -29,7 +29,15 @@ std::shared_ptr<core::SQLiteDatabase> openStore(const std::filesystem::path& fil
     // Provider keys an earlier version stored in the clear are sealed now
     // (the key is asked for only then). Without a key they stay as they
     // are, readable, until an opening that has one.
-    if (fileHoldsClearFields(*sqlite)) sealClearFields(*sqlite, keys.protection());
+    // That check reads every record: through the connection's usual cache
+    // its pages would stay on the heap (up to 2 MB) for the life of the
+    // process; a small cache recycles them.
+    const auto cache = sqlite->queryOne("PRAGMA cache_size");
+    sqlite->exec("PRAGMA cache_size = -64");
+    const bool clearFields = fileHoldsClearFields(*sqlite);
+    sqlite->exec("PRAGMA cache_size = " + std::to_string(cache ? cache->integer("cache_size").value_or(-2000) : -2000));
+    sqlite->exec("PRAGMA shrink_memory");
+    if (clearFields) sealClearFields(*sqlite, keys.protection());
     return sqlite;
   } catch (const core::SQLiteError& error) {
     throwBackendError(error);

@@ -101,12 +101,16 @@ class TranslationCatalogs {
 
   const TranslationCatalog& loaded(std::string_view language);
   const Entry& loadedLocked(std::string_view language);
+  // The parsed file of `language`, an empty object when missing or unreadable.
+  core::JSONValue readCatalogLocked(std::string_view language) const;
   const TranslationCatalog& fallback(std::atomic<const TranslationCatalog*>& slot, std::string_view language);
 
   std::filesystem::path resources_;
   std::string appTitle_;
   std::mutex lock_;
   std::map<std::string, std::shared_ptr<const TranslationCatalog>, std::less<>> catalogs_;
+  // hasTexts' answers for catalogues read only to answer it (not kept).
+  std::map<std::string, bool, std::less<>> checked_;
   // The Dutch and English fallbacks, asked on most misses: kept outside the
   // lock once loaded.
   std::atomic<const TranslationCatalog*> dutch_{nullptr};
