@@ -627,6 +627,18 @@ void SQLiteDatabase::applyMigrations(std::string_view store,
   execute(kUpsertVersion, {SQLValue(store), SQLValue(target)});
 }
 
+void SQLiteDatabase::writeLocked(const std::function<void()>& body) {
+  std::lock_guard guard(lock_);
+  exec("BEGIN IMMEDIATE");
+  try {
+    body();
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(handle_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 void SQLiteDatabase::migrate(std::string_view store, const std::vector<std::string>& migrations) {
   std::lock_guard guard(lock_);
   exec(kCreateVersionTable);
@@ -637,14 +649,7 @@ void SQLiteDatabase::migrate(std::string_view store, const std::vector<std::stri
     // Outside a transaction: BEGIN IMMEDIATE takes the write lock before the
     // version is read again, so a second connection migrating at the same
     // moment waits here and then finds the scripts applied.
-    exec("BEGIN IMMEDIATE");
-    try {
-      applyMigrations(store, migrations);
-      exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    writeLocked([&] { applyMigrations(store, migrations); });
   } else {
     // Inside the caller's transaction the write lock cannot be taken early;
     // a savepoint still makes the scripts and the version one unit.

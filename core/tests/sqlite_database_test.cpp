@@ -575,6 +575,29 @@ TEST_F(SQLiteTransactionTest, ReturnsTheBodysResult) {
   EXPECT_EQ(count(), 2U);
 }
 
+// A write-locked transaction holds the write lock from its start: another
+// connection cannot write until it ends; a body that throws leaves nothing.
+TEST_F(SQLiteTransactionTest, AWriteLockedTransactionKeepsOtherWritersOutAndRollsBackWhole) {
+  TempFolder dir;
+  const auto file = (dir.path() / "locked.sqlite").string();
+  SQLiteDatabase first(file);
+  first.exec("CREATE TABLE t(x)");
+  SQLiteDatabase second(file);
+  second.exec("PRAGMA busy_timeout = 0");
+  first.writeLocked([&] {
+    first.execute("INSERT INTO t VALUES (?)", {1});
+    EXPECT_THROW(second.execute("INSERT INTO t VALUES (?)", {2}), SQLiteError);
+  });
+  EXPECT_THROW(first.writeLocked([&] {
+    first.execute("INSERT INTO t VALUES (?)", {3});
+    throw BodyFailure();
+  }), BodyFailure);
+  const auto rows = second.query("SELECT x FROM t");
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].integer("x"), 1);
+  second.execute("INSERT INTO t VALUES (?)", {4});
+}
+
 TEST_F(SQLiteTransactionTest, DurableTransactionCommitsWithFullSyncAndRestoresTheSetting) {
   auto level = [&] { return db.queryOne("PRAGMA synchronous")->integer("synchronous"); };
   db.exec("PRAGMA synchronous = NORMAL");

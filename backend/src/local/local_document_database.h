@@ -178,9 +178,6 @@ class LocalDocumentDatabase final : public DocumentDatabase {
 
   // Steps of migrate(), each in one write transaction: documents keyed by
   // an integer; equality indexes holding a number in one form.
-  // Runs a migration's steps in one transaction that takes the write lock
-  // first; anything thrown rolls all of it back.
-  static void underWriteLock(core::SQLiteDatabase& sqlite, const std::function<void()>& steps);
   static void migrateToIntegerKey(core::SQLiteDatabase& sqlite);
   static void indexNumbersInOneForm(core::SQLiteDatabase& sqlite);
   // The documents table with a row's create and update times in one

@@ -79,7 +79,7 @@ void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
   // The write lock first: a second process opening the folder at the same
   // time waits here and then finds the store migrated. A failure anywhere
   // rolls everything back, and the store stays as it was.
-  underWriteLock(sqlite, [&] {
+  sqlite.writeLocked([&] {
     // The field indexes of the table the migration replaces.
     const auto indexes = storedFieldIndexStatements(sqlite);
     sqlite.migrate(kStoreName, migrations());
@@ -87,26 +87,12 @@ void LocalDocumentDatabase::migrateToIntegerKey(core::SQLiteDatabase& sqlite) {
   });
 }
 
-void LocalDocumentDatabase::underWriteLock(core::SQLiteDatabase& sqlite, const std::function<void()>& steps) {
-  sqlite.exec("BEGIN IMMEDIATE");
-  try {
-    steps();
-    sqlite.exec("COMMIT");
-  } catch (...) {
-    try {
-      sqlite.exec("ROLLBACK");
-    } catch (const core::SQLiteError&) {
-    }
-    throw;
-  }
-}
-
 void LocalDocumentDatabase::keepTimesInOneColumn(core::SQLiteDatabase& sqlite) {
   // As above: the write lock first, and everything in one transaction. A
   // second process waits here and then finds the column made; a process
   // killed part way leaves the table as it was, which the next open
   // migrates.
-  underWriteLock(sqlite, [&] {
+  sqlite.writeLocked([&] {
     if (!hasTimesColumn(sqlite)) {
       const auto indexes = storedFieldIndexStatements(sqlite);
       // Every other column is copied by SQLite as it is (a damaged row
@@ -179,7 +165,7 @@ void LocalDocumentDatabase::indexNumbersInOneForm(core::SQLiteDatabase& sqlite) 
   // As above: the write lock first, then everything in one transaction. A
   // second process waits, then finds nothing left to make again; a process
   // killed part way leaves the old indexes, which the next open remakes.
-  underWriteLock(sqlite, [&] {
+  sqlite.writeLocked([&] {
     for (const auto& [name, path] : twoFormEqualityIndexes(sqlite)) {
       const std::string expression = equalityExpression(path);
       // The name came from the file: dropped only when it is one this store

@@ -144,8 +144,7 @@ void sealClearFields(core::SQLiteDatabase& sqlite, const core::DataProtection& p
   if (protection.isKeyless()) return;
   // What an update replaces is overwritten, not left in free space.
   sqlite.exec("PRAGMA secure_delete = ON");
-  sqlite.exec("BEGIN IMMEDIATE");
-  try {
+  sqlite.writeLocked([&] {
     // Read again under the write lock: another process may have sealed
     // them meanwhile.
     const auto rows = sqlite.query("SELECT database, path, data FROM backend_documents WHERE collection = ?",
@@ -163,14 +162,7 @@ void sealClearFields(core::SQLiteDatabase& sqlite, const core::DataProtection& p
                       row.string("path").value_or("")});
       if (sealingStepHook != nullptr) sealingStepHook();
     }
-    sqlite.exec("COMMIT");
-  } catch (...) {
-    try {
-      sqlite.exec("ROLLBACK");
-    } catch (const core::SQLiteError&) {
-    }
-    throw;
-  }
+  });
   // Earlier versions of the records (an old key replaced, say) may linger
   // in free space the update did not touch: the file is rewritten whole,
   // once. The log, which still holds pages with the clear values, is then

@@ -134,6 +134,12 @@ class SQLiteDatabase {
     }
   }
 
+  // Runs `body` in one transaction that takes the write lock first (BEGIN
+  // IMMEDIATE): what it reads stays as read until its commit, and another
+  // connection's writer waits. Anything thrown rolls all of it back and is
+  // passed on. Only outside a transaction of this connection.
+  void writeLocked(const std::function<void()>& body);
+
   // As transaction(), but its commit reaches the disk before this returns
   // (synchronous = FULL for this commit), whatever the connection's own
   // setting. For the few records that must survive a power loss on a
