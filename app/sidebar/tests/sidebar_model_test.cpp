@@ -271,8 +271,11 @@ TEST_F(SidebarModelTest, DeletingTheOpenChatShowsTheStartViewAndWithdrawsTheChat
   sidebar.beginDelete("c1");
   sidebar.confirmDelete();
   EXPECT_FALSE(sidebar.deleting());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->chats()->chat("c1"); }, kWaitMs));
-  EXPECT_EQ(model->destination(), Destination::of(Destination::Kind::start));
+  // The list may hear of the deletion before the delete's own answer, which
+  // is what leaves the chat.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return !model->chats()->chat("c1") && model->destination() == Destination::of(Destination::Kind::start);
+  }, kWaitMs));
   EXPECT_EQ(status("chats/c1"), "review");
   EXPECT_EQ(status("chatberichten/m0"), "review");
   EXPECT_EQ(status("chatberichten/m1"), "review");
