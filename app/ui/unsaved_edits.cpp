@@ -60,12 +60,6 @@ void UnsavedEdits::whenLeft(std::function<void()> leave, bool screensOnly) {
   if (!was) Q_EMIT askingChanged();
 }
 
-bool UnsavedEdits::mayLeave(const QString& action) {
-  if (!any()) return true;
-  whenLeft([this, action] { Q_EMIT leaving(action); });
-  return false;
-}
-
 void UnsavedEdits::discard() {
   auto leave = std::move(leave_);
   leave_ = nullptr;

@@ -44,10 +44,6 @@ class UnsavedEdits final : public QObject {
   // Runs `leave` now, or after discard() (see above). A second call while
   // the question is open replaces the waiting `leave`.
   void whenLeft(std::function<void()> leave, bool screensOnly = false);
-  // QML's form of whenLeft: true when nothing is unsaved (the caller goes
-  // on); false when the question is asked instead and `leaving` is emitted
-  // with `action` after discard().
-  Q_INVOKABLE bool mayLeave(const QString& action);
 
   // The answers to the question.
   Q_INVOKABLE void discard();
@@ -56,8 +52,6 @@ class UnsavedEdits final : public QObject {
  Q_SIGNALS:
   void anyChanged();
   void askingChanged();
-  // The user chose to leave the edits behind for `action` (mayLeave).
-  void leaving(const QString& action);
 
  private:
   UnsavedEdits() = default;

@@ -86,18 +86,9 @@ TEST_F(UnsavedEditsTest, AnEditorThatIsGoneAsksNoMore) {
     EXPECT_TRUE(edits.any());
   }
   EXPECT_FALSE(edits.any());
-  EXPECT_TRUE(edits.mayLeave("quit"));
-}
-
-TEST_F(UnsavedEditsTest, QmlsFormSaysTheActionChosenAfterDiscard) {
-  edits.hold(&screen);
-  screen.setDirty(true);
-  QString action;
-  QObject::connect(&edits, &UnsavedEdits::leaving, &screen, [&](const QString& a) { action = a; });
-  EXPECT_FALSE(edits.mayLeave("close"));
-  EXPECT_TRUE(action.isEmpty());
-  edits.discard();
-  EXPECT_EQ(action, "close");
+  bool wentOn = false;
+  edits.whenLeft([&] { wentOn = true; });
+  EXPECT_TRUE(wentOn);
 }
 
 }  // namespace
