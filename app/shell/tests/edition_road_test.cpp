@@ -121,6 +121,22 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
   }
 
+  // Every visible label below `root` speaks of no school.
+  void expectNoSchoolWordsBelow(const QString& where, QQuickItem* root) const {
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->inherits("QQuickLabel")) expectNoSchoolWords(where, item->property("text").toString());
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+  }
+
+  // From an administration screen back to the overview and into `tile`.
+  void openAdminTile(const QString& tile) {
+    ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+    ASSERT_NE(app->waitShown("adminTile_" + tile), nullptr);
+    ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_" + tile)));
+  }
+
   std::mutex openedMutex;
   std::vector<std::string> opened;
   testing::ViewFaultWatch faults;
@@ -203,18 +219,14 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
 
   // The features: students have none of their own outside the school
   // edition. The prompts: the seeded location's level is a location.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_features"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_features")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("features"));
   QQuickItem* features = app->waitShown("featuresScreen");
   ASSERT_NE(features, nullptr);
   ASSERT_FALSE(shownWithPrefix(features, "feature_medewerker_").empty() &&
                !QTest::qWaitFor([&] { return !shownWithPrefix(features, "feature_medewerker_").empty(); }, 10000));
   EXPECT_EQ(app->shown("featuresStudents"), nullptr);
   EXPECT_TRUE(shownWithPrefix(features, "feature_leerling_").empty());
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_prompts"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_prompts")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("prompts"));
   QQuickItem* prompts = app->waitShown("adminPromptsScreen");
   ASSERT_NE(prompts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownWithPrefix(prompts, "adminPromptsRow_").size() >= 2; }, 10000));
@@ -227,9 +239,7 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   }
 
   // The environments: the environment counts its locations, not schools.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_omgeving"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_omgeving")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("omgeving"));
   QQuickItem* counts = app->waitShown("adminTenantCounts_lokaal");
   ASSERT_NE(counts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
@@ -237,38 +247,25 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
 
   // The branding: locations, not schools, may have their own. The
   // warning before first use: colleagues and customers, not pupils.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_branding"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_branding")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("branding"));
   QQuickItem* allowBranding = app->waitShown("brandingAllowSchools");
   ASSERT_NE(allowBranding, nullptr);
   expectNoSchoolWords("the branding's switch", allowBranding->property("text").toString());
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_waarschuwingen"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_waarschuwingen")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("waarschuwingen"));
   QQuickItem* warning = app->waitShown("adminOnboardingText_medewerker");
   ASSERT_NE(warning, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !warning->property("text").toString().isEmpty(); }, 10000));
   expectNoSchoolWords("the employees' warning", warning->property("text").toString());
 
   // The personal data filter: its examples are no school's.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_pii"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_pii")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("pii"));
   QQuickItem* pii = app->waitShown("piiScreen");
   ASSERT_NE(pii, nullptr);
   app->harness->settle(300);
-  std::function<void(QQuickItem*)> readPii = [&](QQuickItem* item) {
-    if (item->isVisible() && item->inherits("QQuickLabel"))
-      expectNoSchoolWords("the personal data filter", item->property("text").toString());
-    for (QQuickItem* child : item->childItems()) readPii(child);
-  };
-  readPii(pii);
+  expectNoSchoolWordsBelow("the personal data filter", pii);
 
   // The central knowledge base: its title stays clear of its buttons.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_documentatie"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_documentatie")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("documentatie"));
   QQuickItem* knowledgeTitle = app->waitShown("centralKnowledgeTitle");
   ASSERT_NE(knowledgeTitle, nullptr);
   QQuickItem* knowledgeAdd = app->waitShown("centralKnowledgeAdd");
@@ -279,24 +276,15 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
       << "the title runs under the buttons";
 
   // The chat report filters by location, not by school.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_chatberichten"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_chatberichten")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("chatberichten"));
   QQuickItem* reportSchool = app->waitShown("chatReportSchool");
   ASSERT_NE(reportSchool, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !reportSchool->property("displayText").toString().isEmpty(); }, 10000));
   expectNoSchoolWords("the chat report's filter", reportSchool->property("displayText").toString());
-  std::function<void(QQuickItem*)> readFilters = [&](QQuickItem* item) {
-    if (item->isVisible() && item->inherits("QQuickLabel"))
-      expectNoSchoolWords("the chat report's filter row", item->property("text").toString());
-    for (QQuickItem* child : item->childItems()) readFilters(child);
-  };
-  readFilters(reportSchool->parentItem());
+  expectNoSchoolWordsBelow("the chat report's filter row", reportSchool->parentItem());
 
   // The accounts: every button of the bar shows whole, above the table.
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
-  ASSERT_NE(app->waitShown("adminTile_accounts"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_accounts")));
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("accounts"));
   QQuickItem* accountsHeader = app->waitShown("accountsHeader");
   ASSERT_NE(accountsHeader, nullptr);
   for (const char* button : {"accountsStatistics", "accountsExport", "accountsActions", "accountsRefresh"}) {
