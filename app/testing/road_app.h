@@ -137,11 +137,13 @@ class RoadApp {
   void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = {}) const {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    // An item that has just shown (a section opened, a row made) sits where
+    // its layout puts it only once the window has polished: scrolling to it
+    // or clicking before that aims at where it was, which a loaded machine
+    // makes likely.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     scrollIntoView(item);
     EXPECT_TRUE(waitPopupOpened(item)) << item->objectName().toStdString() << ": its popup did not open";
-    // An item that has just shown (a section opened, a row made) sits where
-    // its layout puts it only once the window has polished: clicking before
-    // that hits whatever was there, which a loaded machine makes likely.
     (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, center.toPoint());
