@@ -20,6 +20,10 @@ inline constexpr double kTimeoutSeconds = 200;
 inline constexpr std::string_view kEnvironment = "production";
 // The user-preferences key of the seen markers, followed by the user's uid.
 inline constexpr std::string_view kSeenKeyPrefix = "velmora:groepschats:gezien:";
+// The user-preferences key of the messages on their way, followed by the
+// user's uid: per chat id the text, request id and reply target of the send
+// the backend has not confirmed yet.
+inline constexpr std::string_view kUnsentKeyPrefix = "velmora:groepschats:onverzonden:";
 // The width of the chat list in points (only read).
 inline constexpr std::string_view kListWidthKey = "native.groupChats.listWidth";
 inline constexpr double kDefaultListWidth = 260;

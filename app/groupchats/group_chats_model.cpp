@@ -204,6 +204,64 @@ void GroupChatsModel::markSeen(const std::string& chatId, std::int64_t sequence)
   Q_EMIT listChanged();
 }
 
+std::string GroupChatsModel::unsentKey() const { return std::string(protocol::kUnsentKeyPrefix) + user_.uid; }
+
+void GroupChatsModel::rememberUnsent(const std::string& chatId, const SendAttempt& attempt) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  JSONValue unsent = stored && stored->isObject() ? *stored : JSONValue::object();
+  JSONValue entry = JSONValue::object({{"text", attempt.text}, {"requestId", attempt.id}});
+  if (attempt.replyTo && replyTo_ && replyTo_->id == *attempt.replyTo) {
+    entry["replyTo"] =
+        JSONValue::object({{"id", replyTo_->id}, {"author", replyTo_->author}, {"text", replyTo_->text}});
+  }
+  unsent[chatId] = std::move(entry);
+  try {
+    services_.preferences->set(unsentKey(), std::move(unsent));
+  } catch (const std::exception&) {
+    // The send goes on; only its return after a crash is lost.
+  }
+}
+
+void GroupChatsModel::forgetUnsent(const std::string& chatId, const std::optional<std::string>& requestId) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  if (!stored || !stored->isObject()) return;
+  const JSONValue* entry = stored->member(chatId);
+  if (entry == nullptr || (requestId && entry->string("requestId") != requestId)) return;
+  JSONValue unsent = *stored;
+  unsent.mutableObject()->erase(chatId);
+  try {
+    if (unsent.objectValue()->empty()) services_.preferences->remove(unsentKey());
+    else services_.preferences->set(unsentKey(), std::move(unsent));
+  } catch (const std::exception&) {
+  }
+}
+
+void GroupChatsModel::restoreUnsent(const std::string& chatId) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  const JSONValue* entry = stored && stored->isObject() ? stored->member(chatId) : nullptr;
+  if (entry == nullptr) return;
+  const auto text = entry->string("text");
+  const auto id = entry->string("requestId");
+  if (!text || trimmed(*text).empty() || !id || id->empty()) return forgetUnsent(chatId, std::nullopt);
+  std::optional<std::string> replyId;
+  if (const JSONValue* reply = entry->member("replyTo"); reply != nullptr && reply->isObject()) {
+    if (const auto target = reply->string("id"); target && !target->empty()) {
+      GroupChatMessage quoted;
+      quoted.id = *target;
+      quoted.author = reply->string("author").value_or("");
+      quoted.text = reply->string("text").value_or("");
+      replyTo_ = std::move(quoted);
+      replyId = target;
+    }
+  }
+  draft_ = *text;
+  sendAttempt_ = SendAttempt{*text, *id, replyId};
+  setError(textOf("GROUP_CHAT.NOT_SENT"));
+}
+
 void GroupChatsModel::setShowArchived(bool archived) {
   if (showArchived_ == archived) return;
   showArchived_ = archived;
@@ -232,6 +290,7 @@ void GroupChatsModel::selectChat(std::optional<std::string> chatId) {
   managing_ = false;
   loadingOlder_ = false;
   conversationLoading_ = chatId_.has_value();
+  if (chatId_) restoreUnsent(*chatId_);
   Q_EMIT selectionChanged();
   Q_EMIT conversationChanged();
   Q_EMIT draftChanged();
@@ -394,6 +453,11 @@ void GroupChatsModel::pollConversation(int generation) {
 void GroupChatsModel::setDraft(std::string draft) {
   if (draft == draft_) return;
   draft_ = std::move(draft);
+  // A text the user cleared after it failed is given up.
+  if (!sending_ && chatId_ && trimmed(draft_).empty()) {
+    forgetUnsent(*chatId_, std::nullopt);
+    sendAttempt_.reset();
+  }
   Q_EMIT draftChanged();
   Q_EMIT stateChanged();
 }
@@ -421,9 +485,11 @@ void GroupChatsModel::send(std::function<void()> done) {
   if (!sendAttempt_ || sendAttempt_->text != text || sendAttempt_->replyTo != replyId) {
     sendAttempt_ = SendAttempt{text, requestId(), replyId};
   }
+  rememberUnsent(*chatId_, *sendAttempt_);
   call(
       Lane::send, requests::send(*chatId_, text, sendAttempt_->id, sendAttempt_->replyTo),
-      [this, revision, text, done](JSONValue) {
+      [this, revision, text, done, chat = *chatId_, id = sendAttempt_->id](JSONValue) {
+        forgetUnsent(chat, id);
         if (revision != revision_) {
           if (done) done();
           return;

@@ -260,6 +260,14 @@ class GroupChatsModel final : public QObject {
   void setBusy(bool& flag, bool value);
   void applyConversation(GroupChatConversation fresh, bool askedToScroll);
   std::string seenKey() const;
+  // The send on its way in a chat, kept in the preferences until the
+  // backend has confirmed it, so that a send cut off (the application
+  // ended, the screen left, the chat switched before a failure) comes back
+  // in its chat as not sent, with the same request id.
+  std::string unsentKey() const;
+  void rememberUnsent(const std::string& chatId, const SendAttempt& attempt);
+  void forgetUnsent(const std::string& chatId, const std::optional<std::string>& requestId);
+  void restoreUnsent(const std::string& chatId);
   void pollList(int generation);
   void restartConversationPoll();
   void pollConversation(int generation);

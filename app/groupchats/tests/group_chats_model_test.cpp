@@ -101,10 +101,10 @@ class GroupChatsModelTest : public ::testing::Test {
     model = makeModel();
   }
 
-  std::unique_ptr<GroupChatsModel> makeModel() {
+  std::unique_ptr<GroupChatsModel> makeModel(foundation::SettingsStore* store = nullptr) {
     GroupChatsModel::Services services;
     services.call = [this](const JSONValue& request, std::stop_token stop) { return backend(request, stop); };
-    services.preferences = &preferences;
+    services.preferences = store != nullptr ? store : &preferences;
     services.clock = &clock;
     services.language = [] { return std::string("de"); };
     services.newRequestId = [this] { return "id-" + std::to_string(++ids); };
@@ -343,6 +343,93 @@ TEST_F(GroupChatsModelTest, TextTypedDuringASendStaysAndTheReplyTargetGoes) {
   EXPECT_FALSE(model->sending());
   EXPECT_EQ(model->conversation()->messages.size(), 2u);
   EXPECT_GT(model->scrollToEnd(), scrolls);
+}
+
+// The application killed while a message was on its way: the next start
+// (a new preferences store over the same file) shows it as not sent, with
+// its reply target, and sending it again carries the same request id, so
+// the backend can tell a second delivery from a second message. Once the
+// backend has taken it, nothing comes back.
+TEST_F(GroupChatsModelTest, AMessageCutOffWhileSendingComesBackAsNotSentWithItsRequestId) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  model->replyToMessage("m1");
+  model->setDraft(std::string("Hallo allemaal"));
+  backend.hold("send");
+  model->send();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  EXPECT_FALSE(model->canSend());  // a second press sends nothing
+  model->send();
+  model.reset();
+
+  const auto restart = [&](foundation::SettingsStore& store) {
+    model = makeModel(&store);
+    model->loadSeen();
+    open("a");
+  };
+  foundation::SettingsStore afterCrash(temp.path() / "settings.json");
+  restart(afterCrash);
+  EXPECT_EQ(model->draft(), "Hallo allemaal");
+  ASSERT_TRUE(model->replyTo());
+  EXPECT_EQ(model->replyTo()->id, "m1");
+  EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+  backend.open("send");
+  model->clearError();
+  await([&](auto done) { model->send(done); });
+  const auto sent = backend.requests("send");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
+  EXPECT_EQ(sent[1].string("text"), "Hallo allemaal");
+  EXPECT_EQ(sent[1].string("replyTo"), "m1");
+  model.reset();
+
+  foundation::SettingsStore afterDelivery(temp.path() / "settings.json");
+  restart(afterDelivery);
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+}
+
+// A send that fails after the user went to another chat is not dropped
+// unseen: back in its chat the text waits as not sent; one that succeeded
+// meanwhile does not come back, and a text the user cleared stays gone.
+TEST_F(GroupChatsModelTest, ASendThatFailsAfterAChatSwitchWaitsInItsChat) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  backend.on("send", [](const JSONValue&) -> JSONValue { throw FunctionsError(FunctionsErrorCode::permissionDenied, "weg"); });
+  backend.hold("send");
+  bool done = false;
+  model->setDraft(std::string("Ben ik nog lid?"));
+  model->send([&] { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  open("b");
+  backend.open("send");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_FALSE(model->error());  // chat B shows nothing of it
+  open("a");
+  EXPECT_EQ(model->draft(), "Ben ik nog lid?");
+  EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+
+  // Cleared by the user, it does not come back.
+  model->clearError();
+  model->setDraft(std::string());
+  open("b");
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+
+  // Delivered while the user was elsewhere, it does not come back either.
+  backend.on("send", [](const JSONValue&) { return JSONValue::object(); });
+  backend.hold("send");
+  done = false;
+  model->setDraft(std::string("Tweede poging"));
+  model->send([&] { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 2; }, 5000));
+  open("b");
+  backend.open("send");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
 }
 
 TEST_F(GroupChatsModelTest, AskingTheAIReusesTheIdOnlyForARetryOfTheSameDraft) {
