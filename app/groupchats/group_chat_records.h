@@ -168,6 +168,11 @@ std::string groupChatErrorMessage(const std::exception_ptr& error, const std::st
 int characterCount(std::string_view text);
 // The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
+// Someone's text for a line that goes on after it: when it holds a
+// direction override, embedding or isolate, it comes wrapped in an isolate
+// (U+2068 ... U+2069), so that what it opens ends with it and cannot turn
+// the rest of the line around; other texts come back as they are.
+std::string isolated(std::string_view text);
 
 // A stored field value as a date: a map with "_seconds" (or "seconds"), a
 // number of milliseconds since 1970, or an ISO-8601 text with or without

@@ -745,7 +745,7 @@ QVariantList GroupChatsModel::visibleChatList() const {
   for (const auto& chat : chats_) {
     if (chat.archived != showArchived_) continue;
     const std::string activity = chat.activity.empty() ? std::string() : textOf("GROUP_CHAT.ACTIVITY_" + chat.activity);
-    std::string subtitle = chat.teacher;
+    std::string subtitle = isolated(chat.teacher);
     if (!activity.empty()) subtitle += (subtitle.empty() ? "" : " \u00B7 ") + activity;
     const bool unread = isUnread(chat);
     std::string accessible = chat.name;
@@ -796,8 +796,10 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
                   {"replyText", q(message.replyText.value_or(""))},
                   // The quotation as styled text: the author in bold, both
                   // parts escaped so that they show as written.
-                  {"quote", "<b>" + q(message.replyAuthor.value_or("")).toHtmlEscaped() + "</b>: " +
-                                q(message.replyText.value_or("")).toHtmlEscaped().replace('\n', "<br>")},
+                  {"quote", "<b>" + q(isolated(message.replyAuthor.value_or(""))).toHtmlEscaped() + "</b>: " +
+                                q(isolated(message.replyText.value_or(""))).toHtmlEscaped().replace('\n', "<br>")},
+                  // The pins' line: the author, then the text.
+                  {"line", q(isolated(message.author) + ": " + isolated(message.text))},
                   {"hasAiQuestion", message.aiQuestion.has_value()},
                   {"aiQuestion", q(message.aiQuestion.value_or(""))}};
   map.insert("help", message.help ? QVariant(q(*message.help)) : QVariant());
@@ -877,7 +879,8 @@ bool GroupChatsModel::aiFailedBanner() const { return conversation_ && !aiBusyBa
 
 QString GroupChatsModel::replyLine() const {
   if (!replyTo_) return {};
-  return text("GROUP_CHAT.REPLY") + QString::fromUtf8(" \u2014 ") + q(replyTo_->author) + ": " + q(replyTo_->text);
+  return text("GROUP_CHAT.REPLY") + QString::fromUtf8(" \u2014 ") + q(isolated(replyTo_->author)) + ": " +
+         q(isolated(replyTo_->text));
 }
 
 double GroupChatsModel::listWidth() const {

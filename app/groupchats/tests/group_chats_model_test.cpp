@@ -295,6 +295,45 @@ TEST_F(GroupChatsModelTest, AQuotationShowsItsAuthorInBoldAndBothPartsAsWritten)
   EXPECT_FALSE(rows[0].toMap()["hasQuote"].toBool());
 }
 
+// A direction override in someone's name or text ends with it: the lines
+// that go on after it (the reply bar, the quotation, the pins, the list's
+// teacher and activity) keep their own order. Texts without one are as
+// written.
+TEST_F(GroupChatsModelTest, ADirectionOverrideInWhatOthersWroteEndsWithIt) {
+  const std::string rlo = "\u202E";
+  const std::string fsi = "\u2068";
+  const std::string pdi = "\u2069";
+  EXPECT_EQ(isolated("Tom"), "Tom");
+  EXPECT_EQ(isolated("\u05E9\u05DC\u05D5\u05DD"), "\u05E9\u05DC\u05D5\u05DD");  // right to left, no override
+  for (const char* control : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+    EXPECT_EQ(isolated(std::string("a") + control + "b"), fsi + "a" + control + "b" + pdi) << control;
+  }
+
+  backend.on("list", [&](const JSONValue&) {
+    return JSONValue::object({{"groups", JSONValue::array({JSONValue::object(
+                                             {{"id", "a"}, {"name", "A"}, {"teacher", "Mevr" + rlo}, {"activity", "debate"}})})}});
+  });
+  await([&](auto done) { model->loadChats(done); });
+  ASSERT_EQ(model->visibleChatList().size(), 1);
+  EXPECT_EQ(model->visibleChatList()[0].toMap()["subtitle"].toString().toStdString(),
+            fsi + "Mevr" + rlo + pdi + " \u00B7 GROUP_CHAT.ACTIVITY_debate");
+
+  JSONValue tricky = JSONValue::object({{"id", "m1"}, {"sequence", 1}, {"author", "Tom" + rlo}, {"text", "ja" + rlo + "nee"}});
+  JSONValue quoting = message("m2", 2);
+  quoting["reply"] = JSONValue::object({{"author", "Tom" + rlo}, {"text", "ja" + rlo + "nee"}});
+  JSONValue answer = conversation("a", {tricky, quoting});
+  answer["pinned"] = JSONValue::array({tricky});
+  serveRead("a", answer);
+  open("a");
+  const std::string author = fsi + "Tom" + rlo + pdi;
+  const std::string text = fsi + "ja" + rlo + "nee" + pdi;
+  EXPECT_EQ(model->messageList()[1].toMap()["quote"].toString().toStdString(), "<b>" + author + "</b>: " + text);
+  EXPECT_EQ(model->pinnedList()[0].toMap()["line"].toString().toStdString(), author + ": " + text);
+  EXPECT_EQ(model->messageList()[0].toMap()["text"].toString().toStdString(), "ja" + rlo + "nee");  // the bubble as written
+  model->replyToMessage("m1");
+  EXPECT_TRUE(model->replyLine().toStdString().ends_with(" \u2014 " + author + ": " + text));
+}
+
 TEST_F(GroupChatsModelTest, AFailedSendKeepsTheTextAndARetryKeepsItsRequestId) {
   serveRead("a", conversation("a", {message("m1", 1)}));
   open("a");
