@@ -199,7 +199,11 @@ void GroupChatsModel::markSeen(const std::string& chatId, std::int64_t sequence)
   if (services_.preferences != nullptr) {
     JSONValue stored = JSONValue::object();
     for (const auto& [chat, value] : seen_) stored[chat] = JSONValue(value);
-    services_.preferences->set(seenKey(), std::move(stored));
+    try {
+      services_.preferences->set(seenKey(), std::move(stored));
+    } catch (const std::exception&) {
+      // Kept in memory for this screen; the next write tries again.
+    }
   }
   Q_EMIT listChanged();
 }

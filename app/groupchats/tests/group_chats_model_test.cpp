@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -228,6 +229,25 @@ TEST_F(GroupChatsModelTest, SeenMarkersFollowTheOpenChatAndStayInThePreferences)
   EXPECT_EQ(makeModel()->seen().at("a"), 3);
   preferences.set("velmora:groepschats:gezien:u1", JSONValue::parse(R"({"a": 3, "b": "4"})"));
   EXPECT_TRUE(makeModel()->seen().empty());
+}
+
+// Preferences that cannot be written (here: their folder is a file) cost
+// the markers and the unsent text their keeping, never the chat: it opens,
+// is marked seen in memory, and a message goes out.
+TEST_F(GroupChatsModelTest, PreferencesThatCannotBeWrittenLeaveTheChatWorking) {
+  {
+    std::ofstream blocker(temp.path() / "blocker");
+  }
+  foundation::SettingsStore unwritable(temp.path() / "blocker" / "settings.json");
+  model = makeModel(&unwritable);
+  serveRead("a", conversation("a", {message("a1", 2)}));
+  open("a");
+  EXPECT_EQ(model->seen().at("a"), 2);
+  model->setDraft(std::string("Toch verstuurd"));
+  await([&](auto done) { model->send(done); });
+  EXPECT_EQ(backend.count("send"), 1u);
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->sending());
 }
 
 TEST_F(GroupChatsModelTest, AReloadKeepsTheOlderPagesThatHaveNotExpired) {
