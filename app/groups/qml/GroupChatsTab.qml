@@ -54,7 +54,7 @@ Item {
                         Label {
                             objectName: "chatRowActivity-" + modelData.id
                             visible: modelData.activity.length > 0
-                            text: L10n.t("GROUP_CHAT.ACTIVITY_" + modelData.activity)
+                            text: modelData.activity
                             textFormat: Text.PlainText
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize - 2
