@@ -6,6 +6,7 @@
 // sheet, and a new chat that opens at once.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include <QAccessible>
@@ -39,9 +40,10 @@ using core::JSONValue;
 class FakeGroupChats {
  public:
   JSONValue handle(const JSONValue& request) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     requests_.push_back(request);
     const std::string action = request.string("action").value_or("");
+    if (action == "send") released_.wait(lock, [&] { return !holdSends_; });
     const std::string chat = request.string("groupId").value_or("");
     if (action == "list") {
       JSONValue groups = JSONValue::array();
@@ -109,6 +111,14 @@ class FakeGroupChats {
     std::lock_guard lock(mutex_);
     studentCount_ = count;
   }
+  // Sends wait until released.
+  void holdSends(bool hold) {
+    {
+      std::lock_guard lock(mutex_);
+      holdSends_ = hold;
+    }
+    released_.notify_all();
+  }
   void failNextSend() {
     std::lock_guard lock(mutex_);
     failNextSend_ = true;
@@ -165,6 +175,8 @@ class FakeGroupChats {
   std::vector<JSONValue> requests_;
   bool failNextSend_ = false;
   std::string groupName_ = "Klas 2B";
+  std::condition_variable released_;
+  bool holdSends_ = false;
   int studentCount_ = 0;
 };
 
@@ -176,6 +188,9 @@ class GroupChatsRoadTest : public ::testing::Test {
     app.local().localFunctions().registerHandler(
         "groupChat", [this](const JSONValue& data, const backend::CallContext&) { return chats.handle(data); });
   }
+
+  // A held send never outlives the test's window.
+  ~GroupChatsRoadTest() override { chats.holdSends(false); }
 
   // The road account, made a student too (the sidebar offers students the
   // group chats; the account is a teacher as well).
@@ -537,6 +552,41 @@ TEST_F(GroupChatsRoadTest, TheOptionsMenuArchivesAndReopensAndTheToolbarLeadsBac
 
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatBackToGroups")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->destinationName() == "groups"; }, 5000));
+}
+
+// A message whose send fails (the writer was taken out of the group) after
+// the user went on to another chat: back in its chat, the text is in the
+// input and the window says it was not sent; sending it again is the same
+// request.
+TEST_F(GroupChatsRoadTest, AMessageThatFailsAfterTheUserMovedOnWaitsInItsChatAsNotSent) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
+  chats.holdSends(true);
+  chats.failNextSend();
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Mag ik nog meedoen?"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chats.requests("send").size() == 1; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-ak")));
+  ASSERT_NE(shown("groupChatEmpty"), nullptr);
+  chats.holdSends(false);
+  harness->settle(300);
+  EXPECT_EQ(shown("groupChatErrorText", 500), nullptr);  // nothing about it in another chat
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "");
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  QQuickItem* notice = shown("groupChatErrorText");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.NOT_SENT"));
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "Mag ik nog meedoen?");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatErrorClose")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-3"), nullptr);
+  const auto sent = chats.requests("send");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
+  EXPECT_EQ(sent[1].string("text"), "Mag ik nog meedoen?");
 }
 
 TEST_F(GroupChatsRoadTest, OfflineModeShowsItsPlaceholderAndStopsThePolls) {
