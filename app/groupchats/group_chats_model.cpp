@@ -214,7 +214,11 @@ void GroupChatsModel::rememberUnsent(const std::string& chatId, const SendAttemp
   if (services_.preferences == nullptr) return;
   const auto stored = services_.preferences->get(unsentKey());
   JSONValue unsent = stored && stored->isObject() ? *stored : JSONValue::object();
-  JSONValue entry = JSONValue::object({{"text", attempt.text}, {"requestId", attempt.id}});
+  std::int64_t after = 0;
+  if (conversation_) {
+    for (const auto& message : conversation_->messages) after = std::max(after, message.sequence);
+  }
+  JSONValue entry = JSONValue::object({{"text", attempt.text}, {"requestId", attempt.id}, {"after", after}});
   if (attempt.replyTo && replyTo_ && replyTo_->id == *attempt.replyTo) {
     entry["replyTo"] =
         JSONValue::object({{"id", replyTo_->id}, {"author", replyTo_->author}, {"text", replyTo_->text}});
@@ -263,7 +267,28 @@ void GroupChatsModel::restoreUnsent(const std::string& chatId) {
   }
   draft_ = *text;
   sendAttempt_ = SendAttempt{*text, *id, replyId};
+  restoredSend_ = RestoredSend{chatId, *text, entry->integer("after").value_or(0)};
   setError(textOf("GROUP_CHAT.NOT_SENT"));
+}
+
+void GroupChatsModel::settleRestoredSend() {
+  if (!restoredSend_ || !conversation_ || conversation_->chat.id != restoredSend_->chatId) return;
+  const RestoredSend restored = *restoredSend_;
+  restoredSend_.reset();
+  const bool delivered = std::any_of(conversation_->messages.begin(), conversation_->messages.end(),
+                                     [&](const GroupChatMessage& message) {
+                                       return message.isOwn && message.sequence > restored.after &&
+                                              message.text == restored.text;
+                                     });
+  if (!delivered) return;
+  forgetUnsent(restored.chatId, std::nullopt);
+  if (sendAttempt_ && sendAttempt_->text == restored.text) {
+    sendAttempt_.reset();
+    replyTo_.reset();
+    if (draft_ == restored.text) setDraft(std::string());
+    Q_EMIT draftChanged();
+    if (error_ == textOf("GROUP_CHAT.NOT_SENT")) setError(std::nullopt);
+  }
 }
 
 void GroupChatsModel::setShowArchived(bool archived) {
@@ -294,6 +319,7 @@ void GroupChatsModel::selectChat(std::optional<std::string> chatId) {
   managing_ = false;
   loadingOlder_ = false;
   conversationLoading_ = chatId_.has_value();
+  restoredSend_.reset();
   if (chatId_) restoreUnsent(*chatId_);
   Q_EMIT selectionChanged();
   Q_EMIT conversationChanged();
@@ -327,6 +353,7 @@ void GroupChatsModel::loadConversation(bool scrollToEnd, std::function<void()> d
         auto fresh = GroupChatConversation::fromMap(answer);
         if (!fresh) return failedLoad(nullptr);
         applyConversation(std::move(*fresh), scrollToEnd);
+        settleRestoredSend();
         // A chat archived or reopened elsewhere moves between the list's
         // segments before the load ends.
         const auto listed = std::find_if(chats_.begin(), chats_.end(),

@@ -268,6 +268,17 @@ class GroupChatsModel final : public QObject {
   void rememberUnsent(const std::string& chatId, const SendAttempt& attempt);
   void forgetUnsent(const std::string& chatId, const std::optional<std::string>& requestId);
   void restoreUnsent(const std::string& chatId);
+  // After the first load of a chat whose send came back: when the chat
+  // holds it as the user's own message after what the chat held when it was
+  // sent, the backend took it before the answer was lost, and it shows as
+  // sent.
+  void settleRestoredSend();
+  struct RestoredSend {
+    std::string chatId;
+    std::string text;
+    std::int64_t after = 0;
+  };
+  std::optional<RestoredSend> restoredSend_;
   void pollList(int generation);
   void restartConversationPoll();
   void pollConversation(int generation);

@@ -448,6 +448,46 @@ TEST_F(GroupChatsModelTest, AMessageCutOffWhileSendingComesBackAsNotSentWithItsR
   EXPECT_FALSE(model->error());
 }
 
+// The application ended after the backend had taken the message but
+// before its answer came: the next start finds the message in the chat,
+// written by the user after what they had seen, and shows it as sent, not
+// as a text to send again. The same text sent earlier does not count.
+TEST_F(GroupChatsModelTest, AMessageTheBackendTookBeforeTheEndIsShownAsSentAfterARestart) {
+  JSONValue earlier = message("m1", 1, "Hallo allemaal");
+  earlier["isOwn"] = JSONValue(true);
+  serveRead("a", conversation("a", {earlier}));
+  open("a");
+  model->setDraft(std::string("Hallo allemaal"));
+  backend.hold("send");
+  model->send();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  model.reset();
+
+  // Not in the chat yet: not sent, even though an earlier message has its text.
+  {
+    foundation::SettingsStore restarted(temp.path() / "settings.json");
+    model = makeModel(&restarted);
+    open("a");
+    EXPECT_EQ(model->draft(), "Hallo allemaal");
+    EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+    model.reset();
+  }
+  // In the chat as the user's newest message: sent.
+  JSONValue delivered = message("m2", 2, "Hallo allemaal");
+  delivered["isOwn"] = JSONValue(true);
+  serveRead("a", conversation("a", {earlier, delivered}));
+  foundation::SettingsStore restarted(temp.path() / "settings.json");
+  model = makeModel(&restarted);
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(model->canSend());
+  model.reset();
+  foundation::SettingsStore again(temp.path() / "settings.json");
+  EXPECT_FALSE(again.get("velmora:groepschats:onverzonden:u1"));
+  backend.open("send");
+}
+
 // A send that fails after the user went to another chat is not dropped
 // unseen: back in its chat the text waits as not sent; one that succeeded
 // meanwhile does not come back, and a text the user cleared stays gone.
