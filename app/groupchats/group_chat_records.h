@@ -33,6 +33,9 @@ inline constexpr int kNameLimit = 100;
 inline constexpr int kMaxGroups = 20;
 inline constexpr int kMaxContext = 20;
 inline constexpr int kPinLimit = 5;
+// The characters of a message (or of a quotation of one) a view lays out;
+// a longer text shows its start, and Copy gives all of it.
+inline constexpr int kShownLimit = 10'000;
 }  // namespace protocol
 
 using Time = std::chrono::system_clock::time_point;
@@ -168,6 +171,10 @@ std::string groupChatErrorMessage(const std::exception_ptr& error, const std::st
 int characterCount(std::string_view text);
 // The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
+// The start of `text` a view shows: at most protocol::kShownLimit
+// characters (code points), followed by "…" when something was left out,
+// which `shortened` then tells.
+std::string shownText(std::string_view text, bool* shortened = nullptr);
 // Someone's text for a line that goes on after it: when it holds a
 // direction override, embedding or isolate, it comes wrapped in an isolate
 // (U+2068 ... U+2069), so that what it opens ends with it and cannot turn

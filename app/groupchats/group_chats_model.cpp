@@ -764,6 +764,16 @@ QString GroupChatsModel::helpText(const QVariantMap& message) const {
   return text("GROUP_CHAT.HELP_" + (help.isNull() || !help.isValid() ? QStringLiteral("question") : help.toString()));
 }
 
+void GroupChatsModel::copyMessage(const QString& messageId) const {
+  if (!conversation_) return;
+  const std::string id = messageId.toStdString();
+  for (const auto* list : {&conversation_->messages, &conversation_->pinned}) {
+    for (const auto& message : *list) {
+      if (message.id == id) return copyText(q(message.text));
+    }
+  }
+}
+
 void GroupChatsModel::copyText(const QString& text) const {
   if (auto* clipboard = QGuiApplication::clipboard()) {
     clipboard->clear();
@@ -816,21 +826,25 @@ QString GroupChatsModel::emptyDescription() const {
 }
 
 QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
+  bool shortened = false;
+  const std::string shown = shownText(message.text, &shortened);
+  const std::string replyShown = shownText(message.replyText.value_or(""));
   QVariantMap map{{"id", q(message.id)},
                   {"isAI", message.isAI},
                   {"isOwn", message.isOwn},
                   {"author", q(message.author)},
-                  {"text", q(message.text)},
+                  {"text", q(shown)},
+                  {"shortened", shortened},
                   {"pinned", conversation_ && conversation_->isPinned(message.id)},
                   {"hasQuote", message.replyAuthor.has_value() && message.replyText.has_value()},
                   {"replyAuthor", q(message.replyAuthor.value_or(""))},
-                  {"replyText", q(message.replyText.value_or(""))},
+                  {"replyText", q(replyShown)},
                   // The quotation as styled text: the author in bold, both
                   // parts escaped so that they show as written.
                   {"quote", "<b>" + q(isolated(message.replyAuthor.value_or(""))).toHtmlEscaped() + "</b>: " +
-                                q(isolated(message.replyText.value_or(""))).toHtmlEscaped().replace('\n', "<br>")},
+                                q(isolated(replyShown)).toHtmlEscaped().replace('\n', "<br>")},
                   // The pins' line: the author, then the text.
-                  {"line", q(isolated(message.author) + ": " + isolated(message.text))},
+                  {"line", q(isolated(message.author) + ": " + isolated(shown))},
                   {"hasAiQuestion", message.aiQuestion.has_value()},
                   {"aiQuestion", q(message.aiQuestion.value_or(""))}};
   map.insert("help", message.help ? QVariant(q(*message.help)) : QVariant());
@@ -847,7 +861,7 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
   }
   map.insert("time", time);
   QStringList label;
-  for (const QString& part : {q(message.author), shortTime, q(message.text)}) {
+  for (const QString& part : {q(message.author), shortTime, q(shown)}) {
     if (!part.isEmpty()) label << part;
   }
   map.insert("accessibleName", label.join(", "));
@@ -911,7 +925,7 @@ bool GroupChatsModel::aiFailedBanner() const { return conversation_ && !aiBusyBa
 QString GroupChatsModel::replyLine() const {
   if (!replyTo_) return {};
   return text("GROUP_CHAT.REPLY") + QString::fromUtf8(" \u2014 ") + q(isolated(replyTo_->author)) + ": " +
-         q(isolated(replyTo_->text));
+         q(isolated(shownText(replyTo_->text)));
 }
 
 double GroupChatsModel::listWidth() const {

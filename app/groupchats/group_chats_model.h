@@ -203,6 +203,8 @@ class GroupChatsModel final : public QObject {
   // The AI request sheet's help value of a message map.
   Q_INVOKABLE QString helpText(const QVariantMap& message) const;
   Q_INVOKABLE void copyText(const QString& text) const;
+  // The whole text of a loaded message, however much of it the bubble shows.
+  Q_INVOKABLE void copyMessage(const QString& messageId) const;
 
   QVariantList visibleChatList() const;
   QVariantList availableGroupList() const;

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -110,6 +112,11 @@ class FakeGroupChats {
   void setStudentCount(int count) {
     std::lock_guard lock(mutex_);
     studentCount_ = count;
+  }
+  // A message of someone else's at the end of a chat.
+  void post(const std::string& chat, const std::string& author, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    add(chat, author, text, false, false);
   }
   // Sends wait until released.
   void holdSends(bool hold) {
@@ -587,6 +594,42 @@ TEST_F(GroupChatsRoadTest, AMessageThatFailsAfterTheUserMovedOnWaitsInItsChatAsN
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
   EXPECT_EQ(sent[1].string("text"), "Mag ik nog meedoen?");
+}
+
+// What others wrote at its worst: a message of 2 MB full of control and
+// direction characters and a chat name of 10,000 characters. The message
+// shows its start as written, the name stays within its row, and the window goes on
+// sending. (Laid out whole, the message held the window for seconds at
+// every change of the chat.)
+TEST_F(GroupChatsRoadTest, AHugeMessageAndAnEndlessNameLeaveTheWindowWorking) {
+  std::string huge;
+  const std::string piece = std::string("regel\x01\x07\x1b[31m\u202Eomgekeerd\u202C\t") + '\0' + "\n";
+  while (huge.size() < 2 * 1024 * 1024) huge += piece;
+  chats.post("c-bio", "Tom Bakker", huge);
+  chats.rename("c-ak", std::string(10'000, 'x'));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  QQuickItem* row = shown("groupChatRow-c-ak");
+  QQuickItem* list = shown("groupChatList");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(row->width(), list->width());
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  QQuickItem* bubble = shown("groupChatBubbleText-c-bio-3", 20000);
+  ASSERT_NE(bubble, nullptr);
+  // Its start, marked as such; Copy gives all of it.
+  const QString start = bubble->property("text").toString();
+  EXPECT_EQ(start.size(), groupchats::protocol::kShownLimit + 1);
+  EXPECT_TRUE(QString::fromStdString(huge).startsWith(start.chopped(1)));
+  QQuickItem* note = shown("groupChatShortened-c-bio-3");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.TEXT_SHORTENED"));
+  chatModel()->copyMessage("c-bio-3");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(huge));
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Wat een lap tekst."));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-4", 20000), nullptr);
+  EXPECT_EQ(chats.requests("send").back().string("text"), "Wat een lap tekst.");
 }
 
 TEST_F(GroupChatsRoadTest, OfflineModeShowsItsPlaceholderAndStopsThePolls) {
