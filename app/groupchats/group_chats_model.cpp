@@ -221,7 +221,7 @@ void GroupChatsModel::rememberUnsent(const std::string& chatId, const SendAttemp
   JSONValue entry = JSONValue::object({{"text", attempt.text}, {"requestId", attempt.id}, {"after", after}});
   if (attempt.replyTo && replyTo_ && replyTo_->id == *attempt.replyTo) {
     entry["replyTo"] =
-        JSONValue::object({{"id", replyTo_->id}, {"author", replyTo_->author}, {"text", replyTo_->text}});
+        JSONValue::object({{"id", replyTo_->id}, {"author", replyTo_->author}, {"text", shownText(replyTo_->text)}});
   }
   unsent[chatId] = std::move(entry);
   try {
