@@ -305,6 +305,10 @@ std::string trimmed(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 
+bool usableChatName(std::string_view name) {
+  return !trimmed(name).empty() && characterCount(name) <= protocol::kNameLimit;
+}
+
 std::string shownText(std::string_view text, bool* shortened) {
   if (shortened != nullptr) *shortened = false;
   if (text.size() <= static_cast<std::size_t>(protocol::kShownLimit)) return std::string(text);

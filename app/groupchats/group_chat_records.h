@@ -171,6 +171,10 @@ std::string groupChatErrorMessage(const std::exception_ptr& error, const std::st
 int characterCount(std::string_view text);
 // The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
+// A name a new chat can be given: not blank, and at most
+// protocol::kNameLimit characters as typed (leading and trailing spaces
+// count). The group chats screen and the group page both ask this.
+bool usableChatName(std::string_view name);
 // The start of `text` a view shows: at most protocol::kShownLimit
 // characters (code points), followed by "…" when something was left out,
 // which `shortened` then tells.

@@ -739,7 +739,7 @@ bool GroupChatsModel::canAsk(const QString& question, const QStringList& context
 }
 
 bool GroupChatsModel::canSave(const QString& name, const QStringList& groupIds) const {
-  return !name.trimmed().isEmpty() && characterCount(name) <= protocol::kNameLimit && !groupIds.isEmpty() &&
+  return usableChatName(name.toStdString()) && !groupIds.isEmpty() &&
          groupIds.size() <= protocol::kMaxGroups;
 }
 

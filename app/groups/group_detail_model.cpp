@@ -851,8 +851,7 @@ void GroupDetailModel::loadChats() {
 }
 
 bool GroupDetailModel::canCreateChatNamed(const QString& name) const {
-  const std::string trimmed = groupchats::trimmed(name.toStdString());
-  return !creatingChat_ && !trimmed.empty() && groupchats::characterCount(trimmed) <= groupchats::protocol::kNameLimit;
+  return !creatingChat_ && groupchats::usableChatName(name.toStdString());
 }
 
 void GroupDetailModel::createChat(const QString& name, const QString& activity) {

@@ -431,7 +431,9 @@ TEST_F(GroupsModelTest, TheGroupPageCreatesOneChatPerPressWithAUsableName) {
       if (name == "groupChat" && payload.string("action") == "create") out.push_back(payload);
     return out;
   };
-  for (const QString& name : {QString("   "), QString(101, QChar('a')), QString(10'000, QChar('b'))}) {
+  // As on the group chats screen, the name counts as typed.
+  for (const QString& name : {QString("   "), QString(101, QChar('a')), QString("  ") + QString(99, QChar('d')),
+                              QString(10'000, QChar('b'))}) {
     EXPECT_FALSE(page->canCreateChatNamed(name));
     page->createChat(name, "debate");
   }
