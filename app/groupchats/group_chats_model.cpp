@@ -484,11 +484,9 @@ void GroupChatsModel::pollConversation(int generation) {
 void GroupChatsModel::setDraft(std::string draft) {
   if (draft == draft_) return;
   draft_ = std::move(draft);
-  // A text the user cleared after it failed is given up.
-  if (!sending_ && chatId_ && trimmed(draft_).empty()) {
-    forgetUnsent(*chatId_, std::nullopt);
-    sendAttempt_.reset();
-  }
+  // A text the user cleared after it failed does not come back in a later
+  // session (this one keeps the attempt, should the same text be sent).
+  if (!sending_ && chatId_ && trimmed(draft_).empty()) forgetUnsent(*chatId_, std::nullopt);
   Q_EMIT draftChanged();
   Q_EMIT stateChanged();
 }
