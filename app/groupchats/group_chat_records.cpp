@@ -305,4 +305,36 @@ std::string trimmed(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
 }
 
+bool usableChatName(std::string_view name) {
+  return !trimmed(name).empty() && characterCount(name) <= protocol::kNameLimit;
+}
+
+std::string shownText(std::string_view text, bool* shortened) {
+  if (shortened != nullptr) *shortened = false;
+  if (text.size() <= static_cast<std::size_t>(protocol::kShownLimit)) return std::string(text);
+  int characters = 0;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    // A code point starts at every byte that is not a continuation byte.
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == protocol::kShownLimit) break;
+    ++end;
+  }
+  if (end >= text.size()) return std::string(text);
+  if (shortened != nullptr) *shortened = true;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
+std::string isolated(std::string_view text) {
+  // U+202A to U+202E and U+2066 to U+2069 in UTF-8.
+  bool directional = false;
+  for (std::size_t i = 0; i + 2 < text.size() && !directional; ++i) {
+    if (static_cast<unsigned char>(text[i]) != 0xE2) continue;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    directional = (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+  }
+  if (!directional) return std::string(text);
+  return "\u2068" + std::string(text) + "\u2069";
+}
+
 }  // namespace corvane::groupchats

@@ -20,6 +20,10 @@ inline constexpr double kTimeoutSeconds = 200;
 inline constexpr std::string_view kEnvironment = "production";
 // The user-preferences key of the seen markers, followed by the user's uid.
 inline constexpr std::string_view kSeenKeyPrefix = "velmora:groepschats:gezien:";
+// The user-preferences key of the messages on their way, followed by the
+// user's uid: per chat id the text, request id and reply target of the send
+// the backend has not confirmed yet.
+inline constexpr std::string_view kUnsentKeyPrefix = "velmora:groepschats:onverzonden:";
 // The width of the chat list in points (only read).
 inline constexpr std::string_view kListWidthKey = "native.groupChats.listWidth";
 inline constexpr double kDefaultListWidth = 260;
@@ -29,6 +33,9 @@ inline constexpr int kNameLimit = 100;
 inline constexpr int kMaxGroups = 20;
 inline constexpr int kMaxContext = 20;
 inline constexpr int kPinLimit = 5;
+// The characters of a message (or of a quotation of one) a view lays out;
+// a longer text shows its start, and Copy gives all of it.
+inline constexpr int kShownLimit = 10'000;
 }  // namespace protocol
 
 using Time = std::chrono::system_clock::time_point;
@@ -164,6 +171,19 @@ std::string groupChatErrorMessage(const std::exception_ptr& error, const std::st
 int characterCount(std::string_view text);
 // The text without white space and line breaks at either end.
 std::string trimmed(std::string_view text);
+// A name a new chat can be given: not blank, and at most
+// protocol::kNameLimit characters as typed (leading and trailing spaces
+// count). The group chats screen and the group page both ask this.
+bool usableChatName(std::string_view name);
+// The start of `text` a view shows: at most protocol::kShownLimit
+// characters (code points), followed by "…" when something was left out,
+// which `shortened` then tells.
+std::string shownText(std::string_view text, bool* shortened = nullptr);
+// Someone's text for a line that goes on after it: when it holds a
+// direction override, embedding or isolate, it comes wrapped in an isolate
+// (U+2068 ... U+2069), so that what it opens ends with it and cannot turn
+// the rest of the line around; other texts come back as they are.
+std::string isolated(std::string_view text);
 
 // A stored field value as a date: a map with "_seconds" (or "seconds"), a
 // number of milliseconds since 1970, or an ISO-8601 text with or without

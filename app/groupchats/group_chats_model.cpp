@@ -199,9 +199,96 @@ void GroupChatsModel::markSeen(const std::string& chatId, std::int64_t sequence)
   if (services_.preferences != nullptr) {
     JSONValue stored = JSONValue::object();
     for (const auto& [chat, value] : seen_) stored[chat] = JSONValue(value);
-    services_.preferences->set(seenKey(), std::move(stored));
+    try {
+      services_.preferences->set(seenKey(), std::move(stored));
+    } catch (const std::exception&) {
+      // Kept in memory for this screen; the next write tries again.
+    }
   }
   Q_EMIT listChanged();
+}
+
+std::string GroupChatsModel::unsentKey() const { return std::string(protocol::kUnsentKeyPrefix) + user_.uid; }
+
+void GroupChatsModel::rememberUnsent(const std::string& chatId, const SendAttempt& attempt) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  JSONValue unsent = stored && stored->isObject() ? *stored : JSONValue::object();
+  std::int64_t after = 0;
+  if (conversation_) {
+    for (const auto& message : conversation_->messages) after = std::max(after, message.sequence);
+  }
+  JSONValue entry = JSONValue::object({{"text", attempt.text}, {"requestId", attempt.id}, {"after", after}});
+  if (attempt.replyTo && replyTo_ && replyTo_->id == *attempt.replyTo) {
+    entry["replyTo"] =
+        JSONValue::object({{"id", replyTo_->id}, {"author", replyTo_->author}, {"text", shownText(replyTo_->text)}});
+  }
+  unsent[chatId] = std::move(entry);
+  try {
+    services_.preferences->set(unsentKey(), std::move(unsent));
+  } catch (const std::exception&) {
+    // The send goes on; only its return after a crash is lost.
+  }
+}
+
+void GroupChatsModel::forgetUnsent(const std::string& chatId, const std::optional<std::string>& requestId) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  if (!stored || !stored->isObject()) return;
+  const JSONValue* entry = stored->member(chatId);
+  if (entry == nullptr || (requestId && entry->string("requestId") != requestId)) return;
+  JSONValue unsent = *stored;
+  unsent.mutableObject()->erase(chatId);
+  try {
+    if (unsent.objectValue()->empty()) services_.preferences->remove(unsentKey());
+    else services_.preferences->set(unsentKey(), std::move(unsent));
+  } catch (const std::exception&) {
+  }
+}
+
+void GroupChatsModel::restoreUnsent(const std::string& chatId) {
+  if (services_.preferences == nullptr) return;
+  const auto stored = services_.preferences->get(unsentKey());
+  const JSONValue* entry = stored && stored->isObject() ? stored->member(chatId) : nullptr;
+  if (entry == nullptr) return;
+  const auto text = entry->string("text");
+  const auto id = entry->string("requestId");
+  if (!text || trimmed(*text).empty() || !id || id->empty()) return forgetUnsent(chatId, std::nullopt);
+  std::optional<std::string> replyId;
+  if (const JSONValue* reply = entry->member("replyTo"); reply != nullptr && reply->isObject()) {
+    if (const auto target = reply->string("id"); target && !target->empty()) {
+      GroupChatMessage quoted;
+      quoted.id = *target;
+      quoted.author = reply->string("author").value_or("");
+      quoted.text = reply->string("text").value_or("");
+      replyTo_ = std::move(quoted);
+      replyId = target;
+    }
+  }
+  draft_ = *text;
+  sendAttempt_ = SendAttempt{*text, *id, replyId};
+  restoredSend_ = RestoredSend{chatId, *text, entry->integer("after").value_or(0)};
+  setError(textOf("GROUP_CHAT.NOT_SENT"));
+}
+
+void GroupChatsModel::settleRestoredSend() {
+  if (!restoredSend_ || !conversation_ || conversation_->chat.id != restoredSend_->chatId) return;
+  const RestoredSend restored = *restoredSend_;
+  restoredSend_.reset();
+  const bool delivered = std::any_of(conversation_->messages.begin(), conversation_->messages.end(),
+                                     [&](const GroupChatMessage& message) {
+                                       return message.isOwn && message.sequence > restored.after &&
+                                              message.text == restored.text;
+                                     });
+  if (!delivered) return;
+  forgetUnsent(restored.chatId, std::nullopt);
+  if (sendAttempt_ && sendAttempt_->text == restored.text) {
+    sendAttempt_.reset();
+    replyTo_.reset();
+    if (draft_ == restored.text) setDraft(std::string());
+    Q_EMIT draftChanged();
+    if (error_ == textOf("GROUP_CHAT.NOT_SENT")) setError(std::nullopt);
+  }
 }
 
 void GroupChatsModel::setShowArchived(bool archived) {
@@ -232,6 +319,8 @@ void GroupChatsModel::selectChat(std::optional<std::string> chatId) {
   managing_ = false;
   loadingOlder_ = false;
   conversationLoading_ = chatId_.has_value();
+  restoredSend_.reset();
+  if (chatId_) restoreUnsent(*chatId_);
   Q_EMIT selectionChanged();
   Q_EMIT conversationChanged();
   Q_EMIT draftChanged();
@@ -264,6 +353,7 @@ void GroupChatsModel::loadConversation(bool scrollToEnd, std::function<void()> d
         auto fresh = GroupChatConversation::fromMap(answer);
         if (!fresh) return failedLoad(nullptr);
         applyConversation(std::move(*fresh), scrollToEnd);
+        settleRestoredSend();
         // A chat archived or reopened elsewhere moves between the list's
         // segments before the load ends.
         const auto listed = std::find_if(chats_.begin(), chats_.end(),
@@ -394,6 +484,9 @@ void GroupChatsModel::pollConversation(int generation) {
 void GroupChatsModel::setDraft(std::string draft) {
   if (draft == draft_) return;
   draft_ = std::move(draft);
+  // A text the user cleared after it failed does not come back in a later
+  // session (this one keeps the attempt, should the same text be sent).
+  if (!sending_ && chatId_ && trimmed(draft_).empty()) forgetUnsent(*chatId_, std::nullopt);
   Q_EMIT draftChanged();
   Q_EMIT stateChanged();
 }
@@ -421,9 +514,11 @@ void GroupChatsModel::send(std::function<void()> done) {
   if (!sendAttempt_ || sendAttempt_->text != text || sendAttempt_->replyTo != replyId) {
     sendAttempt_ = SendAttempt{text, requestId(), replyId};
   }
+  rememberUnsent(*chatId_, *sendAttempt_);
   call(
       Lane::send, requests::send(*chatId_, text, sendAttempt_->id, sendAttempt_->replyTo),
-      [this, revision, text, done](JSONValue) {
+      [this, revision, text, done, chat = *chatId_, id = sendAttempt_->id](JSONValue) {
+        forgetUnsent(chat, id);
         if (revision != revision_) {
           if (done) done();
           return;
@@ -642,7 +737,7 @@ bool GroupChatsModel::canAsk(const QString& question, const QStringList& context
 }
 
 bool GroupChatsModel::canSave(const QString& name, const QStringList& groupIds) const {
-  return !name.trimmed().isEmpty() && characterCount(name) <= protocol::kNameLimit && !groupIds.isEmpty() &&
+  return usableChatName(name.toStdString()) && !groupIds.isEmpty() &&
          groupIds.size() <= protocol::kMaxGroups;
 }
 
@@ -667,6 +762,16 @@ QString GroupChatsModel::helpText(const QVariantMap& message) const {
   return text("GROUP_CHAT.HELP_" + (help.isNull() || !help.isValid() ? QStringLiteral("question") : help.toString()));
 }
 
+void GroupChatsModel::copyMessage(const QString& messageId) const {
+  if (!conversation_) return;
+  const std::string id = messageId.toStdString();
+  for (const auto* list : {&conversation_->messages, &conversation_->pinned}) {
+    for (const auto& message : *list) {
+      if (message.id == id) return copyText(q(message.text));
+    }
+  }
+}
+
 void GroupChatsModel::copyText(const QString& text) const {
   if (auto* clipboard = QGuiApplication::clipboard()) {
     clipboard->clear();
@@ -679,7 +784,7 @@ QVariantList GroupChatsModel::visibleChatList() const {
   for (const auto& chat : chats_) {
     if (chat.archived != showArchived_) continue;
     const std::string activity = chat.activity.empty() ? std::string() : textOf("GROUP_CHAT.ACTIVITY_" + chat.activity);
-    std::string subtitle = chat.teacher;
+    std::string subtitle = isolated(chat.teacher);
     if (!activity.empty()) subtitle += (subtitle.empty() ? "" : " \u00B7 ") + activity;
     const bool unread = isUnread(chat);
     std::string accessible = chat.name;
@@ -719,19 +824,25 @@ QString GroupChatsModel::emptyDescription() const {
 }
 
 QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
+  bool shortened = false;
+  const std::string shown = shownText(message.text, &shortened);
+  const std::string replyShown = shownText(message.replyText.value_or(""));
   QVariantMap map{{"id", q(message.id)},
                   {"isAI", message.isAI},
                   {"isOwn", message.isOwn},
                   {"author", q(message.author)},
-                  {"text", q(message.text)},
+                  {"text", q(shown)},
+                  {"shortened", shortened},
                   {"pinned", conversation_ && conversation_->isPinned(message.id)},
                   {"hasQuote", message.replyAuthor.has_value() && message.replyText.has_value()},
                   {"replyAuthor", q(message.replyAuthor.value_or(""))},
-                  {"replyText", q(message.replyText.value_or(""))},
+                  {"replyText", q(replyShown)},
                   // The quotation as styled text: the author in bold, both
                   // parts escaped so that they show as written.
-                  {"quote", "<b>" + q(message.replyAuthor.value_or("")).toHtmlEscaped() + "</b>: " +
-                                q(message.replyText.value_or("")).toHtmlEscaped().replace('\n', "<br>")},
+                  {"quote", "<b>" + q(isolated(message.replyAuthor.value_or(""))).toHtmlEscaped() + "</b>: " +
+                                q(isolated(replyShown)).toHtmlEscaped().replace('\n', "<br>")},
+                  // The pins' line: the author, then the text.
+                  {"line", q(isolated(message.author) + ": " + isolated(shown))},
                   {"hasAiQuestion", message.aiQuestion.has_value()},
                   {"aiQuestion", q(message.aiQuestion.value_or(""))}};
   map.insert("help", message.help ? QVariant(q(*message.help)) : QVariant());
@@ -748,7 +859,7 @@ QVariantMap GroupChatsModel::messageMap(const GroupChatMessage& message) const {
   }
   map.insert("time", time);
   QStringList label;
-  for (const QString& part : {q(message.author), shortTime, q(message.text)}) {
+  for (const QString& part : {q(message.author), shortTime, q(shown)}) {
     if (!part.isEmpty()) label << part;
   }
   map.insert("accessibleName", label.join(", "));
@@ -811,7 +922,8 @@ bool GroupChatsModel::aiFailedBanner() const { return conversation_ && !aiBusyBa
 
 QString GroupChatsModel::replyLine() const {
   if (!replyTo_) return {};
-  return text("GROUP_CHAT.REPLY") + QString::fromUtf8(" \u2014 ") + q(replyTo_->author) + ": " + q(replyTo_->text);
+  return text("GROUP_CHAT.REPLY") + QString::fromUtf8(" \u2014 ") + q(isolated(replyTo_->author)) + ": " +
+         q(isolated(shownText(replyTo_->text)));
 }
 
 double GroupChatsModel::listWidth() const {

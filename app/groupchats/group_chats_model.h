@@ -203,6 +203,8 @@ class GroupChatsModel final : public QObject {
   // The AI request sheet's help value of a message map.
   Q_INVOKABLE QString helpText(const QVariantMap& message) const;
   Q_INVOKABLE void copyText(const QString& text) const;
+  // The whole text of a loaded message, however much of it the bubble shows.
+  Q_INVOKABLE void copyMessage(const QString& messageId) const;
 
   QVariantList visibleChatList() const;
   QVariantList availableGroupList() const;
@@ -260,6 +262,25 @@ class GroupChatsModel final : public QObject {
   void setBusy(bool& flag, bool value);
   void applyConversation(GroupChatConversation fresh, bool askedToScroll);
   std::string seenKey() const;
+  // The send on its way in a chat, kept in the preferences until the
+  // backend has confirmed it, so that a send cut off (the application
+  // ended, the screen left, the chat switched before a failure) comes back
+  // in its chat as not sent, with the same request id.
+  std::string unsentKey() const;
+  void rememberUnsent(const std::string& chatId, const SendAttempt& attempt);
+  void forgetUnsent(const std::string& chatId, const std::optional<std::string>& requestId);
+  void restoreUnsent(const std::string& chatId);
+  // After the first load of a chat whose send came back: when the chat
+  // holds it as the user's own message after what the chat held when it was
+  // sent, the backend took it before the answer was lost, and it shows as
+  // sent.
+  void settleRestoredSend();
+  struct RestoredSend {
+    std::string chatId;
+    std::string text;
+    std::int64_t after = 0;
+  };
+  std::optional<RestoredSend> restoredSend_;
   void pollList(int generation);
   void restartConversationPoll();
   void pollConversation(int generation);

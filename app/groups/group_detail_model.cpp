@@ -14,6 +14,7 @@
 #include "corvane/foundation/backend_values.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "groupchats/group_chat_records.h"
 #include "groups/groups_model.h"
 #include "groups/record_fields.h"
 #include "groups/student_history.h"
@@ -849,16 +850,27 @@ void GroupDetailModel::loadChats() {
   });
 }
 
+bool GroupDetailModel::canCreateChatNamed(const QString& name) const {
+  return !creatingChat_ && groupchats::usableChatName(name.toStdString());
+}
+
 void GroupDetailModel::createChat(const QString& name, const QString& activity) {
+  if (!canCreateChatNamed(name)) return;
+  const std::string trimmedName = groupchats::trimmed(name.toStdString());
+  if (!createAttempt_ || createAttempt_->name != trimmedName || createAttempt_->activity != activity.toStdString()) {
+    createAttempt_ = CreateAttempt{trimmedName, activity.toStdString(), core::randomUuid()};
+  }
+  creatingChat_ = true;
+  touch();
   const std::string language = groups_.services().language ? groups_.services().language() : std::string("nl");
   const JSONValue request = JSONValue::object({{"action", "create"},
                                                {"tenantId", tenant()},
                                                {"language", language},
                                                {"env", "production"},
-                                               {"name", name.trimmed().toStdString()},
+                                               {"name", trimmedName},
                                                {"groupIds", JSONValue::array({chatKey()})},
-                                               {"activity", activity.toStdString()},
-                                               {"requestId", core::randomUuid()}});
+                                               {"activity", createAttempt_->activity},
+                                               {"requestId", createAttempt_->requestId}});
   worker_->post([this, request](std::stop_token stop) {
     std::optional<std::string> id;
     std::string failure;
@@ -869,11 +881,14 @@ void GroupDetailModel::createChat(const QString& name, const QString& activity) 
       failure = foundation::callableErrorMessage(std::current_exception());
     }
     gui_->post([this, id, failure] {
+      creatingChat_ = false;
       if (!id) {
         error_ = app::toQString(failure);
         touch();
         return;
       }
+      createAttempt_.reset();
+      touch();
       loadChats();
       if (!id->empty()) Q_EMIT chatCreated(app::toQString(*id));
     });

@@ -147,6 +147,7 @@ class GroupDetailModel final : public QObject {
   Q_PROPERTY(QVariantList chats READ chatRows NOTIFY changed)
   Q_PROPERTY(bool chatsFailed READ chatsFailed NOTIFY changed)
   Q_PROPERTY(bool canCreateChat READ canCreateChat NOTIFY changed)
+  Q_PROPERTY(bool creatingChat READ creatingChat NOTIFY changed)
   // The window being planned on the access tab, as local "yyyy-MM-dd HH:mm".
   Q_PROPERTY(QString windowStart READ windowStart WRITE setWindowStart NOTIFY changed)
   Q_PROPERTY(QString windowEnd READ windowEnd WRITE setWindowEnd NOTIFY changed)
@@ -209,6 +210,7 @@ class GroupDetailModel final : public QObject {
   QVariantList chatRows() const;
   bool chatsFailed() const noexcept { return chatsFailed_; }
   bool canCreateChat() const noexcept { return canCreateChat_; }
+  bool creatingChat() const noexcept { return creatingChat_; }
 
   // Students, accounts, then (school edition) policies, lessons, reports
   // and chats.
@@ -246,6 +248,10 @@ class GroupDetailModel final : public QObject {
   Q_INVOKABLE void hideLesson(const QString& id);
   Q_INVOKABLE void loadReports();
   Q_INVOKABLE void loadChats();
+  // A new chat for this group: a non-blank name within the group chats'
+  // limit, one creation at a time; a retry of the same name and activity
+  // after a failure keeps its request id.
+  Q_INVOKABLE bool canCreateChatNamed(const QString& name) const;
   Q_INVOKABLE void createChat(const QString& name, const QString& activity);
   // The group's name in group chats: its id, "lesgroepen/<id>" for a lesson group.
   std::string chatKey() const;
@@ -315,6 +321,13 @@ class GroupDetailModel final : public QObject {
   bool reportsFailed_ = false;
   bool chatsFailed_ = false;
   bool canCreateChat_ = false;
+  bool creatingChat_ = false;
+  struct CreateAttempt {
+    std::string name;
+    std::string activity;
+    std::string requestId;
+  };
+  std::optional<CreateAttempt> createAttempt_;
   GroupAccessContext accessContext_;
   bool loading_ = false;
   bool busy_ = false;

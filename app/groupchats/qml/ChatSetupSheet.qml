@@ -107,7 +107,7 @@ Popup {
                 ColumnRepeater {
                     spacing: 10
                     model: root.model.availableGroups
-                    delegate: CheckBox {
+                    delegate: PlainCheckBox {
                         required property var modelData
                         objectName: "groupChatSetupGroup-" + modelData.id
                         text: modelData.label

@@ -146,6 +146,15 @@ Item {
                 font.pixelSize: Theme.bodySize
                 Accessible.ignored: true
             }
+            Label {
+                objectName: "groupChatShortened-" + root.message.id
+                visible: root.message.shortened === true
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: root.chats.text("GROUP_CHAT.TEXT_SHORTENED")
+                color: Theme.secondaryText
+                font.pixelSize: Theme.bodySize - 2
+            }
         }
     }
 
@@ -176,7 +185,7 @@ Item {
         MenuItem {
             objectName: "groupChatMenuCopy"
             text: root.chats.text("MESSAGE.COPY")
-            onTriggered: root.chats.copyText(root.message.text)
+            onTriggered: root.chats.copyMessage(root.message.id)
         }
     }
 }

@@ -37,7 +37,7 @@ Popup {
                     Label {
                         Layout.fillWidth: true
                         // Author and text as written, never as markup.
-                        text: pinRow.modelData.author + ": " + pinRow.modelData.text
+                        text: pinRow.modelData.line
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.text

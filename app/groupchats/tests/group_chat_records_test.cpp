@@ -145,5 +145,32 @@ TEST(GroupChatRecords, ErrorsBecomeTheirUserTexts) {
   EXPECT_EQ(groupChatErrorMessage(FunctionsError(FunctionsErrorCode::unavailable, "x"), "nl"), offline);
 }
 
+
+// What a view shows of a long text: its first characters (whole code
+// points, however many bytes each takes) and "…" when something was left.
+TEST(GroupChatRecords, AViewShowsTheStartOfALongText) {
+  const int limit = protocol::kShownLimit;
+  struct Case {
+    std::string text;
+    std::string shown;
+    bool shortened;
+  };
+  const std::string euro = "\u20AC";  // three bytes
+  std::string euros;
+  for (int i = 0; i < limit; ++i) euros += euro;
+  const Case cases[] = {
+      {"kort", "kort", false},
+      {std::string(limit, 'a'), std::string(limit, 'a'), false},
+      {std::string(limit + 1, 'a'), std::string(limit, 'a') + "\u2026", true},
+      {euros, euros, false},
+      {euros + "x", euros + "\u2026", true},
+  };
+  for (const Case& c : cases) {
+    bool shortened = !c.shortened;
+    EXPECT_EQ(shownText(c.text, &shortened), c.shown) << c.text.size();
+    EXPECT_EQ(shortened, c.shortened) << c.text.size();
+  }
+}
+
 }  // namespace
 }  // namespace corvane::groupchats

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -101,10 +102,10 @@ class GroupChatsModelTest : public ::testing::Test {
     model = makeModel();
   }
 
-  std::unique_ptr<GroupChatsModel> makeModel() {
+  std::unique_ptr<GroupChatsModel> makeModel(foundation::SettingsStore* store = nullptr) {
     GroupChatsModel::Services services;
     services.call = [this](const JSONValue& request, std::stop_token stop) { return backend(request, stop); };
-    services.preferences = &preferences;
+    services.preferences = store != nullptr ? store : &preferences;
     services.clock = &clock;
     services.language = [] { return std::string("de"); };
     services.newRequestId = [this] { return "id-" + std::to_string(++ids); };
@@ -230,6 +231,25 @@ TEST_F(GroupChatsModelTest, SeenMarkersFollowTheOpenChatAndStayInThePreferences)
   EXPECT_TRUE(makeModel()->seen().empty());
 }
 
+// Preferences that cannot be written (here: their folder is a file) cost
+// the markers and the unsent text their keeping, never the chat: it opens,
+// is marked seen in memory, and a message goes out.
+TEST_F(GroupChatsModelTest, PreferencesThatCannotBeWrittenLeaveTheChatWorking) {
+  {
+    std::ofstream blocker(temp.path() / "blocker");
+  }
+  foundation::SettingsStore unwritable(temp.path() / "blocker" / "settings.json");
+  model = makeModel(&unwritable);
+  serveRead("a", conversation("a", {message("a1", 2)}));
+  open("a");
+  EXPECT_EQ(model->seen().at("a"), 2);
+  model->setDraft(std::string("Toch verstuurd"));
+  await([&](auto done) { model->send(done); });
+  EXPECT_EQ(backend.count("send"), 1u);
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->sending());
+}
+
 TEST_F(GroupChatsModelTest, AReloadKeepsTheOlderPagesThatHaveNotExpired) {
   std::vector<JSONValue> first;
   for (int i = 1; i <= 60; ++i) first.push_back(message("m" + std::to_string(i), i));
@@ -295,6 +315,45 @@ TEST_F(GroupChatsModelTest, AQuotationShowsItsAuthorInBoldAndBothPartsAsWritten)
   EXPECT_FALSE(rows[0].toMap()["hasQuote"].toBool());
 }
 
+// A direction override in someone's name or text ends with it: the lines
+// that go on after it (the reply bar, the quotation, the pins, the list's
+// teacher and activity) keep their own order. Texts without one are as
+// written.
+TEST_F(GroupChatsModelTest, ADirectionOverrideInWhatOthersWroteEndsWithIt) {
+  const std::string rlo = "\u202E";
+  const std::string fsi = "\u2068";
+  const std::string pdi = "\u2069";
+  EXPECT_EQ(isolated("Tom"), "Tom");
+  EXPECT_EQ(isolated("\u05E9\u05DC\u05D5\u05DD"), "\u05E9\u05DC\u05D5\u05DD");  // right to left, no override
+  for (const char* control : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"}) {
+    EXPECT_EQ(isolated(std::string("a") + control + "b"), fsi + "a" + control + "b" + pdi) << control;
+  }
+
+  backend.on("list", [&](const JSONValue&) {
+    return JSONValue::object({{"groups", JSONValue::array({JSONValue::object(
+                                             {{"id", "a"}, {"name", "A"}, {"teacher", "Mevr" + rlo}, {"activity", "debate"}})})}});
+  });
+  await([&](auto done) { model->loadChats(done); });
+  ASSERT_EQ(model->visibleChatList().size(), 1);
+  EXPECT_EQ(model->visibleChatList()[0].toMap()["subtitle"].toString().toStdString(),
+            fsi + "Mevr" + rlo + pdi + " \u00B7 GROUP_CHAT.ACTIVITY_debate");
+
+  JSONValue tricky = JSONValue::object({{"id", "m1"}, {"sequence", 1}, {"author", "Tom" + rlo}, {"text", "ja" + rlo + "nee"}});
+  JSONValue quoting = message("m2", 2);
+  quoting["reply"] = JSONValue::object({{"author", "Tom" + rlo}, {"text", "ja" + rlo + "nee"}});
+  JSONValue answer = conversation("a", {tricky, quoting});
+  answer["pinned"] = JSONValue::array({tricky});
+  serveRead("a", answer);
+  open("a");
+  const std::string author = fsi + "Tom" + rlo + pdi;
+  const std::string text = fsi + "ja" + rlo + "nee" + pdi;
+  EXPECT_EQ(model->messageList()[1].toMap()["quote"].toString().toStdString(), "<b>" + author + "</b>: " + text);
+  EXPECT_EQ(model->pinnedList()[0].toMap()["line"].toString().toStdString(), author + ": " + text);
+  EXPECT_EQ(model->messageList()[0].toMap()["text"].toString().toStdString(), "ja" + rlo + "nee");  // the bubble as written
+  model->replyToMessage("m1");
+  EXPECT_TRUE(model->replyLine().toStdString().ends_with(" \u2014 " + author + ": " + text));
+}
+
 TEST_F(GroupChatsModelTest, AFailedSendKeepsTheTextAndARetryKeepsItsRequestId) {
   serveRead("a", conversation("a", {message("m1", 1)}));
   open("a");
@@ -343,6 +402,133 @@ TEST_F(GroupChatsModelTest, TextTypedDuringASendStaysAndTheReplyTargetGoes) {
   EXPECT_FALSE(model->sending());
   EXPECT_EQ(model->conversation()->messages.size(), 2u);
   EXPECT_GT(model->scrollToEnd(), scrolls);
+}
+
+// The application killed while a message was on its way: the next start
+// (a new preferences store over the same file) shows it as not sent, with
+// its reply target, and sending it again carries the same request id, so
+// the backend can tell a second delivery from a second message. Once the
+// backend has taken it, nothing comes back.
+TEST_F(GroupChatsModelTest, AMessageCutOffWhileSendingComesBackAsNotSentWithItsRequestId) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  model->replyToMessage("m1");
+  model->setDraft(std::string("Hallo allemaal"));
+  backend.hold("send");
+  model->send();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  EXPECT_FALSE(model->canSend());  // a second press sends nothing
+  model->send();
+  model.reset();
+
+  const auto restart = [&](foundation::SettingsStore& store) {
+    model = makeModel(&store);
+    model->loadSeen();
+    open("a");
+  };
+  foundation::SettingsStore afterCrash(temp.path() / "settings.json");
+  restart(afterCrash);
+  EXPECT_EQ(model->draft(), "Hallo allemaal");
+  ASSERT_TRUE(model->replyTo());
+  EXPECT_EQ(model->replyTo()->id, "m1");
+  EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+  backend.open("send");
+  model->clearError();
+  await([&](auto done) { model->send(done); });
+  const auto sent = backend.requests("send");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
+  EXPECT_EQ(sent[1].string("text"), "Hallo allemaal");
+  EXPECT_EQ(sent[1].string("replyTo"), "m1");
+  model.reset();
+
+  foundation::SettingsStore afterDelivery(temp.path() / "settings.json");
+  restart(afterDelivery);
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+}
+
+// The application ended after the backend had taken the message but
+// before its answer came: the next start finds the message in the chat,
+// written by the user after what they had seen, and shows it as sent, not
+// as a text to send again. The same text sent earlier does not count.
+TEST_F(GroupChatsModelTest, AMessageTheBackendTookBeforeTheEndIsShownAsSentAfterARestart) {
+  JSONValue earlier = message("m1", 1, "Hallo allemaal");
+  earlier["isOwn"] = JSONValue(true);
+  serveRead("a", conversation("a", {earlier}));
+  open("a");
+  model->setDraft(std::string("Hallo allemaal"));
+  backend.hold("send");
+  model->send();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  model.reset();
+
+  // Not in the chat yet: not sent, even though an earlier message has its text.
+  {
+    foundation::SettingsStore restarted(temp.path() / "settings.json");
+    model = makeModel(&restarted);
+    open("a");
+    EXPECT_EQ(model->draft(), "Hallo allemaal");
+    EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+    model.reset();
+  }
+  // In the chat as the user's newest message: sent.
+  JSONValue delivered = message("m2", 2, "Hallo allemaal");
+  delivered["isOwn"] = JSONValue(true);
+  serveRead("a", conversation("a", {earlier, delivered}));
+  foundation::SettingsStore restarted(temp.path() / "settings.json");
+  model = makeModel(&restarted);
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(model->canSend());
+  model.reset();
+  foundation::SettingsStore again(temp.path() / "settings.json");
+  EXPECT_FALSE(again.get("velmora:groepschats:onverzonden:u1"));
+  backend.open("send");
+}
+
+// A send that fails after the user went to another chat is not dropped
+// unseen: back in its chat the text waits as not sent; one that succeeded
+// meanwhile does not come back, and a text the user cleared stays gone.
+TEST_F(GroupChatsModelTest, ASendThatFailsAfterAChatSwitchWaitsInItsChat) {
+  serveRead("a", conversation("a", {message("m1", 1)}));
+  open("a");
+  backend.on("send", [](const JSONValue&) -> JSONValue { throw FunctionsError(FunctionsErrorCode::permissionDenied, "weg"); });
+  backend.hold("send");
+  bool done = false;
+  model->setDraft(std::string("Ben ik nog lid?"));
+  model->send([&] { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 1; }, 5000));
+  open("b");
+  backend.open("send");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  EXPECT_FALSE(model->error());  // chat B shows nothing of it
+  open("a");
+  EXPECT_EQ(model->draft(), "Ben ik nog lid?");
+  EXPECT_EQ(model->error(), "GROUP_CHAT.NOT_SENT");
+
+  // Cleared by the user, it does not come back.
+  model->clearError();
+  model->setDraft(std::string());
+  open("b");
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
+
+  // Delivered while the user was elsewhere, it does not come back either.
+  backend.on("send", [](const JSONValue&) { return JSONValue::object(); });
+  backend.hold("send");
+  done = false;
+  model->setDraft(std::string("Tweede poging"));
+  model->send([&] { done = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count("send") == 2; }, 5000));
+  open("b");
+  backend.open("send");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  open("a");
+  EXPECT_EQ(model->draft(), "");
+  EXPECT_FALSE(model->error());
 }
 
 TEST_F(GroupChatsModelTest, AskingTheAIReusesTheIdOnlyForARetryOfTheSameDraft) {

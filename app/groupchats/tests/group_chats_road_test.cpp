@@ -6,9 +6,12 @@
 // sheet, and a new chat that opens at once.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -39,16 +42,17 @@ using core::JSONValue;
 class FakeGroupChats {
  public:
   JSONValue handle(const JSONValue& request) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     requests_.push_back(request);
     const std::string action = request.string("action").value_or("");
+    if (action == "send") released_.wait(lock, [&] { return !holdSends_; });
     const std::string chat = request.string("groupId").value_or("");
     if (action == "list") {
       JSONValue groups = JSONValue::array();
       for (const auto& [id, summary] : chats_) groups.push_back(summary);
       return JSONValue::object({{"groups", groups},
                                 {"canCreate", true},
-                                {"availableGroups", JSONValue::array({JSONValue::object({{"id", "g-2b"}, {"name", "Klas 2B"}})})}});
+                                {"availableGroups", JSONValue::array({JSONValue::object({{"id", "g-2b"}, {"name", groupName_}})})}});
     }
     if (action == "read") {
       JSONValue::Array messages(messages_[chat].begin(), messages_[chat].end());
@@ -61,8 +65,7 @@ class FakeGroupChats {
                                 {"canRequestAi", true},
                                 {"messages", JSONValue(std::move(messages))},
                                 {"pinned", pinned},
-                                {"students", JSONValue::array({JSONValue::object({{"id", "s-1"}, {"name", "Sara Jansen"}, {"aiOnce", true}}),
-                                                               JSONValue::object({{"id", "s-2"}, {"name", "Tom Bakker"}})})}});
+                                {"students", students()}});
     }
     if (action == "send") {
       if (failNextSend_) {
@@ -86,6 +89,10 @@ class FakeGroupChats {
       messages_[chat].back() = answer;
       return JSONValue::object();
     }
+    if (action == "archive") {
+      chats_.at(chat)["archived"] = JSONValue(request.flag("archived").value_or(false));
+      return JSONValue::object();
+    }
     if (action == "create") {
       chats_["c-new"] = JSONValue::object({{"id", "c-new"}, {"name", *request.string("name")}, {"activity", *request.string("activity")}});
       return JSONValue::object({{"id", "c-new"}});
@@ -93,6 +100,32 @@ class FakeGroupChats {
     return JSONValue::object();
   }
 
+  void rename(const std::string& chat, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    chats_.at(chat)["name"] = JSONValue(name);
+  }
+  void renameGroup(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    groupName_ = name;
+  }
+  // The open chat's students: the two of the road, or as many as asked.
+  void setStudentCount(int count) {
+    std::lock_guard lock(mutex_);
+    studentCount_ = count;
+  }
+  // A message of someone else's at the end of a chat.
+  void post(const std::string& chat, const std::string& author, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    add(chat, author, text, false, false);
+  }
+  // Sends wait until released.
+  void holdSends(bool hold) {
+    {
+      std::lock_guard lock(mutex_);
+      holdSends_ = hold;
+    }
+    released_.notify_all();
+  }
   void failNextSend() {
     std::lock_guard lock(mutex_);
     failNextSend_ = true;
@@ -117,6 +150,16 @@ class FakeGroupChats {
   }
 
  private:
+  JSONValue students() const {
+    if (studentCount_ == 0) {
+      return JSONValue::array({JSONValue::object({{"id", "s-1"}, {"name", "Sara Jansen"}, {"aiOnce", true}}),
+                               JSONValue::object({{"id", "s-2"}, {"name", "Tom Bakker"}})});
+    }
+    JSONValue list = JSONValue::array();
+    for (int i = 1; i <= studentCount_; ++i)
+      list.push_back(JSONValue::object({{"id", "s-" + std::to_string(i)}, {"name", "Leerling " + std::to_string(i)}}));
+    return list;
+  }
   JSONValue add(const std::string& chat, const std::string& author, const std::string& text, bool ai, bool own) {
     auto& list = messages_[chat];
     const int sequence = static_cast<int>(list.size()) + 1;
@@ -138,6 +181,10 @@ class FakeGroupChats {
   std::set<std::string> pins_;
   std::vector<JSONValue> requests_;
   bool failNextSend_ = false;
+  std::string groupName_ = "Klas 2B";
+  std::condition_variable released_;
+  bool holdSends_ = false;
+  int studentCount_ = 0;
 };
 
 class GroupChatsRoadTest : public ::testing::Test {
@@ -148,6 +195,9 @@ class GroupChatsRoadTest : public ::testing::Test {
     app.local().localFunctions().registerHandler(
         "groupChat", [this](const JSONValue& data, const backend::CallContext&) { return chats.handle(data); });
   }
+
+  // A held send never outlives the test's window.
+  ~GroupChatsRoadTest() override { chats.holdSends(false); }
 
   // The road account, made a student too (the sidebar offers students the
   // group chats; the account is a teacher as well).
@@ -178,6 +228,31 @@ class GroupChatsRoadTest : public ::testing::Test {
     QObject* screen = harness->find("groupChatsScreen");
     return screen != nullptr ? qobject_cast<groupchats::GroupChatsModel*>(screen->property("model").value<QObject*>())
                              : nullptr;
+  }
+  // The options menu opened to its end (after an earlier one has closed to
+  // its end), then the entry `name`.
+  QQuickItem* optionsEntry(const QString& name) {
+    const bool closed = QTest::qWaitFor([&] {
+      QObject* menu = harness->find("groupChatOptionsMenu");
+      return menu == nullptr || !menu->property("visible").toBool();
+    }, 5000);
+    if (!closed) return nullptr;
+    click(shown("groupChatOptionsButton"));
+    const bool opened = QTest::qWaitFor([&] {
+      QObject* menu = harness->find("groupChatOptionsMenu");
+      return menu != nullptr && menu->property("opened").toBool();
+    }, 5000);
+    if (!opened) return nullptr;
+    // The menu's list places its entries after it has opened: until then
+    // they all stand at its top.
+    QQuickItem* entry = nullptr;
+    const bool placed = QTest::qWaitFor([&] {
+      entry = shown(name);
+      QQuickItem* last = shown("groupChatRefreshItem");
+      harness->settle(20);
+      return entry != nullptr && last != nullptr && (entry == last || entry->mapToScene(QPointF()) != last->mapToScene(QPointF()));
+    }, 5000);
+    return placed ? entry : nullptr;
   }
   void typeInto(QQuickItem* input, const QString& text) {
     ASSERT_NE(input, nullptr);
@@ -366,6 +441,195 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
     EXPECT_FALSE(warning.contains("qrc:/Corvane/GroupChats")) << warning.toStdString();
     EXPECT_FALSE(warning.contains("Icons: no symbol")) << warning.toStdString();
   }
+}
+
+// Names other people chose show as written: a picture in a chat's or a
+// group's name is text, never fetched from wherever it points.
+TEST_F(GroupChatsRoadTest, MarkupInNamesOthersChoseIsShownAsWrittenAndFetchesNothing) {
+  const std::string picture = "<img src=\"" + model.url("/picture.png") + "\" width=40 height=40>";
+  chats.rename("c-ak", "Aardrijkskunde " + picture);
+  chats.renameGroup("Klas 2B " + picture);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-ak")));
+  ASSERT_NE(shown("groupChatEmpty"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatCreateButton")));
+  QQuickItem* group = shown("groupChatSetupGroup-g-2b");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->property("text").toString().toStdString(), "Klas 2B " + picture);
+  shot("group-chat-markup-names");
+  const auto fetched = [&] {
+    for (const auto& request : model.requests()) {
+      if (request.path == "/picture.png") return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(QTest::qWaitFor(fetched, 3000));
+}
+
+// A chat of a year's 5,000 students: opening it makes no row of the access
+// sheet, the open sheet makes the rows in view, and the last student is
+// reached by scrolling.
+TEST_F(GroupChatsRoadTest, AChatOfFiveThousandStudentsMakesOnlyTheAccessRowsInView) {
+  chats.setStudentCount(5000);
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
+  groupchats::GroupChatsModel* chatsModel = chatModel();
+  ASSERT_NE(chatsModel, nullptr);
+  ASSERT_EQ(chatsModel->studentList().size(), 5000);
+  // The rows the sheet holds, shown or not: its content walked item by item
+  // (a closed sheet's content hangs off the window).
+  const auto accessRows = [&] {
+    QObject* sheet = nullptr;
+    std::vector<QObject*> pending{harness->window()->contentItem(), harness->find("groupChatsScreen")};
+    std::set<QObject*> visited;
+    while (!pending.empty() && sheet == nullptr) {
+      QObject* next = pending.back();
+      pending.pop_back();
+      if (next == nullptr || !visited.insert(next).second) continue;
+      if (next->objectName() == "groupChatManagementSheet") sheet = next;
+      for (QObject* child : next->children()) pending.push_back(child);
+      if (auto* item = qobject_cast<QQuickItem*>(next)) {
+        for (QQuickItem* child : item->childItems()) pending.push_back(child);
+      }
+    }
+    EXPECT_NE(sheet, nullptr);
+    auto* content = sheet != nullptr ? sheet->property("contentItem").value<QQuickItem*>() : nullptr;
+    int count = 0;
+    std::vector<QQuickItem*> items{content};
+    while (!items.empty()) {
+      QQuickItem* item = items.back();
+      items.pop_back();
+      if (item == nullptr) continue;
+      if (item->objectName().startsWith("groupChatAccess-")) ++count;
+      for (QQuickItem* child : item->childItems()) items.push_back(child);
+    }
+    return count;
+  };
+  EXPECT_EQ(accessRows(), 0);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatManageButton")));
+  ASSERT_NE(shown("groupChatAccess-s-1"), nullptr);
+  EXPECT_LT(accessRows(), 100);
+  QObject* list = harness->find("groupChatStudentList");
+  ASSERT_NE(list, nullptr);
+  QMetaObject::invokeMethod(list, "positionViewAtEnd");
+  ASSERT_NE(shown("groupChatAccess-s-5000"), nullptr);
+  EXPECT_LT(accessRows(), 100);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatManagementClose")));
+}
+
+// The toolbar's other controls: the AI by its shortcut, the options menu's
+// refresh and archive (the chat moves to the archived segment and reopens
+// from there), and the way back to the groups.
+TEST_F(GroupChatsRoadTest, TheOptionsMenuArchivesAndReopensAndTheToolbarLeadsBackToTheGroups) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
+  groupchats::GroupChatsModel* chatsModel = chatModel();
+  ASSERT_NE(chatsModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatsModel->canRequestAI(); }, 5000));
+  QTest::keyClick(harness->window(), Qt::Key_J, Qt::ControlModifier);
+  ASSERT_NE(shown("groupChatAiAsk"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatAiCancel")));
+
+  const auto reads = chats.requests("read").size();
+  ASSERT_NO_FATAL_FAILURE(click(optionsEntry("groupChatRefreshItem")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chats.requests("read").size() > reads; }, 5000));
+
+  QQuickItem* archive = optionsEntry("groupChatArchiveItem");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.ARCHIVE"));
+  ASSERT_NO_FATAL_FAILURE(click(archive));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chatsModel->conversationMap().value("archived").toBool(); }, 5000))
+      << chats.requests("archive").size() << " archive requests, reads " << chats.requests("read").size() - reads;
+  ASSERT_EQ(chats.requests("archive").size(), 1u);
+  EXPECT_EQ(chats.requests("archive")[0].flag("archived"), true);
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatArchivedSegment")));
+  ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
+  archive = optionsEntry("groupChatArchiveItem");
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(archive->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.REOPEN"));
+  ASSERT_NO_FATAL_FAILURE(click(archive));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chatsModel->conversationMap().value("archived").toBool(); }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatActiveSegment")));
+  ASSERT_NE(shown("groupChatRow-c-bio"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatBackToGroups")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->destinationName() == "groups"; }, 5000));
+}
+
+// A message whose send fails (the writer was taken out of the group) after
+// the user went on to another chat: back in its chat, the text is in the
+// input and the window says it was not sent; sending it again is the same
+// request.
+TEST_F(GroupChatsRoadTest, AMessageThatFailsAfterTheUserMovedOnWaitsInItsChatAsNotSent) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-2"), nullptr);
+  chats.holdSends(true);
+  chats.failNextSend();
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Mag ik nog meedoen?"));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chats.requests("send").size() == 1; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-ak")));
+  ASSERT_NE(shown("groupChatEmpty"), nullptr);
+  chats.holdSends(false);
+  harness->settle(300);
+  EXPECT_EQ(shown("groupChatErrorText", 500), nullptr);  // nothing about it in another chat
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "");
+
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  QQuickItem* notice = shown("groupChatErrorText");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.NOT_SENT"));
+  EXPECT_EQ(shown("groupChatComposerInput")->property("text").toString(), "Mag ik nog meedoen?");
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatErrorClose")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-3"), nullptr);
+  const auto sent = chats.requests("send");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
+  EXPECT_EQ(sent[1].string("text"), "Mag ik nog meedoen?");
+}
+
+// What others wrote at its worst: a message of 2 MB full of control and
+// direction characters and a chat name of 10,000 characters. The message
+// shows its start as written, the name stays within its row, and the window goes on
+// sending. (Laid out whole, the message held the window for seconds at
+// every change of the chat.)
+TEST_F(GroupChatsRoadTest, AHugeMessageAndAnEndlessNameLeaveTheWindowWorking) {
+  std::string huge;
+  const std::string piece = std::string("regel\x01\x07\x1b[31m\u202Eomgekeerd\u202C\t") + '\0' + "\n";
+  while (huge.size() < 2 * 1024 * 1024) huge += piece;
+  chats.post("c-bio", "Tom Bakker", huge);
+  chats.rename("c-ak", std::string(10'000, 'x'));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
+  QQuickItem* row = shown("groupChatRow-c-ak");
+  QQuickItem* list = shown("groupChatList");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(row->width(), list->width());
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-bio")));
+  QQuickItem* bubble = shown("groupChatBubbleText-c-bio-3", 20000);
+  ASSERT_NE(bubble, nullptr);
+  // Its start, marked as such; Copy gives all of it.
+  const QString start = bubble->property("text").toString();
+  EXPECT_EQ(start.size(), groupchats::protocol::kShownLimit + 1);
+  EXPECT_TRUE(QString::fromStdString(huge).startsWith(start.chopped(1)));
+  QQuickItem* note = shown("groupChatShortened-c-bio-3");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->property("text").toString().toStdString(), foundation::L10n::localized("GROUP_CHAT.TEXT_SHORTENED"));
+  chatModel()->copyMessage("c-bio-3");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(huge));
+  ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatComposerInput"), "Wat een lap tekst."));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSendButton")));
+  ASSERT_NE(shown("groupChatBubble-c-bio-4", 20000), nullptr);
+  EXPECT_EQ(chats.requests("send").back().string("text"), "Wat een lap tekst.");
 }
 
 TEST_F(GroupChatsRoadTest, OfflineModeShowsItsPlaceholderAndStopsThePolls) {

@@ -50,8 +50,15 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { text: modelData.name; color: Theme.text }
-                        Label { visible: modelData.activity.length > 0; text: modelData.activity; color: Theme.secondaryText; font.pixelSize: Theme.bodySize - 2 }
+                        Label { objectName: "chatRowName-" + modelData.id; Layout.fillWidth: true; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text }
+                        Label {
+                            objectName: "chatRowActivity-" + modelData.id
+                            visible: modelData.activity.length > 0
+                            text: modelData.activity
+                            textFormat: Text.PlainText
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 2
+                        }
                     }
                     Icon { name: "chevron.forward"; size: 14; color: Theme.secondaryText }
                 }
@@ -88,7 +95,7 @@ Item {
             anchors.fill: parent
             Label { text: L10n.t("GROUP_CHAT.CREATE"); font.bold: true; color: Theme.text }
             Label { text: L10n.t("GROUP_CHAT.NAME"); color: Theme.text }
-            TextField { id: chatName; objectName: "chatName"; Layout.fillWidth: true }
+            TextField { id: chatName; objectName: "chatName"; Layout.fillWidth: true; enabled: !tab.model.creatingChat }
             Label { text: L10n.t("GROUP_CHAT.ACTIVITY"); color: Theme.text }
             ComboBox {
                 Layout.fillWidth: true
@@ -105,7 +112,7 @@ Item {
                 Button {
                     objectName: "createChatConfirm"
                     text: L10n.t("GROUP_CHAT.CREATE")
-                    enabled: chatName.text.trim().length > 0
+                    enabled: tab.model.creatingChat ? false : tab.model.canCreateChatNamed(chatName.text)
                     onClicked: tab.model.createChat(chatName.text, tab.activity)
                 }
             }

@@ -129,7 +129,7 @@ Item {
                         Label { Layout.topMargin: 10; text: L10n.t("BEWERK_LESGROEP_DIALOG.MEMBERS.TEACHERS"); font.bold: true; color: Theme.text }
                         ColumnRepeater {
                             model: sheet.editor.teachers
-                            delegate: CheckBox {
+                            delegate: PlainCheckBox {
                                 required property var modelData
                                 objectName: "teacher-" + modelData.id
                                 enabled: !sheet.editor.synced
@@ -182,7 +182,7 @@ Item {
                             }
                             ColumnRepeater {
                                 model: sheet.editor.synced ? [] : sheet.editor.homeGroupStudents
-                                delegate: CheckBox {
+                                delegate: PlainCheckBox {
                                     required property var modelData
                                     objectName: "homeGroupStudent-" + modelData.id
                                     text: modelData.name

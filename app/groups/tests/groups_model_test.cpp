@@ -406,6 +406,60 @@ TEST_F(GroupsModelTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy
   EXPECT_TRUE(page->policyUnsaved());
 }
 
+// The group page's new chat: a second press before the answer makes no
+// second chat, a blank or overlong name none at all, and a retry after a
+// failure carries the same request id.
+TEST_F(GroupsModelTest, TheGroupPageCreatesOneChatPerPressWithAUsableName) {
+  seedLessonGroup("l1", "Engels", 1);
+  bool failCreate = true;
+  handlers["groupChat"] = [&failCreate](const JSONValue& request) {
+    if (request.string("action") == "create") {
+      if (failCreate) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "later");
+      return JSONValue::object({{"id", "c-new"}});
+    }
+    return JSONValue::object();
+  };
+  auto model = makeModel();
+  ASSERT_NO_FATAL_FAILURE(waitLoaded(*model));
+  model->select({"lesgroep:l1"});
+  GroupDetailModel* page = model->detail();
+  ASSERT_NE(page, nullptr);
+  const auto creates = [&] {
+    std::lock_guard lock(mutex);
+    std::vector<JSONValue> out;
+    for (const auto& [name, payload] : calls)
+      if (name == "groupChat" && payload.string("action") == "create") out.push_back(payload);
+    return out;
+  };
+  // As on the group chats screen, the name counts as typed.
+  for (const QString& name : {QString("   "), QString(101, QChar('a')), QString("  ") + QString(99, QChar('d')),
+                              QString(10'000, QChar('b'))}) {
+    EXPECT_FALSE(page->canCreateChatNamed(name));
+    page->createChat(name, "debate");
+  }
+  EXPECT_TRUE(page->canCreateChatNamed(QString(100, QChar('c'))));
+
+  page->createChat("Debat", "debate");
+  page->createChat("Debat", "debate");  // the second click of a double-click
+  EXPECT_TRUE(page->creatingChat());
+  EXPECT_FALSE(page->canCreateChatNamed("Debat"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->creatingChat(); }, 5000));
+  EXPECT_FALSE(page->error().isEmpty());
+  {
+    std::lock_guard lock(mutex);
+    failCreate = false;
+  }
+  QString created;
+  QObject::connect(page, &GroupDetailModel::chatCreated, [&](const QString& id) { created = id; });
+  page->createChat("  Debat ", "debate");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created == "c-new"; }, 5000));
+  const auto sent = creates();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].string("name"), "Debat");
+  EXPECT_EQ(sent[1].string("requestId"), sent[0].string("requestId"));
+  EXPECT_EQ(sent[0].string("requestId")->size(), 36u);
+}
+
 TEST_F(GroupsModelTest, TheStudentsTableFollowsTheClickedColumn) {
   context.session.memberGroupIDs = {"h1"};
   seed("groepen/h1", {{"_fl_meta_", meta("groepen")}, {"naam", "1A"}, {"order", 1}});

@@ -16,6 +16,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -146,14 +147,20 @@ class GroupsRoadTest : public ::testing::Test {
         "periodEnd": "2025-03-09T00:00:00Z", "conversationCount": 42, "guidedConversationCount": 5,
         "activeUserCount": 18, "alertCount": 1, "topics": [{"label": "Breuken"}, {"name": "Procenten"}]}]})");
     });
-    functions.registerHandler("groupChat", [](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::parse(R"({"groups": [{"id": "c1", "name": "Debat over energie", "activity": "debate",
-        "groupIds": ["medewerkers"]}], "canCreate": true, "availableGroups": [{"id": "medewerkers"}]})");
+    // The chat's name carries a picture from elsewhere, which must stay text.
+    functions.registerHandler("groupChat", [this](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object(
+          {{"groups", JSONValue::array({JSONValue::object({{"id", "c1"}, {"name", chatName()}, {"activity", "debate"},
+                                                           {"groupIds", JSONValue::array({"medewerkers"})}})})},
+           {"canCreate", true},
+           {"availableGroups", JSONValue::array({JSONValue::object({{"id", "medewerkers"}})})}});
     });
     functions.registerHandler("saveLesson", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"success", true}});
     });
   }
+
+  std::string chatName() const { return "Debat over energie <img src=\"" + model.url("/picture.png") + "\">"; }
 
   QQuickItem* shown(const QString& name, int timeout = 15000) { return app.waitShown(name, timeout); }
   void click(QQuickItem* item) { app.click(item); }
@@ -398,6 +405,17 @@ TEST_F(GroupsRoadTest, TheGroupPageStartsExtendsAndStopsAccessAndSavesThePolicy)
   screenshot("group-detail-reports");
   ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-chats")));
   ASSERT_NE(shown("chatRow-c1"), nullptr);
+  // The chat's name as written, fetching nothing; its activity by name.
+  ASSERT_NE(shown("chatRowName-c1"), nullptr);
+  EXPECT_EQ(shown("chatRowName-c1")->property("text").toString().toStdString(), chatName());
+  EXPECT_EQ(shown("chatRowActivity-c1")->property("text").toString().toStdString(),
+            foundation::L10n::localized("GROUP_CHAT.ACTIVITY_debate"));
+  EXPECT_FALSE(QTest::qWaitFor([&] {
+    for (const auto& request : model.requests()) {
+      if (request.path == "/picture.png") return true;
+    }
+    return false;
+  }, 3000));
   screenshot("group-detail-chats");
 
   // The reports tab of this group stays with it: another group starts on
