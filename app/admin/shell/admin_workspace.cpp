@@ -15,6 +15,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
@@ -466,7 +467,7 @@ void AdminWorkspace::showOverview() {
 
 QString AdminWorkspace::tenantTitle() const {
   const auto& tenant = model_->tenant();
-  return toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel);
+  return toQString(tenant.titel.empty() ? tenant.tenant : foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel));
 }
 
 QVariantList AdminWorkspace::tenants() const {
