@@ -436,6 +436,37 @@ TEST_P(EditionRoadTest, TheAiUseAndItsLimitsSpeakOfTheOrganisation) {
   (void)app->harness->screenshot(QString("edition-%1-budget-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 }
 
+// An installation whose first start was in Dutch, as every installation's
+// was before the records it starts with were named in the interface
+// language: started again in the test's language, the administration and
+// the account name its seeded location in that language.
+TEST_P(EditionRoadTest, AnOlderInstallationsSeededLocationSpeaksTheInterfaceLanguage) {
+  app.reset();
+  corvane::testing::TempDir older;
+  const auto settingsFile = older.path() / "config" / "settings.json";
+  foundation::SettingsStore(settingsFile).set("native.language", core::JSONValue("nl"));
+  {
+    testing::RoadApp first(older.path(), models.baseUrl());
+    (void)testing::createRoadAccount(*first);
+  }
+  foundation::SettingsStore(settingsFile).set("native.language", core::JSONValue(language()));
+  app = std::make_unique<testing::RoadApp>(older.path(), models.baseUrl());
+  app->chooseWorkFolder(older.path() / "work");
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
+  ASSERT_NE(app->waitShown("adminOverview"), nullptr);
+  QQuickItem* subtitle = app->waitShown("adminSubtitle");
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return subtitle->property("text").toString() == text("LOGIN.LOCAL_SEED.LOCATION"); }, 10000))
+      << subtitle->property("text").toString().toStdString();
+}
+
 // The browser road of a fresh installation: the page that makes the local
 // account speaks the interface language and names the edition.
 TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
