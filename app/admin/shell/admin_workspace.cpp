@@ -316,7 +316,8 @@ QString AdminWorkspace::selectionTitle() const {
 
 QString AdminWorkspace::subtitle() const {
   const auto& tenant = model_->tenant();
-  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return toQString(tenant.titel);
+  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral())
+    return toQString(foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel));
   // A school's own page names that school.
   const std::string selected = path_.empty() ? model_->schoolID() : detailSchool_;
   for (const auto& school : model_->schools())
@@ -474,7 +475,7 @@ QVariantList AdminWorkspace::tenants() const {
   QVariantList out;
   if (!canSwitchTenant()) return out;
   for (const auto& tenant : root_->adminTenants())
-    out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
+    out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel))}});
   return out;
 }
 

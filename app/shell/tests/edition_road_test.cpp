@@ -298,6 +298,16 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(counts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
   expectNoSchoolWords("the environment's figures", counts->property("text").toString());
+  // It is named as the sign-in named it.
+  QQuickItem* tenantRow = app->shown("adminTenant_lokaal");
+  ASSERT_NE(tenantRow, nullptr);
+  QStringList tenantTexts;
+  std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    if (item->inherits("QQuickLabel")) tenantTexts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems()) collect(child);
+  };
+  collect(tenantRow);
+  EXPECT_TRUE(tenantTexts.contains(local)) << tenantTexts.join(" | ").toStdString();
 
   // The branding: locations, not schools, may have their own. The
   // warning before first use: colleagues and customers, not pupils.
