@@ -9,6 +9,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/gui_tasks.h"
 
@@ -108,7 +109,7 @@ QVariantMap AccountModel::profile() const {
           {"initials", initials.empty() ? QStringLiteral("?") : QString::fromStdString(initials)},
           {"photoURL", context_.photoURL ? QString::fromStdString(*context_.photoURL) : QString()},
           {"uid", QString::fromStdString(context_.uid)},
-          {"tenantTitle", QString::fromStdString(context_.tenant.titel)},
+          {"tenantTitle", QString::fromStdString(foundation::shownEnvironmentTitle(context_.tenant.tenant, context_.tenant.titel))},
           {"productName", QString::fromUtf8(foundation::appTitle(services_.edition).data(),
                                             static_cast<qsizetype>(foundation::appTitle(services_.edition).size()))}};
 }

@@ -12,6 +12,8 @@
 #include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -450,7 +452,12 @@ QVariantMap HistoryModel::usageMap() const {
   return QVariantMap{{QStringLiteral("chats"), static_cast<qlonglong>(usage_->chats)},
                      {QStringLiteral("chatLimit"), static_cast<qlonglong>(usage_->chatLimit)},
                      {QStringLiteral("images"), static_cast<qlonglong>(usage_->images)},
-                     {QStringLiteral("imageLimit"), static_cast<qlonglong>(usage_->imageLimit)}};
+                     {QStringLiteral("imageLimit"), static_cast<qlonglong>(usage_->imageLimit)},
+                     // The chat limit is the school's, or the organisation's
+                     // outside the school edition.
+                     {QStringLiteral("chatsTooltipKey"),
+                      toQString(foundation::editionTextKey("NATIVE.HISTORY.USAGE_CHATS.TOOLTIP",
+                                                           foundation::currentDesktopBrand() == foundation::DesktopBrand::school))}};
 }
 
 QVariantList HistoryModel::dateOptions() const {

@@ -1,7 +1,9 @@
 #include "session/login_view_model.h"
 
+#include <algorithm>
+
 #include "corvane/foundation/l10n.h"
-#include "corvane/foundation/local_sign_in.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/settings_store.h"
 #include "session/login_view_rules.h"
 #include "ui/l10n_bridge.h"
@@ -37,7 +39,7 @@ LoginViewModel::LoginViewModel(SessionModel& session, foundation::L10n& l10n, fo
 QString LoginViewModel::shownTitle(const LoginTenant& tenant) const {
   // This installation's own environment, as the embedded backend seeds it,
   // is named in the interface language; a title given to it is shown as is.
-  if (tenant.tenant == foundation::LocalSignIn::kTenantKey && tenant.titel == foundation::LocalSignIn::kTenantTitle)
+  if (foundation::isSeededEnvironmentTitle(tenant.tenant, tenant.titel))
     return text(QStringLiteral("LOGIN.LOCAL_ENVIRONMENT"));
   return toQString(tenant.titel);
 }
@@ -47,7 +49,19 @@ std::vector<LoginTenant> LoginViewModel::visible() const {
 }
 
 std::vector<LoginTenant> LoginViewModel::filtered() const {
-  return login_rules::filteredTenants(visible(), toStdString(search_), brand_);
+  // The search matches the titles as the list shows them: the seeded
+  // environment by its name in the interface language.
+  const auto tenants = visible();
+  std::vector<LoginTenant> shown = tenants;
+  for (auto& tenant : shown) tenant.titel = toStdString(shownTitle(tenant));
+  const auto matched = login_rules::filteredTenants(shown, toStdString(search_), brand_);
+  std::vector<LoginTenant> out;
+  for (const auto& match : matched) {
+    const auto original = std::find_if(tenants.begin(), tenants.end(),
+                                       [&](const LoginTenant& tenant) { return tenant.tenant == match.tenant; });
+    if (original != tenants.end()) out.push_back(*original);
+  }
+  return out;
 }
 
 QVariantMap LoginViewModel::selected() const { return selected_ ? SessionModel::tenantMap(*selected_) : QVariantMap{}; }

@@ -10,6 +10,7 @@
 
 #include "corvane/core/web_link.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/settings_store.h"
 #include "settings/settings_rules.h"
 #include "ui/gui_tasks.h"
@@ -173,7 +174,7 @@ QVariantMap SettingsHost::account() const {
   return {{"displayName", QString::fromStdString(c.displayName)},
           {"email", QString::fromStdString(c.email)},
           {"initials", QString::fromStdString(c.initials())},
-          {"tenantTitle", QString::fromStdString(c.tenant.titel)},
+          {"tenantTitle", QString::fromStdString(foundation::shownEnvironmentTitle(c.tenant.tenant, c.tenant.titel))},
           {"roleKeys", roles},
           {"canViewAsEmployee", c.canViewAsMedewerker()},
           {"canViewAsSchoolAdmin", c.canViewAsSchoolAdmin()},

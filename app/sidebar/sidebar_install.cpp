@@ -2,6 +2,7 @@
 
 #include "corvane/foundation/app_info.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "sidebar/sidebar_hub.h"
 
 namespace corvane::sidebar {
@@ -12,7 +13,7 @@ workspace::AreaInstall installSidebar(const workspace::SignedInServices& service
   SidebarServices footer;
   footer.email = context.email;
   footer.displayName = context.displayName;
-  footer.tenantTitle = context.tenant.titel;
+  footer.tenantTitle = foundation::shownEnvironmentTitle(context.tenant.tenant, context.tenant.titel);
   footer.schoolIds = context.session.allSchoolIDs;
   footer.activeSchool = context.session.schoolID.value_or("");
   footer.version = foundation::AppInfo::main().version();

@@ -6,6 +6,7 @@
 
 #include "corvane/backend/backend.h"
 #include "corvane/core/ui_dispatcher.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "sidebar/sidebar_hub.h"
 #include "ui/qt_conversions.h"
@@ -420,6 +421,11 @@ QString SidebarModel::offlineTooltip() const {
 
 QString SidebarModel::profileLabel() const {
   return toQString(services_.displayName.empty() ? say("SHARED.NAVIGATION.PROFILE") : services_.displayName);
+}
+
+QString SidebarModel::schoolsTitleKey() const {
+  return foundation::currentDesktopBrand() == foundation::DesktopBrand::school ? QStringLiteral("COMMON.SELECT_SCHOOL")
+                                                                               : QStringLiteral("PANELS.VESTIGINGEN");
 }
 
 QVariantList SidebarModel::schoolList() const {

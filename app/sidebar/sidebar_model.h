@@ -74,6 +74,8 @@ class SidebarModel : public QObject {
   Q_PROPERTY(QString email READ email NOTIFY servicesChanged)
   Q_PROPERTY(QString tenantTitle READ tenantTitle NOTIFY servicesChanged)
   Q_PROPERTY(QVariantList schools READ schoolList NOTIFY servicesChanged)
+  // The key of the title of the schools' menu (locations outside the school edition).
+  Q_PROPERTY(QString schoolsTitleKey READ schoolsTitleKey CONSTANT)
   Q_PROPERTY(QString activeSchool READ activeSchool NOTIFY servicesChanged)
   Q_PROPERTY(bool offersGroupSelection READ offersGroupSelection NOTIFY workspaceChanged)
   Q_PROPERTY(QString versionText READ versionText NOTIFY servicesChanged)
@@ -145,6 +147,7 @@ class SidebarModel : public QObject {
   QString email() const { return QString::fromStdString(services_.email); }
   QString tenantTitle() const { return QString::fromStdString(services_.tenantTitle); }
   QVariantList schoolList() const;
+  QString schoolsTitleKey() const;
   QString activeSchool() const { return QString::fromStdString(services_.activeSchool); }
   bool offersGroupSelection() const;
   QString versionText() const;

@@ -159,6 +159,79 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
   }
 }
 
+// The records a fresh installation starts with were named in Dutch
+// whatever the language, before they were named in the language of the
+// first start. Such a record whose name is still that Dutch text (never
+// renamed) is named in the interface language the first time the
+// installation opens in another language than Dutch; the record below says
+// that this happened (or that the names were given in that language from
+// the start), so a name a user later gives is never changed. Only the
+// names change: the records' ids, which other records and peers refer to,
+// stay.
+constexpr std::string_view kSeedNamesRecord = "localInstallation/seedNames";
+
+struct DutchSeedName {
+  bool central;  // the default database; otherwise the environment's
+  std::string_view path;
+  std::string_view dutch;
+  std::string_view key;  // empty: the edition's location
+  bool organisationOnly = false;  // a name the school edition never seeded
+};
+
+constexpr DutchSeedName kDutchSeedNames[] = {
+    {false, "scholen/lokale-school", "Lokale school", ""},
+    {false, "scholen/lokale-school", "Lokale vestiging", "", true},
+    {false, "groepen/medewerkers", "Medewerkers", "STAFF_GROUP"},
+    {false, "permissies/standaard", "Standaard", "ROLE"},
+    {true, "permissies/standaard", "Standaard", "ROLE"},
+    {false, "vakken/nederlands", "Nederlands", "SUBJECT_DUTCH"},
+    {false, "vakken/wiskunde", "Wiskunde", "SUBJECT_MATHS"},
+    {false, "vakken/engels", "Engels", "SUBJECT_ENGLISH"},
+};
+
+std::string seededNameOf(const DutchSeedName& seeded) {
+  return seedName(seeded.key.empty() ? seededLocationKey() : seeded.key);
+}
+
+// Whether the interface language names the seeded records in words of its
+// own (not in the Dutch it falls back to).
+bool speaksOwnSeedNames() {
+  return std::any_of(std::begin(kDutchSeedNames), std::end(kDutchSeedNames),
+                     [](const DutchSeedName& seeded) { return seededNameOf(seeded) != seeded.dutch; });
+}
+
+DocumentValue::Map seedNamesRecord(const std::string& language) {
+  return {{"language", DocumentValue(language)}};
+}
+
+void nameDutchSeedsInInterfaceLanguage(backend::DocumentDatabase& central, backend::DocumentDatabase& environment) {
+  const std::string language = L10n::sharedLanguage();
+  // A language without texts of its own shows the Dutch ones: the names
+  // wait for one that has.
+  if (language == "nl" || !speaksOwnSeedNames() || central.get(DocumentPath(std::string(kSeedNamesRecord))).exists())
+    return;
+  backend::WriteBatch centralNames;
+  backend::WriteBatch environmentNames;
+  bool environmentChanged = false;
+  for (const auto& seeded : kDutchSeedNames) {
+    auto& database = seeded.central ? central : environment;
+    const DocumentPath path{std::string(seeded.path)};
+    const auto record = database.get(path);
+    if (!record.exists() || (seeded.organisationOnly && currentDesktopBrand() == DesktopBrand::school)) continue;
+    const auto* name = record.get(backend::FieldPath("naam"));
+    if (name == nullptr || name->stringValue() == nullptr || *name->stringValue() != seeded.dutch) continue;
+    const std::string shown = seededNameOf(seeded);
+    if (shown.empty() || shown == seeded.dutch) continue;
+    auto& batch = seeded.central ? centralNames : environmentNames;
+    batch.update(path, {{backend::FieldPath("naam"), DocumentValue(shown)}});
+    if (!seeded.central) environmentChanged = true;
+  }
+  if (environmentChanged) environment.commit(environmentNames);
+  // Recorded last: names cut short before it are given at the next start.
+  centralNames.set(DocumentPath(std::string(kSeedNamesRecord)), seedNamesRecord(language));
+  central.commit(centralNames);
+}
+
 }  // namespace
 
 std::string pkceChallenge(std::string_view verifier) {
@@ -203,6 +276,7 @@ void LocalSignIn::seed() {
       environment.commit(rights);
     }
     seedAdministration(central, environment);
+    nameDutchSeedsInInterfaceLanguage(central, environment);
     return;
   }
   auto& environment = backend_.trustedDatabase(key);
@@ -234,6 +308,10 @@ void LocalSignIn::seed() {
   shared.set(DocumentPath("tenants/" + key),
              {{"_fl_meta_", meta("tenant")}, {"tenant", DocumentValue(key)}, {"tenantId", DocumentValue(key)},
               {"titel", DocumentValue(std::string(kTenantTitle))}, {"emailWachtwoord", DocumentValue(true)}});
+  // Named in another language than Dutch from the start: nothing to rename
+  // later (names given in Dutch wait for a start in another language).
+  if (const std::string language = L10n::sharedLanguage(); language != "nl" && speaksOwnSeedNames())
+    shared.set(DocumentPath(std::string(kSeedNamesRecord)), seedNamesRecord(language));
   central.commit(shared);
   seedAdministration(central, environment);
 }

@@ -117,6 +117,77 @@ TEST(LocalSignInSeedTest, TheRecordsAFreshInstallationStartsWithSpeakItsLanguage
   EXPECT_EQ(name("vakken/engels"), "Anglais");
 }
 
+// An installation from before the seeded records were named in the
+// language of the first start kept their Dutch names. The first start in
+// another language names those it still has under their Dutch name in that
+// language, once; names the user gave stay, and so do the records' ids and
+// the environment's own title, which the sign-in and the peers go by.
+TEST(LocalSignInSeedTest, AnOlderInstallationsDutchSeededNamesSpeakTheInterfaceLanguageOnce) {
+  corvane::testing::TempDir dir;
+  core::ManualClock clock;
+  backend::BackendConfig config;
+  config.dataFolder = dir.path() / "data";
+  config.clock = &clock;
+  const auto name = [](backend::LocalBackend& local, const std::string& database, const char* path) {
+    const auto record = local.database(database).get(backend::DocumentPath(path));
+    const auto* value = record.get(backend::FieldPath("naam"));
+    return value != nullptr && value->stringValue() != nullptr ? *value->stringValue() : std::string("<none>");
+  };
+  {
+    // The older installation: its records as they were seeded, in Dutch,
+    // one subject renamed by its administrator, and no record of a naming.
+    auto local = backend::LocalBackend::open(config);
+    LocalSignIn(*local, clock).seed();
+    ASSERT_EQ(name(*local, "lokaal", "scholen/lokale-school"), "Lokale school");
+    backend::WriteBatch renamed;
+    renamed.update(backend::DocumentPath("vakken/wiskunde"), {{backend::FieldPath("naam"), backend::DocumentValue("Wiskunde B")}});
+    local->trustedDatabase("lokaal").commit(renamed);
+    LocalSignIn(*local, clock).seed();  // a start in Dutch changes nothing
+    EXPECT_EQ(name(*local, "lokaal", "groepen/medewerkers"), "Medewerkers");
+  }
+
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Velmora");
+  foundation::SettingsStore settings(dir.path() / "settings.json");
+  settings.set("native.language", core::JSONValue("en"));
+  foundation::L10n l10n(settings, catalogs);
+  foundation::L10n::setShared(&l10n);
+  {
+    auto local = backend::LocalBackend::open(config);
+    LocalSignIn(*local, clock).seed();
+    const struct {
+      std::string database;
+      const char* path;
+      std::string expected;
+    } cases[] = {
+        {"lokaal", "scholen/lokale-school", l10n.text("LOGIN.LOCAL_SEED.SCHOOL")},
+        {"lokaal", "groepen/medewerkers", "Staff"},
+        {"lokaal", "permissies/standaard", "Standard"},
+        {"(default)", "permissies/standaard", "Standard"},
+        {"lokaal", "vakken/nederlands", "Dutch"},
+        {"lokaal", "vakken/engels", "English"},
+        {"lokaal", "vakken/wiskunde", "Wiskunde B"},  // the administrator's own name
+    };
+    for (const auto& c : cases) EXPECT_EQ(name(*local, c.database, c.path), c.expected) << c.database << "/" << c.path;
+    EXPECT_EQ(l10n.text("LOGIN.LOCAL_SEED.SCHOOL"), "Local school");
+    // What refers to the records, and the environment's title, stay.
+    const auto group = local->database("lokaal").get(backend::DocumentPath("groepen/medewerkers"));
+    const auto* school = group.get(backend::FieldPath("school"));
+    ASSERT_NE(school, nullptr);
+    ASSERT_NE(school->referenceValue(), nullptr);
+    EXPECT_EQ(school->referenceValue()->path, "scholen/lokale-school");
+    EXPECT_EQ(*local->database().get(backend::DocumentPath("tenants/lokaal")).get(backend::FieldPath("titel"))->stringValue(),
+              LocalSignIn::kTenantTitle);
+
+    // Once: a name given afterwards that happens to be the Dutch one stays.
+    backend::WriteBatch again;
+    again.update(backend::DocumentPath("groepen/medewerkers"), {{backend::FieldPath("naam"), backend::DocumentValue("Medewerkers")}});
+    local->trustedDatabase("lokaal").commit(again);
+    LocalSignIn(*local, clock).seed();
+    EXPECT_EQ(name(*local, "lokaal", "groepen/medewerkers"), "Medewerkers");
+  }
+  foundation::L10n::setShared(nullptr);
+}
+
 TEST_F(LocalSignInTest, CreatedAccountCarriesItsRolesInTheIdToken) {
   const auto uid = signIn_->createAccount("Anna de Vries", "anna@example.org", "geheim123");
   EXPECT_TRUE(signIn_->hasUsers());

@@ -7,6 +7,7 @@
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -42,7 +43,8 @@ QVariantList AdminTenantsModel::rows() const {
   for (const auto& record : records_) {
     const bool active = isPublishedRecord(record.data);
     const std::string key = record.data.string("tenant").value_or("");
-    if (!query.isEmpty() && !toQString(tenantTitle(record.data)).contains(query, Qt::CaseInsensitive) &&
+    const QString title = toQString(foundation::shownEnvironmentTitle(key, tenantTitle(record.data)));
+    if (!query.isEmpty() && !title.contains(query, Qt::CaseInsensitive) &&
         !toQString(key).contains(query, Qt::CaseInsensitive))
       continue;
     std::string figures;
@@ -59,7 +61,7 @@ QVariantList AdminTenantsModel::rows() const {
         {"countsLoading", figures.empty() && failed == countErrors_.end()},
         {"countError", toQString(failed == countErrors_.end() ? std::string() : failed->second)},
         {"id", toQString(record.id)},
-        {"title", toQString(tenantTitle(record.data))},
+        {"title", title},
         {"detail", toQString(key)},
         {"active", active},
         {"state", toQString(texts_.text(active ? "GROUPS.ACTIVE" : "GROUPS.INACTIVE"))},

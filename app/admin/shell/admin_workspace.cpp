@@ -15,6 +15,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/native_brand.h"
 #include "ui/gui_tasks.h"
 #include "ui/qt_conversions.h"
@@ -315,7 +316,8 @@ QString AdminWorkspace::selectionTitle() const {
 
 QString AdminWorkspace::subtitle() const {
   const auto& tenant = model_->tenant();
-  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral()) return toQString(tenant.titel);
+  if (tenant.tenant != setup_.context.tenant.tenant || audience_.isCentral())
+    return toQString(foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel));
   // A school's own page names that school.
   const std::string selected = path_.empty() ? model_->schoolID() : detailSchool_;
   for (const auto& school : model_->schools())
@@ -466,14 +468,14 @@ void AdminWorkspace::showOverview() {
 
 QString AdminWorkspace::tenantTitle() const {
   const auto& tenant = model_->tenant();
-  return toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel);
+  return toQString(tenant.titel.empty() ? tenant.tenant : foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel));
 }
 
 QVariantList AdminWorkspace::tenants() const {
   QVariantList out;
   if (!canSwitchTenant()) return out;
   for (const auto& tenant : root_->adminTenants())
-    out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : tenant.titel)}});
+    out.push_back(QVariantMap{{"key", toQString(tenant.tenant)}, {"title", toQString(tenant.titel.empty() ? tenant.tenant : foundation::shownEnvironmentTitle(tenant.tenant, tenant.titel))}});
   return out;
 }
 

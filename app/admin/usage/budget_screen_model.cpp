@@ -15,6 +15,7 @@
 #include "admin/usage/usage_operations.h"
 #include "admin/values/admin_text.h"
 #include "admin/values/school_budget.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -72,7 +73,7 @@ BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent,
   month_ = std::move(start.month);
   months_ = std::move(start.choices);
   const bool board = model_.isSuperOrBoardAdmin();
-  if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", toQString(text("ADMIN.ALL_SCHOOLS"))}});
+  if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", workspace_.allSchoolsLabel()}});
   const auto schools = model_.schools();
   for (const auto& school : schools) schools_.push_back(QVariantMap{{"value", toQString(school.id)}, {"label", toQString(school.name)}});
   school_ = model_.schoolID();
@@ -278,7 +279,7 @@ QVariantList BudgetScreenModel::cards() const {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
     std::string title = textOr(row, "schoolName");
-    if (title.empty()) title = text("AI_USAGE.UNASSIGNED_SCHOOL");
+    if (title.empty()) title = text(unassignedSchoolKey(model_.services().edition()));
     const auto schoolID = row.string("schoolId");
     out.push_back(budgetCard("rows-" + std::to_string(i), title, row, "school", schoolID.value_or(""),
                              report_.flag("canEdit") == true && schoolID.has_value()));
@@ -390,6 +391,8 @@ std::vector<std::string> BudgetScreenModel::budgetRoles() const {
   return {"medewerker"};
 }
 
+QString BudgetScreenModel::schoolLabel() const { return workspace_.schoolPickerLabel(); }
+
 bool BudgetScreenModel::pupilsHint() const { return model_.services().edition() == "school"; }
 
 bool BudgetScreenModel::hasRoleDefaults() const { return mapMember(report_, "roleDefaults") != nullptr; }
@@ -467,7 +470,7 @@ QVariantList BudgetScreenModel::alerts() const {
     const std::string scope = textOr(alert, "scope");
     std::string title;
     if (scope == "organisation") title = text("SCHOOL_BUDGET.ORGANISATION");
-    else if (scope == "school") title = school.empty() ? text("AI_USAGE.UNASSIGNED_SCHOOL") : school;
+    else if (scope == "school") title = school.empty() ? text(unassignedSchoolKey(model_.services().edition())) : school;
     else title = budgetPersonLabel(alert) + (school.empty() ? std::string() : " \u00b7 " + school);
     const bool exceeded = level >= 100;
     out.push_back(QVariantMap{
@@ -886,8 +889,9 @@ bool BudgetScreenModel::recipientsEdited() const {
 QString BudgetScreenModel::recipientsHint() const {
   if (!recipients_) return {};
   const auto* school = recipients_->member("schoolId");
-  return toQString(text(school && school->isString() ? "SCHOOL_BUDGET.RECIPIENTS_HINT_SCHOOL"
-                                             : "SCHOOL_BUDGET.RECIPIENTS_HINT_ORGANISATION"));
+  if (school == nullptr || !school->isString()) return toQString(text("SCHOOL_BUDGET.RECIPIENTS_HINT_ORGANISATION"));
+  return toQString(
+      text(foundation::editionTextKey("SCHOOL_BUDGET.RECIPIENTS_HINT_SCHOOL", model_.services().edition() == "school")));
 }
 
 void BudgetScreenModel::addRecipient(int candidate) {

@@ -37,6 +37,8 @@ class BudgetScreenModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QVariantList months READ months CONSTANT)
   Q_PROPERTY(QVariantList schools READ schools CONSTANT)
+  // The school picker's label: a location outside the school edition.
+  Q_PROPERTY(QString schoolLabel READ schoolLabel CONSTANT)
   Q_PROPERTY(QVariantList pages READ pages CONSTANT)
   Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
   Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY choiceChanged)
@@ -152,6 +154,7 @@ class BudgetScreenModel final : public QObject {
   QVariantList roleRows() const;
   bool hasRoleDefaults() const;
   bool pupilsHint() const;
+  QString schoolLabel() const;
   QString schoolRolesHeader() const;
   QVariantList deviations() const;
   QVariantList alerts() const;

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "admin/usage/usage_operations.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "ui/interface_locale.h"
 
 namespace corvane::app::admin {
@@ -82,6 +83,14 @@ UsageClock usageClockOr(UsageClock clock) {
 
 StartingMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language) {
   return StartingMonths{monthKeyOf(now), recentMonthChoices(now, language)};
+}
+
+std::string unassignedSchoolKey(std::string_view edition) {
+  return foundation::editionTextKey("AI_USAGE.UNASSIGNED_SCHOOL", edition == "school");
+}
+
+std::string usageNoticeKey(std::string_view edition) {
+  return foundation::editionTextKey("AI_USAGE.NOTICE", edition == "school");
 }
 
 }  // namespace corvane::app::admin

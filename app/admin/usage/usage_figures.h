@@ -28,6 +28,11 @@ std::string budgetPersonLabel(const core::JSONValue& entry);
 // "SCHOOL_BUDGET.ROLE_LEERLING", "_MEDEWERKER" or "_DOCENT" for those three
 // roles; none for any other value or none (the tab shows an em dash).
 std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role);
+// The text key of figures that belong to no school: no school in the
+// school edition (`edition` "school"), no location in the others.
+std::string unassignedSchoolKey(std::string_view edition);
+// The key of the usage page's notice, which names schools or locations.
+std::string usageNoticeKey(std::string_view edition);
 // "March 2026" in the language's words for a month key; any other text
 // unchanged.
 std::string monthLabel(std::string_view monthKey, std::string_view language);

@@ -55,6 +55,8 @@ QString UsageScreenModel::tenant() const { return toQString(tenant_); }
 QString UsageScreenModel::search() const { return toQString(search_); }
 bool UsageScreenModel::busy() const { return model_.busy(); }
 
+QString UsageScreenModel::notice() const { return toQString(text(usageNoticeKey(model_.services().edition()))); }
+
 QVariantList UsageScreenModel::tenants() const {
   QVariantList out;
   for (const auto& record : tenants_)
@@ -164,7 +166,7 @@ QVariantList UsageScreenModel::rows() const {
     }
     const auto* school = row.member("schoolName");
     const std::string schoolText =
-        school && school->isString() ? *school->stringValue() : text("AI_USAGE.UNASSIGNED_SCHOOL");
+        school && school->isString() ? *school->stringValue() : text(unassignedSchoolKey(model_.services().edition()));
     QVariantList lines;
     for (const char* key : kQuantityKeys) {
       const double value = row.number(key).value_or(0);

@@ -41,6 +41,8 @@ class UsageScreenModel final : public UsagePageModel {
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
+  // The page's notice, in the edition's words.
+  Q_PROPERTY(QString notice READ notice CONSTANT)
   // Usage mode: [{key, title, subtitle, lines: [{label, value}], amount,
   // priced}]; price mode: [{key, index, title, date, unit}]. Filtered by
   // the search text.
@@ -85,6 +87,7 @@ class UsageScreenModel final : public UsagePageModel {
   void setSearch(const QString& search);
   bool busy() const;
   bool empty() const { return rows_.empty() && !loading_ && !error_; }
+  QString notice() const;
   QVariantList rows() const;
   QVariantList totals() const;
   QVariantList chart() const;

@@ -598,8 +598,8 @@ Item {
             RowRepeater {
                 spacing: Theme.spacing
                 model: root.model.usage.chats === undefined ? [] : [
-                    { "name": "historyUsageChats", "key": "NATIVE.HISTORY.USAGE_CHATS", "value": root.model.usage.chats, "limit": root.model.usage.chatLimit, "icon": "bubble.left" },
-                    { "name": "historyUsageImages", "key": "NATIVE.HISTORY.USAGE_IMAGES", "value": root.model.usage.images, "limit": root.model.usage.imageLimit, "icon": "photo" }
+                    { "name": "historyUsageChats", "key": "NATIVE.HISTORY.USAGE_CHATS", "value": root.model.usage.chats, "limit": root.model.usage.chatLimit, "icon": "bubble.left", "tooltipKey": root.model.usage.chatsTooltipKey },
+                    { "name": "historyUsageImages", "key": "NATIVE.HISTORY.USAGE_IMAGES", "value": root.model.usage.images, "limit": root.model.usage.imageLimit, "icon": "photo", "tooltipKey": "NATIVE.HISTORY.USAGE_IMAGES.TOOLTIP" }
                 ]
                 RowLayout {
                     required property var modelData
@@ -612,7 +612,7 @@ Item {
                         color: Theme.secondaryText
                         font.family: "monospace"
                         ToolTip.visible: gaugeHover.hovered
-                        ToolTip.text: root.t(parent.modelData.key + ".SUBTITLE", { "limit": String(parent.modelData.limit) }) + " \u00B7 " + root.t(parent.modelData.key + ".TOOLTIP")
+                        ToolTip.text: root.t(parent.modelData.key + ".SUBTITLE", { "limit": String(parent.modelData.limit) }) + " \u00B7 " + root.t(parent.modelData.tooltipKey)
                         HoverHandler { id: gaugeHover }
                     }
                     ProgressBar {

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "admin/shell/tests/admin_test_support.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -43,6 +44,16 @@ const QRegularExpression& schoolWords() {
   static const QRegularExpression words(
       QStringLiteral("\\b(school|scholen|schools|leerlingen?|docent(en)?|les|lessen|klas(sen)?|pupils?|students?|"
                      "teachers?|lessons?)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return words;
+}
+
+// The words of an employer the public edition's texts never use: its users
+// are not employees (Dutch, English, German and French).
+const QRegularExpression& employerWords() {
+  static const QRegularExpression words(
+      QStringLiteral("(werkaccount|werkgever|work account|employer|arbeitskonto|arbeitgeber|compte professionnel|"
+                     "employeur)"),
       QRegularExpression::CaseInsensitiveOption);
   return words;
 }
@@ -158,7 +169,50 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   expectNoSchoolWords("the environment search", search->property("placeholderText").toString());
   (void)app->harness->screenshot(QString("edition-%1-sign-in-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
+  // The user looks the installation's environment up by the name the list
+  // shows, in the interface language, and chooses it: the heading asks for
+  // the organisation's account, no school's, and in the public edition no
+  // employee's.
+  const QString local = text("LOGIN.LOCAL_ENVIRONMENT");
+  ASSERT_NO_FATAL_FAILURE(app->click(search));
+  for (const QChar letter : local.left(4)) QTest::keyClick(app->harness->window(), letter.toLatin1());
+  QQuickItem* environment = app->waitShown("environment-lokaal", 10000);
+  ASSERT_NE(environment, nullptr) << "no environment for \"" << local.left(4).toStdString() << "\"";
+  ASSERT_NO_FATAL_FAILURE(app->click(environment));
+  QQuickItem* chosen = app->waitShown("selectedName");
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->property("text").toString(), local);
+  QQuickItem* heading = app->shown("heading");
+  ASSERT_NE(heading, nullptr);
+  const QString shownHeading = heading->property("text").toString();
+  EXPECT_EQ(shownHeading, text("LOGIN.LOGIN_WITH_WORK_ACCOUNT"));
+  expectNoSchoolWords("the sign-in heading", shownHeading);
+  if (edition == foundation::DesktopBrand::public_) {
+    EXPECT_FALSE(employerWords().match(shownHeading).hasMatch()) << shownHeading.toStdString();
+  }
+
   ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The profile menu names the installation's environment as the sign-in
+  // did, in the interface language, and the help menu speaks of no school.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("profileMenuButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->harness->find("profileTenant") != nullptr; }, 5000));
+  EXPECT_EQ(app->harness->find("profileTenant")->property("text").toString(), local);
+  QTest::keyClick(app->harness->window(), Qt::Key_Escape);
+  app->harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("helpMenuButton")));
+  app->harness->settle(300);
+  QObject* helpMenu = app->harness->find("helpMenu");
+  ASSERT_NE(helpMenu, nullptr);
+  int entries = 0;
+  for (QObject* entry : helpMenu->findChildren<QObject*>()) {
+    if (!entry->objectName().startsWith("help-")) continue;
+    ++entries;
+    expectNoSchoolWords(entry->objectName(), entry->property("text").toString());
+  }
+  EXPECT_GE(entries, 3);
+  QTest::keyClick(app->harness->window(), Qt::Key_Escape);
+  app->harness->settle(200);
 
   // The administration's overview: the seeded location is the
   // organisation's, and no tile speaks of a school.
@@ -244,6 +298,16 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(counts, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return counts->property("text").toString().contains(' '); }, 10000));
   expectNoSchoolWords("the environment's figures", counts->property("text").toString());
+  // It is named as the sign-in named it.
+  QQuickItem* tenantRow = app->shown("adminTenant_lokaal");
+  ASSERT_NE(tenantRow, nullptr);
+  QStringList tenantTexts;
+  std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+    if (item->inherits("QQuickLabel")) tenantTexts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems()) collect(child);
+  };
+  collect(tenantRow);
+  EXPECT_TRUE(tenantTexts.contains(local)) << tenantTexts.join(" | ").toStdString();
 
   // The branding: locations, not schools, may have their own. The
   // warning before first use: colleagues and customers, not pupils.
@@ -332,6 +396,87 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   (void)app->harness->screenshot(QString("edition-%1-transcription-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 }
 
+// The AI use and its limits: the installation's account, as the platform's
+// administrator (the only one who sees the budgets outside the school
+// edition), reads the budgets, and its history the monthly limit; neither
+// speaks of schools.
+TEST_P(EditionRoadTest, TheAiUseAndItsLimitsSpeakOfTheOrganisation) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  const std::string uid = testing::createRoadAccount(**app);
+  admin::fixtures::grantClaims(app->local(), uid,
+                               core::JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}, {"super", true}}));
+  app->local().auth().signOut();
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The history's monthly limit is the organisation's.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-history")));
+  QQuickItem* history = app->waitShown("historyScreen");
+  ASSERT_NE(history, nullptr);
+  QObject* historyModel = history->property("model").value<QObject*>();
+  ASSERT_NE(historyModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !historyModel->property("usage").toMap().isEmpty(); }, 10000));
+  ASSERT_NE(app->waitShown("historyUsageChats"), nullptr);
+  const QString limitKey = historyModel->property("usage").toMap().value("chatsTooltipKey").toString();
+  ASSERT_FALSE(limitKey.isEmpty());
+  expectNoSchoolWords("the history's chat limit", text(limitKey.toStdString()));
+
+  // The budgets: the picker names locations, every label is the
+  // organisation's.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
+  ASSERT_NE(app->waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("adminTile_chats")));
+  QQuickItem* budget = app->waitShown("budgetScreen");
+  ASSERT_NE(budget, nullptr);
+  QQuickItem* picker = app->waitShown("budgetSchool");
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->property("displayText").toString().isEmpty(); }, 10000));
+  expectNoSchoolWords("the budget's picker", picker->property("displayText").toString());
+  QQuickItem* pickerLabel = app->shown("budgetSchoolLabel");
+  ASSERT_NE(pickerLabel, nullptr);
+  EXPECT_FALSE(pickerLabel->property("text").toString().isEmpty());
+  app->harness->settle(500);
+  expectNoSchoolWordsBelow("the budget screen", budget);
+  (void)app->harness->screenshot(QString("edition-%1-budget-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+}
+
+// An installation whose first start was in Dutch, as every installation's
+// was before the records it starts with were named in the interface
+// language: started again in the test's language, the administration and
+// the account name its seeded location in that language.
+TEST_P(EditionRoadTest, AnOlderInstallationsSeededLocationSpeaksTheInterfaceLanguage) {
+  app.reset();
+  corvane::testing::TempDir older;
+  const auto settingsFile = older.path() / "config" / "settings.json";
+  foundation::SettingsStore(settingsFile).set("native.language", core::JSONValue("nl"));
+  {
+    testing::RoadApp first(older.path(), models.baseUrl());
+    (void)testing::createRoadAccount(*first);
+  }
+  foundation::SettingsStore(settingsFile).set("native.language", core::JSONValue(language()));
+  app = std::make_unique<testing::RoadApp>(older.path(), models.baseUrl());
+  app->chooseWorkFolder(older.path() / "work");
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
+  ASSERT_NE(app->waitShown("adminOverview"), nullptr);
+  QQuickItem* subtitle = app->waitShown("adminSubtitle");
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return subtitle->property("text").toString() == text("LOGIN.LOCAL_SEED.LOCATION"); }, 10000))
+      << subtitle->property("text").toString().toStdString();
+}
+
 // The browser road of a fresh installation: the page that makes the local
 // account speaks the interface language and names the edition.
 TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
@@ -354,6 +499,14 @@ TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
                           "LOCAL_SIGN_IN.CREATE_BUTTON", "LOCAL_SIGN_IN.CANCEL"})
     EXPECT_TRUE(page.contains(text(key).toHtmlEscaped())) << key << ": " << page.toStdString();
   EXPECT_TRUE(page.contains(product)) << page.toStdString();
+  // What the page says, without its markup and styles.
+  QString said = page;
+  said.remove(QRegularExpression(QStringLiteral("<style[^>]*>.*</style>"), QRegularExpression::DotMatchesEverythingOption));
+  said.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  expectNoSchoolWords("the sign-up page", said);
+  if (edition == foundation::DesktopBrand::public_) {
+    EXPECT_FALSE(employerWords().match(said).hasMatch()) << said.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditionRoadTest, ::testing::Values("nl", "en"));

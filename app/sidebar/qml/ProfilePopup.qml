@@ -23,7 +23,7 @@ Menu {
     Menu {
         id: schools
         objectName: "profileSchools"
-        title: popup.button.say("COMMON.SELECT_SCHOOL")
+        title: popup.button.say(popup.button.sidebar.schoolsTitleKey)
         Instantiator {
             onObjectAdded: (index, object) => schools.insertItem(index, object)
             onObjectRemoved: (index, object) => schools.removeItem(object)

@@ -114,7 +114,7 @@ Item {
                     currentIndex: root.ready ? root.indexOf(root.model.months, root.model.month) : -1
                     onActivated: index => root.model.month = root.model.months[index].value
                 }
-                Label { text: root.t("ADMIN.SCHOOL"); color: Theme.text }
+                Label { objectName: "budgetSchoolLabel"; text: root.ready ? root.model.schoolLabel : ""; color: Theme.text }
                 ComboBox {
                     objectName: "budgetSchool"
                     Layout.preferredWidth: 200

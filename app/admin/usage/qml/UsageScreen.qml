@@ -37,7 +37,8 @@ Item {
 
             Label {
                 Layout.fillWidth: true
-                text: root.t("AI_USAGE.NOTICE")
+                objectName: "usageNotice"
+                text: root.ready ? root.model.notice : ""
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
             }

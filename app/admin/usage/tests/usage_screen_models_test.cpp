@@ -16,10 +16,12 @@
 
 #include "admin/shell/admin_workspace.h"
 #include "admin/usage/logbook_screen_model.h"
+#include "admin/usage/usage_figures.h"
 #include "admin/usage/usage_screen_model.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/backend_error.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
@@ -229,6 +231,28 @@ TEST_F(UsageScreenModelsTest, AnOlderLoadIsDroppedAndAnErrorStaysUntilALoadSucce
   EXPECT_TRUE(errorDuringLoad);
   EXPECT_TRUE(logbook.error().isEmpty());
   EXPECT_EQ(logbook.records().size(), 2u);
+}
+
+// The AI use's notice and its figures without a school name the school's
+// level a school in the school edition and a location in the others.
+TEST_F(UsageScreenModelsTest, TheNoticeNamesSchoolsOnlyInTheSchoolEdition) {
+  const struct {
+    foundation::DesktopBrand edition;
+    bool school;
+  } cases[] = {{foundation::DesktopBrand::school, true},
+               {foundation::DesktopBrand::corporate, false},
+               {foundation::DesktopBrand::public_, false}};
+  for (const auto& c : cases) {
+    auto setup = fixtures::centralAdministratorSetup(*local, *gateway, JSONValue::object({{"super", true}}));
+    setup.edition = c.edition;
+    AdminWorkspace edition(std::move(setup));
+    UsageScreenModel usage(edition);
+    const std::string notice = usage.notice().toStdString();
+    const std::string unassigned = edition.texts().text(unassignedSchoolKey(foundation::rawValue(c.edition)));
+    ASSERT_FALSE(notice.empty());
+    EXPECT_EQ(notice.find("school") != std::string::npos, c.school) << notice;
+    EXPECT_EQ(unassigned.find("school") != std::string::npos, c.school) << unassigned;
+  }
 }
 
 TEST_F(UsageScreenModelsTest, ThePriceEditorAsksBeforeSavingOrLeavingAndKeepsARefusedPrice) {
