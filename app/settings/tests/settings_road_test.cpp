@@ -41,6 +41,7 @@
 #include "shell/root_model.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/web_links.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "settings/settings_host.h"
@@ -546,6 +547,44 @@ TEST_F(SettingsRoadTest, TypedInstructionsStayThroughALanguageSwitchFromTheMainW
   click("saveAdditionalPrompt");
   ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("aanvullendeSysteemPrompt") == "Kort graag"; }, 10000))
       << storedSettings().jsonString();
+}
+
+// The question before a link opens a place its text did not show appears
+// over the window the link was in: a link of the settings window asks
+// there, not in the main window behind it, and one of the main window asks
+// in the main window.
+TEST_F(SettingsRoadTest, ALinksQuestionShowsOverTheWindowTheLinkWasIn) {
+  signIn();
+  QQuickWindow* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  QQuickWindow* main = application->window();
+  ASSERT_NE(main, nullptr);
+  const auto question = [](QQuickWindow* window) {
+    return shownIn(window, [](QQuickItem* i) { return i->objectName() == "linkQuestionAddress"; });
+  };
+  struct Case {
+    const char* from;
+    QQuickWindow* asks;
+    QQuickWindow* other;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"settings", settings, main, "linkQuestionCancel"},
+                        Case{"main", main, settings, "linkQuestionCancel"}}) {
+    SCOPED_TRACE(c.from);
+    // The link as a view of that window hands it on (the answer's view does
+    // so with itself).
+    QQuickItem* view = c.asks->contentItem()->childItems().value(0, c.asks->contentItem());
+    ASSERT_TRUE(app::WebLinks::shared().open("https://example.org/elders", "het rooster", view));
+    QQuickItem* address = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (address = question(c.asks)) != nullptr; }, 5000));
+    EXPECT_EQ(address->property("text").toString(), "https://example.org/elders");
+    EXPECT_EQ(question(c.other), nullptr);
+    QTest::qWait(200);
+    if (c.asks == settings) screenshot("settings-link-question");
+    clickItem(shownIn(c.asks, [&](QQuickItem* i) { return i->objectName() == c.answer; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question(c.asks) == nullptr; }, 5000));
+    EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  }
 }
 
 TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithoutASecret) {
