@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QTextDocument>
 
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -251,7 +252,8 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
 // tooltip, never drawn as bold text.
 TEST_F(SidebarRoadTest, ATooltipShowsAFolderNameAsWrittenNotAsMarkup) {
   uid = testing::createRoadAccount(*app);
-  const auto folder = temp.path() / "<b>Werk</b> &amp; <i>co</i>";
+  const auto folder = temp.path() / "<b>Werk &amp; <i>co";  // markup, as far as a folder's name can hold it
+  ASSERT_TRUE(Qt::mightBeRichText(QString::fromStdString(folder.filename().string())));
   std::filesystem::create_directories(folder);
   records().create("chats", "map-1", {{"titel", "Opzet"}, {"workingDirectory", folder.string()}});
   ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
