@@ -44,6 +44,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_brand_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_folders_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_backend_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_data_key_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/native_brand_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/l10n_test.cpp)
 
