@@ -33,6 +33,7 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/desktop_brand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app_folders.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app_backend.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/app_data_key.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/native_brand.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/brand_policy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/translation_catalogs.cpp
@@ -43,6 +44,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_brand_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_folders_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_backend_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_data_key_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/native_brand_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/l10n_test.cpp)
 

@@ -10,8 +10,8 @@
 #include <QPointer>
 
 #include "corvane/commands/command_manager.h"
-#include "corvane/core/data_key_store.h"
 #include "corvane/core/data_protection.h"
+#include "corvane/foundation/app_data_key.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "ui/gui_tasks.h"
@@ -97,17 +97,8 @@ RuntimeHost::Opened RuntimeHost::open(const Options& options, std::promise<core:
   core::DataProtection protection = core::DataProtection::keyless();
   std::optional<std::string> keyProblem;
   try {
-    std::unique_ptr<core::SecretStore> ownedSecrets;
-    core::SecretStore* secrets = options.secrets;
-    if (secrets == nullptr) {
-      core::SecretStoreOptions storeOptions;
-      storeOptions.allowFileStore = options.allowFileKeystore;
-      storeOptions.fileStoreFolder = options.dataFolder / "keys";
-      ownedSecrets = core::defaultSecretStore(storeOptions);
-      secrets = ownedSecrets.get();
-    }
-    protection = core::DataProtection(
-        core::DataKeyStore::loadOrCreateKey(*secrets, options.keyService, core::DataKeyStore::kAccount));
+    protection = core::DataProtection(foundation::loadAppDataKey(options.dataFolder, options.allowFileKeystore,
+                                                                 options.secrets, options.keyService));
   } catch (const std::exception& error) {
     keyProblem = error.what();
   }

@@ -306,7 +306,7 @@ void MarkdownCellList::setCells(const QVariantList& cells) {
   assignByPosition(cells, changed);
 }
 
-void MarkdownModel::activateLink(const QString& url) {
+void MarkdownModel::activateLink(const QString& url, QObject* from) {
   std::vector<std::filesystem::path> folders;
   for (const QString& folder : approvedFolders_) folders.emplace_back(folder.toStdString());
   const LinkDecision decision = decideLink(url.toStdString(), canOpenFiles_, folders);
@@ -321,7 +321,7 @@ void MarkdownModel::activateLink(const QString& url) {
       if (direct) {
         opener_->open(QUrl(QString::fromStdString(decision.target)));
       } else {
-        (void)app::WebLinks::shared().open(QString::fromStdString(decision.target));
+        (void)app::WebLinks::shared().open(QString::fromStdString(decision.target), QString(), from);
       }
       break;
     }

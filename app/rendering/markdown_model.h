@@ -90,7 +90,8 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   void setUrlOpener(UrlOpener* opener) { opener_ = opener ? opener : &UrlOpener::system(); }
 
   // A link the user activated in one of the inline texts.
-  Q_INVOKABLE void activateLink(const QString& url);
+  Q_INVOKABLE void activateLink(const QString& url, QObject* from);
+  Q_INVOKABLE void activateLink(const QString& url) { activateLink(url, nullptr); }
 
   // The blocks of a text as the view reads them (also for tests).
   static QVariantList blocksOf(const QString& source, bool dark);

@@ -72,6 +72,7 @@
 #include "rendering/response_rules.h"
 #include "corvane/core/data_key_store.h"
 #include "corvane/foundation/app_backend.h"
+#include "corvane/foundation/app_data_key.h"
 #include "corvane/foundation/app_folders.h"
 #include "corvane/foundation/app_info.h"
 #include "corvane/foundation/desktop_brand.h"
@@ -166,16 +167,12 @@ std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::p
 }
 
 // The keyring service the data keys are kept under: the bundle's identifier.
-std::string keychainService() {
-  const std::string identifier = foundation::AppInfo::main().bundleIdentifier();
-  return identifier.empty() ? std::string("org.corvane.desktop") : identifier;
-}
+std::string keychainService() { return foundation::dataKeyService(); }
 
 // Whether a private key file may stand in for the keyring: the environment
 // or the setting allows it.
 bool fileKeystoreAllowed(const foundation::SettingsStore& settings) {
-  const char* allowFile = std::getenv(std::string(core::kAllowFileKeystoreVariable).c_str());
-  return (allowFile != nullptr && std::string_view(allowFile) == "1") ||
+  return foundation::fileKeystoreAllowedByEnvironment() ||
          settings.get("native.allowFileKeystore").value_or(core::JSONValue(false)).boolValue().value_or(false);
 }
 

@@ -1,8 +1,12 @@
 #include "ui/web_links.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QJSEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include "corvane/core/web_link.h"
@@ -37,7 +41,7 @@ WebLinks* WebLinks::create(QQmlEngine*, QJSEngine*) {
 
 void WebLinks::setOpener(Opener opener) { installedWebLinkOpener() = std::move(opener); }
 
-bool WebLinks::open(const QString& address, const QString& shownText) {
+bool WebLinks::open(const QString& address, const QString& shownText, QObject* from) {
   const std::string target = address.toStdString();
   if (!core::isWebLink(target)) return false;
   const QUrl url(address, QUrl::StrictMode);
@@ -46,14 +50,40 @@ bool WebLinks::open(const QString& address, const QString& shownText) {
     handOn(url);
   } else {
     pending_ = url;
+    pendingWindow_ = questionWindowFor(from);
     emit pendingChanged();
   }
   return true;
 }
 
+void WebLinks::holdQuestion(QObject* window, bool main) {
+  auto* held = qobject_cast<QWindow*>(window);
+  if (held == nullptr) return;
+  std::erase_if(questionWindows_, [](const QPointer<QWindow>& w) { return w.isNull(); });
+  if (!holdsQuestion(held)) questionWindows_.emplace_back(held);
+  if (main) mainWindow_ = held;
+}
+
+bool WebLinks::holdsQuestion(const QWindow* window) const {
+  if (window == nullptr) return false;
+  return std::any_of(questionWindows_.begin(), questionWindows_.end(),
+                     [window](const QPointer<QWindow>& w) { return w.data() == window; });
+}
+
+QWindow* WebLinks::questionWindowFor(QObject* from) const {
+  QWindow* window = nullptr;
+  if (auto* item = qobject_cast<QQuickItem*>(from)) window = item->window();
+  else window = qobject_cast<QWindow*>(from);
+  if (holdsQuestion(window)) return window;
+  // A link whose view is not known: the window the user is in.
+  if (QWindow* active = QGuiApplication::focusWindow(); holdsQuestion(active)) return active;
+  return mainWindow_.data();
+}
+
 void WebLinks::confirmPending() {
   const QUrl url = std::exchange(pending_, QUrl());
   if (url.isEmpty()) return;
+  pendingWindow_.clear();
   emit pendingChanged();
   handOn(url);
 }
@@ -61,6 +91,7 @@ void WebLinks::confirmPending() {
 void WebLinks::dropPending() {
   if (pending_.isEmpty()) return;
   pending_.clear();
+  pendingWindow_.clear();
   emit pendingChanged();
 }
 

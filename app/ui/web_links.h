@@ -2,9 +2,13 @@
 
 #include <functional>
 
+#include <vector>
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -22,14 +26,18 @@ bool webViewAllowsNavigation(const QUrl& url, bool mainFrame);
 // hand every address they would open (a link in Markdown an answer, a
 // transcript's minutes or a record brought) to `open`, and their web views
 // ask `allowsNavigation`. A link that does not show its own web address
-// (core::opensWithoutAsking) waits as `pendingAddress` until the window's
-// question about it is answered. GUI thread.
+// (core::opensWithoutAsking) waits as `pendingAddress` until the question
+// about it is answered, which shows over the window the link was in
+// (`pendingWindow`). GUI thread.
 class WebLinks final : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(WebLinks)
   QML_SINGLETON
   // The link waiting for the user's yes, in full; empty: none.
   Q_PROPERTY(QString pendingAddress READ pendingAddress NOTIFY pendingChanged)
+  // The window whose question it is (its LinkQuestionHost shows it); null
+  // while no link waits.
+  Q_PROPERTY(QObject* pendingWindow READ pendingWindow NOTIFY pendingChanged)
 
  public:
   using Opener = std::function<void(const QUrl&)>;
@@ -45,15 +53,23 @@ class WebLinks final : public QObject {
   // "javascript:", a relative path) opens nothing. A web page whose link
   // showed `shownText` as itself is handed on at once; any other link (a
   // mail link, a text naming another place, a text the view does not know)
-  // becomes the pending address, replacing one still waiting. True when
-  // taken.
-  Q_INVOKABLE bool open(const QString& address, const QString& shownText);
-  Q_INVOKABLE bool open(const QString& address) { return open(address, QString()); }
+  // becomes the pending address, replacing one still waiting. Its
+  // question shows over the window of `from` (an item, or a window) when
+  // that window holds a question; else over the active window when it
+  // does; else over the main window. True when taken.
+  Q_INVOKABLE bool open(const QString& address, const QString& shownText, QObject* from);
+  Q_INVOKABLE bool open(const QString& address, const QString& shownText) { return open(address, shownText, nullptr); }
+  Q_INVOKABLE bool open(const QString& address) { return open(address, QString(), nullptr); }
+  // A window that shows the question about its own links (from its
+  // LinkQuestionHost); `main`: also about links of windows that hold none.
+  // Held until the window goes.
+  Q_INVOKABLE void holdQuestion(QObject* window, bool main);
   // The user's answer about the pending address: yes hands it on; either
   // way it waits no longer.
   Q_INVOKABLE void confirmPending();
   Q_INVOKABLE void dropPending();
   QString pendingAddress() const { return pending_.toString(QUrl::FullyEncoded); }
+  QObject* pendingWindow() const { return pending_.isEmpty() ? nullptr : pendingWindow_.data(); }
 
   Q_INVOKABLE bool allowsNavigation(const QUrl& url, bool mainFrame) const;
 
@@ -63,8 +79,13 @@ class WebLinks final : public QObject {
  private:
   WebLinks() = default;
   void handOn(const QUrl& url) const;
+  bool holdsQuestion(const QWindow* window) const;
+  QWindow* questionWindowFor(QObject* from) const;
 
   QUrl pending_;
+  QPointer<QWindow> pendingWindow_;
+  std::vector<QPointer<QWindow>> questionWindows_;
+  QPointer<QWindow> mainWindow_;
 };
 
 }  // namespace corvane::app

@@ -38,4 +38,9 @@ Window {
         // An item deleted or taken off the user's list has no details left.
         onRemoved: (key) => { if (key === root.model.key) root.close() }
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

@@ -629,4 +629,9 @@ Window {
         parent: root.contentItem
         onSaved: (names) => root.model.setAttachments(librarySheet.kind, names)
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QDir>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -896,6 +898,24 @@ TEST_F(FilesRoadTest, AFileOpensInThePreviewAndADragOutCarriesAPrivateCopy) {
   EXPECT_TRUE(objectExists(folderOf("f-plan") + "plan.txt"));
 }
 
+// Counts the objects of a name that are let go (deleteLater) while it
+// watches: a view made twice for one document lets the first one go at
+// once.
+class LetGoWatch final : public QObject {
+ public:
+  explicit LetGoWatch(QString name) : name_(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+  ~LetGoWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count() const { return count_; }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::DeferredDelete && watched->objectName() == name_) ++count_;
+    return false;
+  }
+
+ private:
+  QString name_;
+  int count_ = 0;
+};
+
 // Documents open in the same pane as the inspector's files: a Word document
 // and a presentation drawn by our own renderers, a workbook and a CSV file
 // as a grid, and a PDF file in the shared PDF view, which draws its pages
@@ -932,6 +952,7 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
+    LetGoWatch madeAgain(QStringLiteral("pdfPreview"));
     ASSERT_NO_FATAL_FAILURE(menu(c.name, "open"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return files->openPreviewModel() != nullptr; }, 10000)) << files->alert().toStdString();
     inspector::FilePreviewModel& preview = files->openPreviewModel()->model();
@@ -943,6 +964,10 @@ TEST_F(FilesRoadTest, DocumentsOpenInThePreviewOfTheirKind) {
       QObject* view = item("pdfPreview");
       ASSERT_NE(view, nullptr);
       ASSERT_TRUE(QTest::qWaitFor([&] { return view->property("pageCount").toInt() > 0; }, 10000));
+      // One view for the one document: none was made and let go again.
+      harness->settle(300);
+      EXPECT_EQ(madeAgain.count(), 0);
+      EXPECT_EQ(item("pdfPreview"), view);
     } else {
       EXPECT_FALSE(preview.sheetEmpty());
       EXPECT_FALSE(preview.rows().isEmpty());

@@ -91,10 +91,14 @@ ColumnLayout {
             anchors.fill: parent
             readonly property url pdf: root.preview.kind === "pdf" ? root.preview.url
                                      : root.preview.kind === "office" && root.preview.status === "ready" ? root.preview.pdfSource : ""
-            // Made anew for every document, which it is given as it is made.
+            // Made anew for every document, which it is given as it is made;
+            // once for each: the same document asked again keeps its view.
+            property url shown: ""
             onPdfChanged: follow()
             Component.onCompleted: follow()
             function follow() {
+                if (pdf.toString() === shown.toString()) return
+                shown = pdf
                 if (pdf.toString().length > 0) setSource("qrc:/Corvane/Inspector/PdfPreview.qml", { "source": pdf })
                 else source = ""
             }

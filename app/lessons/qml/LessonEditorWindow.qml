@@ -542,4 +542,9 @@ Window {
         canSave: root.editor.complete && !root.locked
         onSaveRequested: root.editor.save()
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

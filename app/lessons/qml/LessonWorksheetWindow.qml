@@ -420,4 +420,9 @@ Window {
         canSave: root.editable && root.worksheet.hasUnsavedChanges && root.worksheet.complete
         onSaveRequested: root.worksheet.save()
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

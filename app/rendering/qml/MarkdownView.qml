@@ -238,7 +238,7 @@ Item {
             readonly property var block: parent ? parent.block : ({})
             html: block.html || ""
             hasDisplayMath: block.hasDisplayMath || false
-            onLinkActivated: (link) => markdown.activateLink(link)
+            onLinkActivated: (link) => markdown.activateLink(link, root)
         }
     }
 
@@ -257,7 +257,7 @@ Item {
                 hasDisplayMath: headingBlock.block.hasDisplayMath || false
                 pixelSize: headingBlock.block.fontSize || Theme.bodySize
                 weight: Font.DemiBold
-                onLinkActivated: (link) => markdown.activateLink(link)
+                onLinkActivated: (link) => markdown.activateLink(link, root)
             }
         }
     }
@@ -279,7 +279,7 @@ Item {
             html: block.html || ""
             hasDisplayMath: block.hasDisplayMath || false
             color: Theme.secondaryText
-            onLinkActivated: (link) => markdown.activateLink(link)
+            onLinkActivated: (link) => markdown.activateLink(link, root)
         }
     }
 
@@ -331,7 +331,7 @@ Item {
                 width: parent.width - x
                 html: listBlock.block.html || ""
                 hasDisplayMath: listBlock.block.hasDisplayMath || false
-                onLinkActivated: (link) => markdown.activateLink(link)
+                onLinkActivated: (link) => markdown.activateLink(link, root)
             }
         }
     }
@@ -340,7 +340,7 @@ Item {
         id: tableView
         MarkdownTable {
             block: parent ? parent.block : ({})
-            onLinkActivated: (link) => markdown.activateLink(link)
+            onLinkActivated: (link) => markdown.activateLink(link, root)
         }
     }
 

@@ -44,6 +44,12 @@ ScrollView {
     function save() {
         if (tab.canSave) tab.model.saveAdditionalPrompt(tab.extra)
     }
+    // The typed instructions not saved, kept while the tab is made anew.
+    function keptEdits() { return tab.dirty ? tab.extra : undefined }
+    function restoreEdits(text) {
+        tab.loadExtra()
+        tab.extra = text
+    }
     Component.onCompleted: loadExtra()
     onModelChanged: loadExtra()
 

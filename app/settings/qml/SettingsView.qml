@@ -55,9 +55,17 @@ Item {
             }
         }
     }
+    // What the tab has typed and not saved stays through its being made
+    // anew (a language switched from the main window's menu while the
+    // edits wait): a tab that has such text gives it (keptEdits) and takes
+    // it back (restoreEdits).
     function remakeTab() {
+        const shown = content.item
+        const kept = shown && typeof shown.keptEdits === "function" ? shown.keptEdits() : undefined
         content.active = false
         content.active = Qt.binding(function() { return !!view.model })
+        if (kept !== undefined && content.item && typeof content.item.restoreEdits === "function")
+            content.item.restoreEdits(kept)
     }
 
     // The window takes the size of the tab it shows, each time another tab

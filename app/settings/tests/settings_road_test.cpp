@@ -41,6 +41,7 @@
 #include "shell/root_model.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
+#include "ui/web_links.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
 #include "settings/settings_host.h"
@@ -460,6 +461,130 @@ TEST_F(SettingsRoadTest, TypedInstructionsAskBeforeAnotherTabOrClosingTheWindowD
   ASSERT_NO_FATAL_FAILURE(clickShown("unsavedChangesDiscard"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
   EXPECT_EQ(storedSettings().string("aanvullendeSysteemPrompt"), "Kort graag");
+}
+
+// The main window's items, its menus and dialogs too.
+QQuickItem* shownIn(QQuickWindow* window, const std::function<bool(QQuickItem*)>& matches) {
+  if (window == nullptr) return nullptr;
+  return app::testing::findItemBelow(window->contentItem(), [&](QQuickItem* item) { return item->isVisible() && matches(item); });
+}
+
+// Clicks the middle of `item` on its window once the popup holding it (if
+// any) has opened.
+void clickItem(QQuickItem* item) {
+  ASSERT_NE(item, nullptr);
+  for (QQuickItem* up = item; up != nullptr; up = up->parentItem()) {
+    if (!up->inherits("QQuickPopupItem")) continue;
+    QObject* popup = up->parent();
+    if (popup != nullptr && popup->inherits("QQuickPopup")) {
+      ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 5000));
+    }
+    break;
+  }
+  const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(item->window(), Qt::LeftButton, {}, center.toPoint());
+  QTest::qWait(150);
+}
+
+// Instructions typed and not saved in the AI tab stay when the interface
+// language is switched meanwhile from the main window's profile menu: the
+// tab is made anew in the new language with the text still in it, still
+// waiting to be saved.
+TEST_F(SettingsRoadTest, TypedInstructionsStayThroughALanguageSwitchFromTheMainWindow) {
+  signIn();
+  QQuickWindow* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  testSize = {760, 1600};
+  showTab("ai");
+  QQuickItem* editor = find("additionalPrompt");
+  ASSERT_NE(editor, nullptr);
+  clickItem(editor);
+  for (const char c : std::string("Kort graag")) QTest::keyClick(settings, c);
+  QTest::qWait(100);
+  ASSERT_EQ(find("additionalPrompt")->property("text").toString(), "Kort graag");
+  ASSERT_TRUE(find("saveAdditionalPrompt")->isEnabled());
+  QObject* typedIn = find("aiTab");
+
+  QQuickWindow* main = application->window();
+  ASSERT_NE(main, nullptr);
+  // Without a work folder the main window welcomes the user first.
+  if (QQuickItem* close = shownIn(main, [](QQuickItem* i) { return i->objectName() == "onboardingClose"; })) {
+    clickItem(close);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return shownIn(main, [](QQuickItem* i) { return i->objectName() == "onboardingClose"; }) == nullptr;
+    }, 5000));
+  }
+  QQuickItem* profile = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return (profile = shownIn(main, [](QQuickItem* i) { return i->objectName() == "profileMenuButton"; })) != nullptr;
+  }, 10000));
+  clickItem(profile);
+  const QString switchTitle = QString::fromStdString(application->l10n().text("COMMON.SWITCH_LANGUAGE"));
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return (entry = shownIn(main, [&](QQuickItem* i) {
+              return i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
+            })) != nullptr;
+  }, 5000));
+  clickItem(entry);
+  QQuickItem* german = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return (german = shownIn(main, [](QQuickItem* i) { return i->objectName() == "language-de"; })) != nullptr;
+  }, 5000));
+  clickItem(german);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return application->l10n().language() == "de"; }, 5000));
+
+  // The tab is made anew (its texts in German) with the typed text kept.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("aiTab") != nullptr && find("aiTab") != typedIn; }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(find("additionalPrompt")->property("text").toString(), "Kort graag");
+  EXPECT_TRUE(find("saveAdditionalPrompt")->isEnabled());
+  EXPECT_EQ(find("saveAdditionalPrompt")->property("text").toString(),
+            QString::fromStdString(application->l10n().text("COMMON.SAVE")));
+  EXPECT_NE(storedSettings().string("aanvullendeSysteemPrompt"), "Kort graag");
+  screenshot("settings-ai-kept-through-language-switch");
+  // Saved from there, it is the stored text.
+  click("saveAdditionalPrompt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return storedSettings().string("aanvullendeSysteemPrompt") == "Kort graag"; }, 10000))
+      << storedSettings().jsonString();
+}
+
+// The question before a link opens a place its text did not show appears
+// over the window the link was in: a link of the settings window asks
+// there, not in the main window behind it, and one of the main window asks
+// in the main window.
+TEST_F(SettingsRoadTest, ALinksQuestionShowsOverTheWindowTheLinkWasIn) {
+  signIn();
+  QQuickWindow* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  QQuickWindow* main = application->window();
+  ASSERT_NE(main, nullptr);
+  const auto question = [](QQuickWindow* window) {
+    return shownIn(window, [](QQuickItem* i) { return i->objectName() == "linkQuestionAddress"; });
+  };
+  struct Case {
+    const char* from;
+    QQuickWindow* asks;
+    QQuickWindow* other;
+    const char* answer;
+  };
+  for (const Case& c : {Case{"settings", settings, main, "linkQuestionCancel"},
+                        Case{"main", main, settings, "linkQuestionCancel"}}) {
+    SCOPED_TRACE(c.from);
+    // The link as a view of that window hands it on (the answer's view does
+    // so with itself).
+    QQuickItem* view = c.asks->contentItem()->childItems().value(0, c.asks->contentItem());
+    ASSERT_TRUE(app::WebLinks::shared().open("https://example.org/elders", "het rooster", view));
+    QQuickItem* address = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (address = question(c.asks)) != nullptr; }, 5000));
+    EXPECT_EQ(address->property("text").toString(), "https://example.org/elders");
+    EXPECT_EQ(question(c.other), nullptr);
+    QTest::qWait(200);
+    if (c.asks == settings) screenshot("settings-link-question");
+    clickItem(shownIn(c.asks, [&](QQuickItem* i) { return i->objectName() == c.answer; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question(c.asks) == nullptr; }, 5000));
+    EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  }
 }
 
 TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithoutASecret) {

@@ -115,18 +115,11 @@ T.ApplicationWindow {
     Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
 
     // The question before a link opens a place its text did not show (its
-    // file too made the first time a link waits for it).
-    Loader {
-        id: linkQuestion
-        objectName: "linkQuestionLoader"
+    // file made the first time a link waits for it); also for the links of
+    // windows that hold no question of their own.
+    LinkQuestionHost {
         anchors.fill: parent
-    }
-    Connections {
-        target: WebLinks
-        function onPendingChanged() {
-            if (WebLinks.pendingAddress.length > 0 && linkQuestion.status === Loader.Null)
-                linkQuestion.setSource("qrc:/Corvane/Shell/LinkQuestion.qml")
-        }
+        main: true
     }
 
     // Views read their texts once; a new interface language builds the

@@ -39,6 +39,11 @@ ApplicationWindow {
         sourceComponent: settingsWindow.app.gate.required ? updateRequired : settingsContent
     }
 
+    // A link of this window asks here, over the settings.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
+
     Component {
         id: updateRequired
         UpdateRequiredView {

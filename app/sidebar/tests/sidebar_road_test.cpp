@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QTextDocument>
 
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -246,6 +247,46 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
 // light text, the start composer's placeholder reads on its dark field.
 // The embedded backend records the user's calls, and the logbook sheet
 // lists every one of the period, more than a page of them too.
+// A tooltip shows a name the user gave as it is written: a work folder
+// whose name looks like markup is named so in its group's "new chat in"
+// tooltip, never drawn as bold text.
+TEST_F(SidebarRoadTest, ATooltipShowsAFolderNameAsWrittenNotAsMarkup) {
+  uid = testing::createRoadAccount(*app);
+  const auto folder = temp.path() / "<b>Werk &amp; <i>co";  // markup, as far as a folder's name can hold it
+  ASSERT_TRUE(Qt::mightBeRichText(QString::fromStdString(folder.filename().string())));
+  std::filesystem::create_directories(folder);
+  records().create("chats", "map-1", {{"titel", "Opzet"}, {"workingDirectory", folder.string()}});
+  ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));
+  ASSERT_NE(item("chat-map-1"), nullptr);
+  const QString name = QString::fromStdString(folder.filename().string());
+  const QString tip = QString::fromStdString(
+      app->l10n().text("DESKTOP_SIDEBAR.NEW_CHAT_IN", {{"name", folder.filename().string()}}));
+  ASSERT_TRUE(tip.contains(name)) << tip.toStdString();
+  // The one group with a new-chat button: the folder's.
+  QQuickItem* button = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    button = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+      return i->objectName().startsWith("newChatIn-") && i->isVisible();
+    });
+    return button != nullptr;
+  }, 10000));
+  // The pointer rests on the group's new-chat button.
+  const QPoint over = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+  QTest::mouseMove(harness->window(), over - QPoint(20, 0));
+  harness->settle(100);
+  QTest::mouseMove(harness->window(), over);
+  QQuickItem* shown = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shown = testing::findItemBelow(harness->window()->contentItem(), [&](QQuickItem* i) {
+      return i->inherits("QQuickText") && i->isVisible() && i->property("text").toString() == tip;
+    });
+    return shown != nullptr;
+  }, 5000)) << "no tooltip showed " << tip.toStdString();
+  EXPECT_EQ(shown->property("textFormat").toInt(), 0) << "the tooltip draws its text as markup";  // Text.PlainText
+  harness->settle(200);
+  harness->screenshot("sidebar-tooltip-plain-folder-name");
+}
+
 TEST_F(SidebarRoadTest, TheLogbookListsEveryCallTheEmbeddedBackendRecorded) {
   uid = testing::createRoadAccount(*app);
   ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, harness, workspace));

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 namespace corvane::app {
 namespace {
 
@@ -69,6 +72,52 @@ TEST(WebLinksTest, OnlyWebAndMailLinksReachTheOpenerAndADisguisedOneAsksFirst) {
     links.confirmPending();  // nothing waits: nothing opens again
     EXPECT_EQ(opened.size(), 1u);
   }
+  WebLinks::setOpener(nullptr);
+}
+
+// The question about a link shows over the window the link was in when
+// that window holds one (a view of it, or the window itself, handed the
+// link on); a link of a window that holds none, or of no known view, asks
+// over the main window (nothing else is active here).
+TEST(WebLinksTest, TheQuestionShowsOverTheWindowTheLinkWasIn) {
+  WebLinks& links = WebLinks::shared();
+  QQuickWindow main;
+  QQuickWindow settings;
+  QQuickWindow bare;
+  links.holdQuestion(&main, true);
+  links.holdQuestion(&settings, false);
+  links.holdQuestion(nullptr, false);  // not a window: nothing held
+  QQuickItem inSettings;
+  inSettings.setParentItem(settings.contentItem());
+  QQuickItem inMain;
+  inMain.setParentItem(main.contentItem());
+  QQuickItem inBare;
+  inBare.setParentItem(bare.contentItem());
+  QQuickItem nowhere;
+  struct Case {
+    const char* name;
+    QObject* from;
+    QWindow* asks;
+  };
+  const Case cases[] = {
+      {"a view of the settings window", &inSettings, &settings},
+      {"the settings window", &settings, &settings},
+      {"a view of the main window", &inMain, &main},
+      {"a view of a window without a question", &inBare, &main},
+      {"a view in no window", &nowhere, &main},
+      {"no known view", nullptr, &main},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(links.open("https://evil.example/inloggen", "het rooster", c.from));
+    EXPECT_EQ(links.pendingWindow(), c.asks);
+    links.dropPending();
+    EXPECT_EQ(links.pendingWindow(), nullptr);
+  }
+  // A link that opens at once waits nowhere.
+  WebLinks::setOpener([](const QUrl&) {});
+  ASSERT_TRUE(links.open("https://example.org/", "https://example.org/", &inSettings));
+  EXPECT_EQ(links.pendingWindow(), nullptr);
   WebLinks::setOpener(nullptr);
 }
 

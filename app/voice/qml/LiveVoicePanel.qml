@@ -335,4 +335,9 @@ Window {
             }
         }
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

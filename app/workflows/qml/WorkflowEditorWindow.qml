@@ -529,4 +529,9 @@ Window {
         canSave: !root.busy
         onSaveRequested: root.saveDraft()
     }
+
+    // A link of this window asks here.
+    LinkQuestionHost {
+        anchors.fill: parent
+    }
 }

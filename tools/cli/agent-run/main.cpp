@@ -79,7 +79,10 @@
 // addressing, URL/demo-corvane/europe-west1/NAME; a test's fake), each call
 // carrying the signed-in user's ID token read from --callables-token-file,
 // or the embedded local backend in --backend-dir as the app runs it (signed
-// in as the local developer), which serves no Microsoft tools. In plan mode
+// in as the local developer, opened with the application's data key read as
+// the app reads it: the keyring, or the key file of the data folder holding
+// DIR where CORVANE_ALLOW_FILE_KEYSTORE=1; without a key the run refuses),
+// which serves no Microsoft tools. In plan mode
 // only the tools that change nothing are offered.
 //
 // --dynamic-tools shows the model a ranked part of many MCP tools at each
@@ -135,6 +138,7 @@
 #include "corvane/backend/firebase/firebase_options.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/commands/command_manager.h"
+#include "corvane/foundation/app_data_key.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_handlers.h"
@@ -774,6 +778,14 @@ int runCommand(const Options& o) {
   } else if (o.backendDir) {
     backend::BackendConfig config;
     config.dataFolder = *o.backendDir;
+    // Opened with the application's data key, as the application opens it.
+    std::optional<core::DataProtection> protection;
+    try {
+      protection.emplace(foundation::dataKeyForBackendFolder(*o.backendDir));
+    } catch (const core::DataProtectionError& error) {
+      throw Error("no data key, the backend in " + o.backendDir->string() + " is not opened: " + error.what());
+    }
+    config.dataKey = [key = *protection] { return key; };
     localBackend = backend::LocalBackend::open(config);
     foundation::LocalHandlerServices services;
     services.database = &localBackend->database();

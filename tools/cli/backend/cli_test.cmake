@@ -6,6 +6,10 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(DATA ${WORK}/data)
+# No keyring answers here: the application's data key is the key file of
+# the data folder that holds DATA, once the environment allows it.
+set(ENV{DBUS_SESSION_BUS_ADDRESS} "unix:path=${WORK}/no-bus")
+unset(ENV{CORVANE_ALLOW_FILE_KEYSTORE})
 
 # run(<expected exit code> <regex the output must match> args...)
 function(run expect_rc pattern)
@@ -19,6 +23,16 @@ function(run expect_rc pattern)
   endif()
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
+
+# Without a data key the folder is not opened at all, rather than opened
+# where its sealed fields cannot be read and a token secret would be
+# written in the clear.
+run(1 "no data key.*CORVANE_ALLOW_FILE_KEYSTORE=1" put notes/a [=[{"kind": "x"}]=])
+run(1 "no data key" --uid dev-1 call echo)
+if(EXISTS ${DATA}/backend/backend.sqlite OR EXISTS ${DATA}/backend/secret.key)
+  message(FATAL_ERROR "the folder was opened without a data key")
+endif()
+set(ENV{CORVANE_ALLOW_FILE_KEYSTORE} 1)
 
 run(0 "committed at" put notes/a [=[{"kind": "x", "n": 1}]=])
 run(0 "committed at" put notes/b [=[{"kind": "y", "n": 2}]=])
@@ -58,5 +72,14 @@ foreach(expected "\"path\" : \"bestanden/" "\"ownerUid\" : \"user-1\"" "\"tenant
 endforeach()
 run(1 "error" --uid ../user --tenant school1 upload-file ${WORK}/Verslag.txt)
 run(2 "usage" upload-file ${WORK}/Verslag.txt)
+
+# Signed in through a token of the installation: its signing secret is kept
+# sealed with the application's key, never in the clear.
+if(NOT EXISTS ${DATA}/backend/secret.sealed OR EXISTS ${DATA}/backend/secret.key)
+  message(FATAL_ERROR "the token secret is not sealed")
+endif()
+if(NOT EXISTS ${WORK}/keys)
+  message(FATAL_ERROR "the data key was not kept in the data folder's key file")
+endif()
 
 file(REMOVE_RECURSE ${WORK})

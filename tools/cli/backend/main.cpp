@@ -19,13 +19,21 @@
 // With --uid every command acts as that user, signed in through a token of
 // the installation; without it nobody is signed in, and the local handlers,
 // which serve only a signed-in caller, refuse.
+//
+// The folder is opened with the application's data key, read as the
+// application reads it (the keyring; the key file in the data folder that
+// holds DIR only where CORVANE_ALLOW_FILE_KEYSTORE=1 allows it); without a
+// key the command refuses, since the sealed fields could not be read.
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "corvane/backend/local_backend.h"
+#include "corvane/core/data_protection.h"
+#include "corvane/foundation/app_data_key.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/function_gateway.h"
@@ -85,6 +93,14 @@ int run(std::vector<std::string> args) {
 
   BackendConfig config;
   config.dataFolder = dataFolder;
+  std::optional<core::DataProtection> protection;
+  try {
+    protection.emplace(foundation::dataKeyForBackendFolder(dataFolder));
+  } catch (const core::DataProtectionError& error) {
+    std::cerr << "error: no data key, " << dataFolder << " is not opened: " << error.what() << "\n";
+    return 1;
+  }
+  config.dataKey = [key = *protection] { return key; };
   auto backend = LocalBackend::open(config);
   backend->localFunctions().registerHandler(
       "echo", [](const core::JSONValue& data, const CallContext&) { return data; });

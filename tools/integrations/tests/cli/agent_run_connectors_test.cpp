@@ -44,7 +44,7 @@ struct AgentRunOutcome {
 };
 
 AgentRunOutcome runAgent(const std::filesystem::path& folder, const std::vector<JSONValue>& turns,
-                         const std::vector<std::string>& flags) {
+                         const std::vector<std::string>& flags, const std::vector<std::string>& environment = {}) {
   std::filesystem::create_directories(folder / "work");
   const auto script = folder / "script.json";
   std::ofstream(script) << JSONValue(JSONValue::Array(turns.begin(), turns.end())).jsonString(false);
@@ -52,7 +52,10 @@ AgentRunOutcome runAgent(const std::filesystem::path& folder, const std::vector<
                                         (folder / "work").string(), "--script", script.string(), "--prompt", "go",
                                         "--language", "nl"};
   arguments.insert(arguments.end(), flags.begin(), flags.end());
-  const auto run = runCommand(arguments);
+  corvane::testing::CommandOptions options;
+  options.discardStandardError = true;
+  options.environment = environment;
+  const auto run = corvane::testing::runCommand(arguments, options);
   AgentRunOutcome outcome;
   outcome.status = run.status;
   outcome.output = run.output;
@@ -364,20 +367,54 @@ TEST_F(AgentRunMicrosoft, PlanModeOffersTheReadingToolsOnly) {
     EXPECT_EQ(offered.count(write), 0u) << write;
 }
 
+// No keyring answers the commands a test runs; with `keyFile` the
+// application's key file may stand in for it.
+std::vector<std::string> keyringless(bool keyFile) {
+  return {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus",
+          std::string("CORVANE_ALLOW_FILE_KEYSTORE=") + (keyFile ? "1" : "0")};
+}
+
 // The embedded local backend, as the app runs it, serves no Microsoft
 // connector: the capability request fails at once and the run has none of
-// their tools.
+// their tools. It is opened with the application's data key (here the key
+// file of the data folder that holds it), so the token secret it signs the
+// developer in with is kept sealed.
 TEST_F(AgentRunMicrosoft, TheEmbeddedBackendServesNoMicrosoftTool) {
   std::vector<std::string> flags = {"--backend-dir", (temp.path() / "backend").string(), "--microsoft",
                                     "outlook_email"};
   const AgentRunOutcome outcome =
       runAgent(temp.path(), {call("c1", "outlook_read_email", R"({"messageId":"m1"})"), JSONValue::object({{"text", "klaar"}})},
-               flags);
+               flags, keyringless(true));
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   ASSERT_FALSE(outcome.offered.empty());
   EXPECT_TRUE(microsoftNames(outcome.offered[0]).empty());
   EXPECT_EQ(outcome.answers.at("c1").string("status"), "error");
   EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(temp.path() / "backend" / "backend" / "secret.sealed"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "backend" / "backend" / "secret.key"));
+  EXPECT_TRUE(std::filesystem::exists(temp.path() / "keys"));
+}
+
+// Without the application's data key the run does not open the embedded
+// backend at all and says why, rather than open it where the sealed fields
+// cannot be read and a token secret would be left in the clear.
+TEST_F(AgentRunMicrosoft, WithoutTheDataKeyTheEmbeddedBackendIsNotOpened) {
+  std::filesystem::create_directories(temp.path() / "work");
+  const auto script = temp.path() / "script.json";
+  std::ofstream(script) << R"([{"text": "klaar"}])";
+  corvane::testing::CommandOptions options;
+  options.environment = keyringless(false);
+  options.captureStandardError = true;
+  const auto run = corvane::testing::runCommand(
+      {CORVANE_AGENT_RUN_PATH, "--data", (temp.path() / "data").string(), "--work", (temp.path() / "work").string(),
+       "--script", script.string(), "--prompt", "go", "--backend-dir", (temp.path() / "backend").string(),
+       "--microsoft", "outlook_email"},
+      options);
+  EXPECT_NE(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("no data key"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("CORVANE_ALLOW_FILE_KEYSTORE=1"), std::string::npos) << run.errors;
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "backend" / "backend" / "backend.sqlite"));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "backend" / "backend" / "secret.key"));
 }
 
 struct NativeCase {

@@ -5,8 +5,11 @@ import Corvane.Ui
 
 // The question before a link leaves the application for a place its text
 // did not show as itself (WebLinks.pendingAddress): the target in full,
-// then Open or Cancel. Closing it any other way opens nothing.
+// then Open or Cancel. Closing it any other way opens nothing. Made by the
+// LinkQuestionHost of the window the link was in, and shown while the
+// link waiting is that window's.
 Item {
+    required property Item host
     Dialog {
         id: dialog
         objectName: "linkQuestion"
@@ -42,12 +45,12 @@ Item {
     }
 
     function follow() {
-        if (WebLinks.pendingAddress.length > 0) dialog.open()
+        if (host.asked) dialog.open()
         else dialog.close()
     }
     Component.onCompleted: follow()
     Connections {
-        target: WebLinks
-        function onPendingChanged() { follow() }
+        target: host
+        function onAskedChanged() { follow() }
     }
 }
