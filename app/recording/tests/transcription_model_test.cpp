@@ -5,10 +5,12 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <tuple>
 #include <mutex>
 
@@ -539,6 +541,32 @@ TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOw
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETED"));
   model->deleteLocalRecording(QString::fromStdString(id));
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETE_FAILED"));
+}
+
+// A transcript still being made is not deleted: the transcription would
+// write it back the moment it ends. Once ready it can go.
+TEST_F(TranscriptionModelTest, ATranscriptIsNotDeletedWhileItsRecordingIsTranscribed) {
+  std::atomic<bool> processing{false};
+  std::atomic<bool> release{false};
+  duringProcessing = [&] {
+    processing = true;
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  make();
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return processing.load(); }, 10000));
+  ASSERT_FALSE(transcriptDocument(id).empty());
+  model->deleteTranscript(QString::fromStdString(id));
+  QTest::qWait(200);
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING"));
+  EXPECT_TRUE(model->noticeIsError());
+  EXPECT_FALSE(transcriptDocument(id).empty());
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id) && !model->inBusy(id); }, 20000));
+  EXPECT_EQ(textOf(transcriptDocument(id), "status"), "completed");
+  model->deleteTranscript(QString::fromStdString(id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transcriptDocument(id).empty(); }, 5000));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"));
 }
 
 TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithItsKeywordsTrimmed) {
