@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
 
@@ -60,12 +61,20 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
 }
 
 void TranscriptionModel::exportForSaving(bool minutes, const QString& format, bool includeHeaders) {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  if (base.isEmpty()) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
-  const std::filesystem::path folder = std::filesystem::path(base.toStdString()) / "exports";
+  // The clear document waits in the user's private temporary folder, in a
+  // folder of its own (0700) that the next export replaces.
+  std::filesystem::path folder;
+  try {
+    folder = foundation::privateTemporaryRoot() / "transcript-export";
+  } catch (const std::exception&) {
+    return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  std::filesystem::create_directories(folder, ignored);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (!made) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, made);
+  if (made) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
   const std::filesystem::path file =
       folder / (core::randomUuid() + (format == QStringLiteral("pdf") ? ".pdf" : ".docx"));
   exportTranscript(minutes, format, includeHeaders, QString::fromStdString(file.string()));

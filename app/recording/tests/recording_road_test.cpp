@@ -24,6 +24,7 @@
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -971,6 +972,14 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saveDialog->property("exportedFile").toString().isEmpty(); }, 10000))
       << model->noticeText().toStdString();
   const QString exportedFile = saveDialog->property("exportedFile").toString();
+  // The clear document waits in the user's private temporary folder, in a
+  // folder for them alone.
+  {
+    const std::filesystem::path made = exportedFile.toStdString();
+    EXPECT_TRUE(made.string().starts_with(foundation::privateTemporaryRoot().string() + "/")) << made;
+    EXPECT_EQ(std::filesystem::status(made.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
   EXPECT_TRUE(saveDialog->property("selectedFile").toUrl().fileName() == QStringLiteral("Les breuken, groep 7.pdf"))
       << saveDialog->property("selectedFile").toUrl().toString().toStdString();
   // Cancelled: nothing is saved, the exported document is still offered.

@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 #include <tuple>
+#include <vector>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -71,7 +72,16 @@ class FlakyStorage final : public backend::ObjectStorage {
   }
   backend::ObjectMetadata downloadToFile(const std::string& path, const fs::path& file,
                                          const backend::TransferProgress& progress, std::stop_token stop) override {
+    {
+      std::lock_guard lock(mutex_);
+      downloads_.push_back(file);
+    }
     return inner_.downloadToFile(path, file, progress, stop);
+  }
+  // The files downloads were written to, in order.
+  std::vector<fs::path> downloads() {
+    std::lock_guard lock(mutex_);
+    return downloads_;
   }
   backend::ObjectMetadata metadata(const std::string& path, std::stop_token stop) override {
     return inner_.metadata(path, stop);
@@ -90,6 +100,8 @@ class FlakyStorage final : public backend::ObjectStorage {
 
  private:
   backend::ObjectStorage& inner_;
+  std::mutex mutex_;
+  std::vector<fs::path> downloads_;
 };
 
 class FlakyBackend final : public backend::Backend {
@@ -867,6 +879,12 @@ TEST_F(TranscriptionModelTest, ExportWritesTheProducedFileToTheChosenPlace) {
   EXPECT_EQ(seen.string("response"), "De les ging over breuken.");
   EXPECT_EQ(seen.flag("includeHeaders"), true);
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "exported");
+  // The document came down beside its destination, not through the shared
+  // temporary folder, and nothing of the download is left.
+  const auto downloads = flaky->flaky().downloads();
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads.front().parent_path(), destination.parent_path());
+  EXPECT_FALSE(fs::exists(downloads.front()));
 }
 
 // A WAV file of `seconds` of silence at 16 kHz mono.

@@ -685,9 +685,20 @@ void TranscriptionBackend::exportText(const std::string& content, std::string_vi
   std::string storagePath = *folder->second.stringValue();
   if (!storagePath.ends_with('/')) storagePath += '/';
   storagePath += *name->second.stringValue();
-  foundation::CloudFileStore files(backend_, gateway_, context_);
-  const auto download = files.downloadToTemporaryFile(storagePath, stop);
-  std::filesystem::copy_file(download.path(), destination, std::filesystem::copy_options::overwrite_existing);
+  backend::validateObjectPath(storagePath);
+  // Down beside the destination under a hidden part name, renamed over it
+  // only when whole: the clear document never passes through the shared
+  // temporary folder, and a failed download leaves the file there as it was.
+  const std::filesystem::path partial =
+      destination.parent_path() / ("." + destination.filename().string() + "." + core::randomUuid() + ".part");
+  try {
+    backend_.storage().downloadToFile(storagePath, partial, {}, stop);
+    std::filesystem::rename(partial, destination);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
 }
 
 }  // namespace corvane::recording
