@@ -1,6 +1,7 @@
 #include "corvane/recording/transcription_backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -182,6 +183,18 @@ std::string cleanedImprovement(std::string_view text) {
   return trimmed(s);
 }
 
+namespace {
+
+bool isPlayableAudioAddress(std::string_view url) {
+  std::string scheme;
+  for (const char c : url.substr(0, std::min<std::size_t>(url.size(), 8)))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return (scheme.starts_with("https://") && url.size() > 8) || (scheme.starts_with("http://") && url.size() > 7) ||
+         (scheme.starts_with("file:///") && url.size() > 8);
+}
+
+}  // namespace
+
 TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentData& data) {
   TranscriptRecord r;
   r.id = std::move(id);
@@ -210,7 +223,9 @@ TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentDa
         r.audioURLs.push_back(*one);
       }
     }
-    std::erase_if(r.audioURLs, [](const std::string& u) { return u.empty(); });
+    // Played by the media framework: only the storage's web or file
+    // addresses, never another scheme the stored text may name.
+    std::erase_if(r.audioURLs, [](const std::string& u) { return !isPlayableAudioAddress(u); });
   }
   if (const auto it = data.find("_fl_meta_"); it != data.end()) {
     if (const auto* created = it->second.member("createdDate")) {

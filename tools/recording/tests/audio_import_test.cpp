@@ -207,6 +207,26 @@ TEST(AudioImportTest, AnImportKilledDuringItsCopyIsShownAsFailedAndNothingElseIs
   EXPECT_EQ(store.uploadAudio(kept).bytes, testfiles::readBytes(whole));
 }
 
+// A transcript's audio goes to the media framework: only an address of the
+// storage (web or, on the embedded backend, a file) is played; any other
+// scheme is left out, so stored text cannot make the player run a script,
+// a pipeline or a resource of the application.
+TEST(TranscriptionValuesTest, OnlyWebAndFileAudioAddressesOfATranscriptArePlayed) {
+  const DocumentValue::Array urls{
+      DocumentValue("https://storage.example/a.wav"), DocumentValue("file:///data/objects/b.wav"),
+      DocumentValue("http://localhost:9199/c.wav"),   DocumentValue("javascript:alert(1)"),
+      DocumentValue("gst-pipeline: filesrc location=/etc/passwd ! fakesink"),
+      DocumentValue("data:audio/wav;base64,UklGRg=="), DocumentValue("qrc:/sound.wav"),
+      DocumentValue("/home/anna/d.wav"),              DocumentValue("FILE:///data/e.wav"),
+      DocumentValue("")};
+  const TranscriptRecord many = TranscriptRecord::fromDocument("t1", DocumentData{{"audioUrl", DocumentValue(urls)}});
+  EXPECT_EQ(many.audioURLs, (std::vector<std::string>{"https://storage.example/a.wav", "file:///data/objects/b.wav",
+                                                      "http://localhost:9199/c.wav", "FILE:///data/e.wav"}));
+  const TranscriptRecord one =
+      TranscriptRecord::fromDocument("t2", DocumentData{{"audioUrl", DocumentValue("javascript:void(0)")}});
+  EXPECT_TRUE(one.audioURLs.empty());
+}
+
 TEST(TranscriptionValuesTest, PromptsReadTheirStoredMapsAndWriteTheDateOnlyWhenSet) {
   const auto created = std::chrono::system_clock::time_point(std::chrono::seconds(1767000000));
   const auto full = TranscriptionPrompt::fromValue(DocumentValue(DocumentData{
