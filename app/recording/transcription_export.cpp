@@ -75,6 +75,7 @@ void TranscriptionModel::exportForSaving(bool minutes, const QString& format, bo
   std::filesystem::create_directories(folder, made);
   if (!made) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, made);
   if (made) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  savingExportFolder_ = folder;
   const std::filesystem::path file =
       folder / (core::randomUuid() + (format == QStringLiteral("pdf") ? ".pdf" : ".docx"));
   exportTranscript(minutes, format, includeHeaders, QString::fromStdString(file.string()));

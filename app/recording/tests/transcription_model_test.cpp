@@ -887,6 +887,46 @@ TEST_F(TranscriptionModelTest, ExportWritesTheProducedFileToTheChosenPlace) {
   EXPECT_FALSE(fs::exists(downloads.front()));
 }
 
+// The document exported for the save dialog is the transcript in the
+// clear: it waits in the private temporary folder only while the model
+// lives, saved or not.
+TEST_F(TranscriptionModelTest, AnExportForTheSaveDialogIsGoneWhenTheModelCloses) {
+  struct CacheHome {
+    QByteArray before = qgetenv("XDG_CACHE_HOME");
+    explicit CacheHome(const fs::path& cache) { qputenv("XDG_CACHE_HOME", QByteArray(cache.c_str())); }
+    ~CacheHome() {
+      if (before.isEmpty()) qunsetenv("XDG_CACHE_HOME");
+      else qputenv("XDG_CACHE_HOME", before);
+    }
+  } cacheHome(temp.path() / "cache");
+  make();
+  const std::string id = "transcript-3";
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/" + id),
+      backend::DocumentData{{"id", id},
+                            {"text", "Vertrouwelijk verslag."},
+                            {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                              {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 1; }, 10000));
+  const std::string folder = std::string("tenantDocs/") + kTenant + "/userDocs/" + kUid + "/files/export-2/";
+  local->storage().putBytes(folder + "verslag.docx", core::toBytes("PK verslag"));
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath("bestanden/export-2"), backend::DocumentData{{"name", "verslag.docx"}, {"storagePath", folder}}));
+  local->localFunctions().registerHandler("exporteerResponse", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"fileId", "export-2"}});
+  });
+  model->setSelection(QString::fromStdString(id));
+  QSignalSpy exported(model.get(), &TranscriptionModel::exported);
+  model->exportForSaving(false, QStringLiteral("docx"), true);
+  ASSERT_TRUE(exported.wait(10000)) << model->noticeText().toStdString();
+  const fs::path made = exported.front().front().toString().toStdString();
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(made.parent_path().parent_path(), temp.path() / "cache" / "corvane" / "temporary");
+  model.reset();
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_FALSE(fs::exists(made.parent_path()));
+}
+
 // A WAV file of `seconds` of silence at 16 kHz mono.
 void writeWav(const fs::path& path, double seconds) {
   const auto data = static_cast<std::uint32_t>(seconds * 32000);
