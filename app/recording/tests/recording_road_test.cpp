@@ -824,6 +824,26 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     highlight->setVisible(false);
   }
 
+  // A dropped file named in another encoding than UTF-8 is taken by its
+  // bytes; the sheet names it as its address spells it.
+  {
+    const std::filesystem::path odd = temp.path() / "opname-\xE9.wav";
+    const core::Bytes bytes = wavBytes(0.5);
+    std::ofstream(odd, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    const QUrl address(QStringLiteral("file://") + QString::fromLatin1(QByteArray(odd.c_str()).toPercentEncoding("/")));
+    QVariant taken;
+    ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, taken),
+                                          Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{address}))));
+    EXPECT_TRUE(taken.toBool());
+    QQuickItem* named = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (named = item("contextFileName")) != nullptr; }, 5000));
+    EXPECT_EQ(named->property("text").toString(), QStringLiteral("opname-%E9.wav"));
+    ASSERT_NO_FATAL_FAILURE(click("contextCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("contextStart") == nullptr; }, 5000));
+    EXPECT_TRUE(model->local().empty());
+  }
+
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
   {

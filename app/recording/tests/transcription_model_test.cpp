@@ -997,6 +997,28 @@ TEST_F(TranscriptionModelTest, AnImportedFileIsSentAsItIsAndTranscribedWithItsDu
   EXPECT_DOUBLE_EQ(document.at("duration").numberValue().value_or(-1), 2.0);
 }
 
+// A file whose name is not UTF-8 (an old archive, another system's disk)
+// comes in by its address's bytes, as a drop hands it over, and is
+// imported under a name that can be shown.
+TEST_F(TranscriptionModelTest, AFileNamedInAnotherEncodingIsImportedByItsBytes) {
+  make();
+  const std::string name = "vergadering-\xE9t\xE9.wav";  // Latin-1, not UTF-8
+  const fs::path file = temp.path() / name;
+  writeWav(file, 1.2);
+  const QString url = QStringLiteral("file://") +
+                      QString::fromLatin1(QByteArray(file.c_str()).toPercentEncoding("/"));
+  ASSERT_TRUE(model->acceptsAudioFile(url)) << url.toStdString();
+  model->importAudioFile(url, QStringLiteral("single_speaker"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !processRequests.empty();
+  }, 10000)) << model->noticeText().toStdString();
+  const std::string id = model->selection().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_EQ(textOf(transcriptDocument(id), "title"), "Transcriptie audio.wav");
+  EXPECT_TRUE(fs::exists(file));  // the user's own file stays
+}
+
 TEST_F(TranscriptionModelTest, AnImportThatIsNotWavTakesTheMediaFrameworksDuration) {
   std::vector<fs::path> asked;
   mediaDuration = [&](const fs::path& file, std::function<void(std::optional<double>)> done) {
