@@ -98,11 +98,17 @@ QUrl TranscriptionModel::suggestedExportUrl(const QString& exportedPath) const {
 bool TranscriptionModel::saveExportedFile(const QString& exportedPath, const QString& destination) {
   const QUrl url(destination);
   const std::filesystem::path target((url.isLocalFile() ? url.toLocalFile() : destination).toStdString());
+  // Copied beside the target under a hidden part name and renamed over it:
+  // what stood there is replaced only by a whole copy, and stays when the
+  // copy fails.
+  const std::filesystem::path partial =
+      target.parent_path() / ("." + target.filename().string() + "." + core::randomUuid() + ".part");
   std::error_code error;
-  std::filesystem::remove(target, error);  // whatever stood there; a failure shows in the copy
-  error.clear();
-  std::filesystem::copy_file(exportedPath.toStdString(), target, error);
+  std::filesystem::copy_file(exportedPath.toStdString(), partial, error);
+  if (!error) std::filesystem::rename(partial, target, error);
   if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
     notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
     return false;
   }

@@ -516,6 +516,14 @@ TEST_F(TranscriptionModelTest, AnExportedFileIsSavedOverAnOldOneAndAnUnwritableP
   EXPECT_TRUE(model->noticeIsError());
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
   EXPECT_TRUE(fs::exists(exported));
+  // A save that fails leaves the file it was to replace as it was.
+  const fs::path gone = temp.path() / "export-weg.pdf";
+  model->clearNotice();
+  EXPECT_FALSE(model->saveExportedFile(QString::fromStdString(gone.string()),
+                                       QUrl::fromLocalFile(QString::fromStdString(old.string())).toString()));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_EQ(fs::file_size(old), 10u);
   // With a transcript on show its title is suggested, a "/" as "-".
   local->database().commit(backend::WriteBatch().set(
       backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/t-slash"),
