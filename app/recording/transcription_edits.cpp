@@ -103,6 +103,12 @@ void TranscriptionModel::renameTranscript(const QString& id, const QString& titl
 void TranscriptionModel::deleteTranscript(const QString& qid) {
   const std::string id = qid.toStdString();
   if (id.empty() || (activeRecordingID_ && *activeRecordingID_ == id)) return;
+  // The run of its recording writes the transcript when it ends: deleted
+  // now, it would come back then.
+  if (busy_.count(id) > 0 || watched_.count(id) > 0) {
+    notify("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING", true);
+    return;
+  }
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, cloud = &cloud_, id](std::stop_token) {
     bool ok = true;

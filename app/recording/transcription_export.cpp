@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
 
@@ -60,12 +61,21 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
 }
 
 void TranscriptionModel::exportForSaving(bool minutes, const QString& format, bool includeHeaders) {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-  if (base.isEmpty()) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
-  const std::filesystem::path folder = std::filesystem::path(base.toStdString()) / "exports";
+  // The clear document waits in the user's private temporary folder, in a
+  // folder of its own (0700) that the next export replaces.
+  std::filesystem::path folder;
+  try {
+    folder = foundation::privateTemporaryRoot() / "transcript-export";
+  } catch (const std::exception&) {
+    return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  std::filesystem::create_directories(folder, ignored);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (!made) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, made);
+  if (made) return notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
+  savingExportFolder_ = folder;
   const std::filesystem::path file =
       folder / (core::randomUuid() + (format == QStringLiteral("pdf") ? ".pdf" : ".docx"));
   exportTranscript(minutes, format, includeHeaders, QString::fromStdString(file.string()));
@@ -88,11 +98,17 @@ QUrl TranscriptionModel::suggestedExportUrl(const QString& exportedPath) const {
 bool TranscriptionModel::saveExportedFile(const QString& exportedPath, const QString& destination) {
   const QUrl url(destination);
   const std::filesystem::path target((url.isLocalFile() ? url.toLocalFile() : destination).toStdString());
+  // Copied beside the target under a hidden part name and renamed over it:
+  // what stood there is replaced only by a whole copy, and stays when the
+  // copy fails.
+  const std::filesystem::path partial =
+      target.parent_path() / ("." + target.filename().string() + "." + core::randomUuid() + ".part");
   std::error_code error;
-  std::filesystem::remove(target, error);  // whatever stood there; a failure shows in the copy
-  error.clear();
-  std::filesystem::copy_file(exportedPath.toStdString(), target, error);
+  std::filesystem::copy_file(exportedPath.toStdString(), partial, error);
+  if (!error) std::filesystem::rename(partial, target, error);
   if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
     notify("FEATURES.TRANSCRIPTIE.EXPORT_ERROR", true);
     return false;
   }

@@ -23,9 +23,13 @@ using recording::LocalRecording;
 using recording::RecordingStatus;
 using foundation::RecordFields;
 
+// A file address by its bytes: a name that is not UTF-8 (as a drop hands
+// it over, percent-encoded) names the same file on the disk.
 std::filesystem::path transcriptionImportPath(const QString& file) {
   const QUrl url(file);
-  return (url.isLocalFile() ? url.toLocalFile() : file).toStdString();
+  if (!url.isLocalFile()) return file.toStdString();
+  if (!url.host().isEmpty()) return url.toLocalFile().toStdString();
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 }  // namespace

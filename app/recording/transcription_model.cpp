@@ -99,6 +99,12 @@ TranscriptionModel::~TranscriptionModel() {
   handleTermination();
   listener_.remove();
   jobs_.stopAll();
+  // The document exported for the save dialog is the transcript in the
+  // clear: it does not outlive the model.
+  if (!savingExportFolder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(savingExportFolder_, ignored);
+  }
 }
 
 bool TranscriptionModel::isBusy() const {

@@ -351,6 +351,9 @@ class TranscriptionModel final : public QObject {
   bool historyLoaded_ = false;
   bool generatingMinutes_ = false;
   bool exporting_ = false;
+  // The private folder of the export made for the save dialog; removed
+  // with the model.
+  std::filesystem::path savingExportFolder_;
   bool improving_ = false;
   bool microphoneDenied_ = false;
   bool microphoneMissing_ = false;

@@ -526,7 +526,7 @@ std::optional<KnowledgeView> savedViewOf(const backend::DocumentData& account) {
 std::string readKnowledgeBundle(const std::filesystem::path& file) {
   std::error_code failure;
   const auto size = std::filesystem::file_size(file, failure);
-  if (failure || size > kMaxKnowledgeBundleBytes) throw KnowledgeBundleRefused();
+  if (failure || size == 0 || size > kMaxKnowledgeBundleBytes) throw KnowledgeBundleRefused();
   std::ifstream in(file, std::ios::binary);
   if (!in) throw KnowledgeBundleRefused();
   std::string bytes(static_cast<std::size_t>(size), '\0');

@@ -153,8 +153,8 @@ class KnowledgeBundleRefused : public std::runtime_error {
  public:
   KnowledgeBundleRefused() : std::runtime_error(std::string(kBundleRefusalKey)) {}
 };
-// The whole file; KnowledgeBundleRefused when it is larger than the limit
-// or cannot be read.
+// The whole file; KnowledgeBundleRefused when it is empty, larger than the
+// limit, no regular file or cannot be read.
 std::string readKnowledgeBundle(const std::filesystem::path& file);
 
 }  // namespace corvane::knowledge

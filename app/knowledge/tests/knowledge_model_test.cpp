@@ -550,6 +550,49 @@ TEST_F(KnowledgeModelTest, AProtectedPictureIsCopiedPrivatelyAndRemovedWhenItsVi
   EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
 }
 
+// A video's address is stored text: only a web page opens in the viewer;
+// a script, a local file or a video host id that is none shows the error,
+// with nothing to load.
+TEST_F(KnowledgeModelTest, AVideoOpensOnlyAWebPageOrTheVideoHostAndNothingElse) {
+  struct Case {
+    const char* id;
+    backend::DocumentData fields;
+    const char* page;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"vw1", {{"link", "https://example.org/film"}}, "https://example.org/film"},
+      {"vw2", {{"link", "javascript:alert(document.cookie)"}}, ""},
+      {"vw3", {{"link", "file:///etc/passwd"}}, ""},
+      {"vw4", {{"link", "JavaScript://%0aalert(1)"}}, ""},
+      {"vw5", {{"link", "data:text/html,<script>alert(1)</script>"}}, ""},
+      {"vw6", {{"youtubeId", "javascript:alert(1)"}}, ""},
+      {"vw7", {{"youtubeId", "../../etc/passwd"}}, ""},
+  };
+  backend::WriteBatch batch;
+  for (const Case& c : cases) {
+    backend::DocumentData data = c.fields;
+    data["_fl_meta_"] = testing::meta("videos");
+    data["titel"] = "Film";
+    batch.set(DocumentPath(std::string("videos/") + c.id), data);
+  }
+  local->database().commit(batch);
+  auto model = loadedModel();
+  auto owner = std::make_unique<QObject>();
+  for (const Case& c : cases) {
+    auto* viewer = qobject_cast<ContentViewer*>(model->videoViewer(c.id, "Film", "", owner.get()));
+    ASSERT_NE(viewer, nullptr) << c.id;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->loading(); }, 10000)) << c.id;
+    EXPECT_EQ(viewer->videoUrl(), QUrl()) << c.id;
+    if (*c.page != '\0') {
+      EXPECT_EQ(viewer->pageUrl(), QUrl(c.page)) << c.id;
+      EXPECT_EQ(viewer->error(), "") << c.id;
+    } else {
+      EXPECT_EQ(viewer->pageUrl(), QUrl()) << c.id;
+      EXPECT_NE(viewer->error(), "") << c.id;
+    }
+  }
+}
+
 // The administration's central knowledge page of the tenant it works on:
 // the model sends that tenant, and for another tenant than the sign-in's it
 // may call the central knowledge functions alone.

@@ -54,7 +54,12 @@ Item {
                     objectName: "contextFileName"
                     Layout.fillWidth: true
                     text: {
-                        const path = decodeURIComponent(sheets.host.pendingImport)
+                        // A name that is not UTF-8 stays percent-encoded.
+                        let path = sheets.host.pendingImport
+                        try {
+                            path = decodeURIComponent(path)
+                        } catch (malformed) {
+                        }
                         return path.substring(path.lastIndexOf("/") + 1)
                     }
                     textFormat: Text.PlainText

@@ -3,6 +3,11 @@
 // recording made with the recorder panel's buttons over a synthetic
 // microphone, uploaded, transcribed by the scripted backend and listed as
 // a transcript with its speakers.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -17,6 +22,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "corvane/backend/document_value.h"
 #include "corvane/backend/functions.h"
@@ -24,6 +30,7 @@
 #include "corvane/backend/object_storage.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/l10n.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
@@ -817,6 +824,26 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     highlight->setVisible(false);
   }
 
+  // A dropped file named in another encoding than UTF-8 is taken by its
+  // bytes; the sheet names it as its address spells it.
+  {
+    const std::filesystem::path odd = temp.path() / "opname-\xE9.wav";
+    const core::Bytes bytes = wavBytes(0.5);
+    std::ofstream(odd, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    const QUrl address(QStringLiteral("file://") + QString::fromLatin1(QByteArray(odd.c_str()).toPercentEncoding("/")));
+    QVariant taken;
+    ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, taken),
+                                          Q_ARG(QVariant, QVariant::fromValue(QList<QUrl>{address}))));
+    EXPECT_TRUE(taken.toBool());
+    QQuickItem* named = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (named = item("contextFileName")) != nullptr; }, 5000));
+    EXPECT_EQ(named->property("text").toString(), QStringLiteral("opname-%E9.wav"));
+    ASSERT_NO_FATAL_FAILURE(click("contextCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("contextStart") == nullptr; }, 5000));
+    EXPECT_TRUE(model->local().empty());
+  }
+
   // A dropped audio file goes through the context sheet into the store.
   const std::filesystem::path dropped = temp.path() / "Ouderavond.wav";
   {
@@ -971,6 +998,14 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saveDialog->property("exportedFile").toString().isEmpty(); }, 10000))
       << model->noticeText().toStdString();
   const QString exportedFile = saveDialog->property("exportedFile").toString();
+  // The clear document waits in the user's private temporary folder, in a
+  // folder for them alone.
+  {
+    const std::filesystem::path made = exportedFile.toStdString();
+    EXPECT_TRUE(made.string().starts_with(foundation::privateTemporaryRoot().string() + "/")) << made;
+    EXPECT_EQ(std::filesystem::status(made.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+  }
   EXPECT_TRUE(saveDialog->property("selectedFile").toUrl().fileName() == QStringLiteral("Les breuken, groep 7.pdf"))
       << saveDialog->property("selectedFile").toUrl().toString().toStdString();
   // Cancelled: nothing is saved, the exported document is still offered.
@@ -1274,6 +1309,154 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
   screenshot("transcription-delete-local-dialog");
   ASSERT_NO_FATAL_FAILURE(click("deleteLocalConfirm"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->local().empty(); }, 10000));
+}
+
+// The application killed (SIGKILL) while it records, then started again on
+// the same data folder: the store is whole, the recording is listed closed
+// as recovered with the audio written before the kill, and the account and
+// its screens are as before.
+constexpr const char* kCrashHomeVariable = "CORVANE_RECORDING_CRASH_HOME";
+
+void allowTranscription(backend::LocalBackend& local) {
+  local.localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"geslotenModus", false}, {"transcriptionAllowed", true}, {"assistantsAllowed", true},
+                              {"fileUploadAllowed", true}, {"supportAllowed", false}});
+  });
+}
+
+QQuickItem* shownItem(testing::RoadApp& app, const QString& name) {
+  return testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* candidate) {
+    return candidate->objectName() == name && candidate->isVisible();
+  });
+}
+
+void clickShown(testing::RoadApp& app, const QString& name) {
+  QQuickItem* target = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (target = shownItem(app, name)) != nullptr; }, 10000)) << name.toStdString();
+  ASSERT_NO_FATAL_FAILURE(app.click(target));
+  app.harness->settle(50);
+}
+
+// From the signed-in window to the transcription screen.
+void openTranscription(testing::RoadApp& app) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
+  app.harness->settle(300);
+  if (QTest::qWaitFor([&] { return shownItem(app, "onboardingClose") != nullptr; }, 3000)) {
+    ASSERT_NO_FATAL_FAILURE(clickShown(app, "onboardingClose"));
+  }
+  ASSERT_NO_FATAL_FAILURE(clickShown(app, "nav-transcription"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(app, "recordingPanel") != nullptr; }, 10000));
+}
+
+// The child of the test below, which starts it and kills it: records from
+// the window, writing "<id> <bytes written>" to the home's "progress" file.
+TEST(RecordingCrashChild, DISABLED_RecordsUntilKilled) {
+  const char* home = std::getenv(kCrashHomeVariable);
+  if (home == nullptr) GTEST_SKIP() << "run by the crash test";
+  ViewFaultWatch faultWatch;
+  corvane::testing::LoopbackServer models;
+  testing::addLocalModelRoutes(models);
+  auto microphone = std::make_shared<recording_app::SyntheticAudioInput::Shared>();
+  recording_app::RecordingHub::setAudioInputFactory(recording_app::SyntheticAudioInput::factory(microphone));
+  testing::RoadApp app{home, models.baseUrl()};
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([&](const std::string&) { allowTranscription(app.local()); }, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(openTranscription(app));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  ASSERT_NO_FATAL_FAILURE(clickShown(app, "recordButton"));
+  ASSERT_NO_FATAL_FAILURE(clickShown(app, "context-lecture"));
+  ASSERT_NO_FATAL_FAILURE(clickShown(app, "contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000));
+  const std::string id = model->activeRecordingId().toStdString();
+  const std::filesystem::path progress = std::filesystem::path(home) / "progress";
+  for (int i = 0; i < 1200; ++i) {  // a minute at most
+    microphone->current->push(0.1);
+    QTest::qWait(10);
+    {
+      std::ofstream out(progress.string() + ".part", std::ios::trunc);
+      out << id << ' ' << model->recorder().byteCount() << '\n';
+    }
+    std::filesystem::rename(progress.string() + ".part", progress);
+  }
+  FAIL() << "not killed";
+}
+
+TEST(RecordingCrashRoadTest, AKilledRecordingIsListedAfterTheRestartAsRecoveredWithItsAudio) {
+  corvane::testing::TempDir temp;
+  const std::filesystem::path home = temp.path() / "home";
+  std::filesystem::create_directories(home);
+  const std::filesystem::path progress = home / "progress";
+  const std::filesystem::path log = temp.path() / "child.log";
+  // The environment of the child, made before the fork.
+  std::vector<std::string> environment{std::string(kCrashHomeVariable) + "=" + home.string()};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (!std::string_view(*e).starts_with(kCrashHomeVariable)) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=RecordingCrashChild.DISABLED_RecordsUntilKilled";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::execve(self.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  const auto childLog = [&] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // Killed once it has written three seconds, in the middle of writing more.
+  std::string id;
+  std::uint64_t written = 0;
+  bool alive = true;
+  const bool recorded = QTest::qWaitFor([&] {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) alive = false;
+    std::ifstream in(progress);
+    in >> id >> written;
+    return !alive || written >= 3 * 32000;
+  }, 120000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  if (alive) ::waitpid(child, &status, 0);
+  ASSERT_TRUE(recorded && alive && WIFSIGNALED(status)) << childLog();
+  ASSERT_TRUE(recording::isRecordingID(id)) << id;
+
+  ViewFaultWatch faultWatch;
+  corvane::testing::LoopbackServer models;
+  testing::addLocalModelRoutes(models);
+  testing::RoadApp app{home, models.baseUrl()};
+  allowTranscription(app.local());
+  // The session kept from before signs in by itself.
+  app.harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app.harness->engine());
+  ASSERT_NE(app.harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                              {{"app", QVariant::fromValue(static_cast<QObject*>(app.get()))}}, {1280, 860}),
+            nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() != nullptr; }, 20000));
+  ASSERT_NO_FATAL_FAILURE(openTranscription(app));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownItem(app, QString::fromStdString("localRecording-" + id))) != nullptr; }, 10000));
+  QQuickItem* statusLine = testing::findItemBelow(row, [](QQuickItem* i) { return i->objectName() == "localRecordingStatus"; });
+  ASSERT_NE(statusLine, nullptr);
+  EXPECT_EQ(statusLine->property("text").toString(), model->text("DESKTOP_LOCAL_RECORDING.STATUS_RECOVERED"));
+  ASSERT_EQ(model->local().size(), 1u);
+  const recording::LocalRecording& recovered = model->local().front();
+  EXPECT_EQ(recovered.id, id);
+  EXPECT_EQ(recovered.status, recording::RecordingStatus::stopped);
+  EXPECT_EQ(recovered.recovered, true);
+  EXPECT_FALSE(recovered.lastError);
+  // Every chunk written before the kill is there and opens.
+  EXPECT_GE(recovered.byteCount, written);
+  EXPECT_FALSE(model->isRecording());
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <tuple>
+#include <vector>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -69,7 +72,16 @@ class FlakyStorage final : public backend::ObjectStorage {
   }
   backend::ObjectMetadata downloadToFile(const std::string& path, const fs::path& file,
                                          const backend::TransferProgress& progress, std::stop_token stop) override {
+    {
+      std::lock_guard lock(mutex_);
+      downloads_.push_back(file);
+    }
     return inner_.downloadToFile(path, file, progress, stop);
+  }
+  // The files downloads were written to, in order.
+  std::vector<fs::path> downloads() {
+    std::lock_guard lock(mutex_);
+    return downloads_;
   }
   backend::ObjectMetadata metadata(const std::string& path, std::stop_token stop) override {
     return inner_.metadata(path, stop);
@@ -88,6 +100,8 @@ class FlakyStorage final : public backend::ObjectStorage {
 
  private:
   backend::ObjectStorage& inner_;
+  std::mutex mutex_;
+  std::vector<fs::path> downloads_;
 };
 
 class FlakyBackend final : public backend::Backend {
@@ -502,6 +516,14 @@ TEST_F(TranscriptionModelTest, AnExportedFileIsSavedOverAnOldOneAndAnUnwritableP
   EXPECT_TRUE(model->noticeIsError());
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
   EXPECT_TRUE(fs::exists(exported));
+  // A save that fails leaves the file it was to replace as it was.
+  const fs::path gone = temp.path() / "export-weg.pdf";
+  model->clearNotice();
+  EXPECT_FALSE(model->saveExportedFile(QString::fromStdString(gone.string()),
+                                       QUrl::fromLocalFile(QString::fromStdString(old.string())).toString()));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.EXPORT_ERROR"));
+  ASSERT_TRUE(fs::exists(old));
+  EXPECT_EQ(fs::file_size(old), 10u);
   // With a transcript on show its title is suggested, a "/" as "-".
   local->database().commit(backend::WriteBatch().set(
       backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/t-slash"),
@@ -539,6 +561,32 @@ TEST_F(TranscriptionModelTest, DeleteRemovesTheFileAndTheRecordButNotWhileARunOw
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETED"));
   model->deleteLocalRecording(QString::fromStdString(id));
   EXPECT_EQ(model->noticeText(), QStringLiteral("DESKTOP_LOCAL_RECORDING.DELETE_FAILED"));
+}
+
+// A transcript still being made is not deleted: the transcription would
+// write it back the moment it ends. Once ready it can go.
+TEST_F(TranscriptionModelTest, ATranscriptIsNotDeletedWhileItsRecordingIsTranscribed) {
+  std::atomic<bool> processing{false};
+  std::atomic<bool> release{false};
+  duringProcessing = [&] {
+    processing = true;
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  make();
+  const std::string id = recordAndStop(1.0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return processing.load(); }, 10000));
+  ASSERT_FALSE(transcriptDocument(id).empty());
+  model->deleteTranscript(QString::fromStdString(id));
+  QTest::qWait(200);
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING"));
+  EXPECT_TRUE(model->noticeIsError());
+  EXPECT_FALSE(transcriptDocument(id).empty());
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id) && !model->inBusy(id); }, 20000));
+  EXPECT_EQ(textOf(transcriptDocument(id), "status"), "completed");
+  model->deleteTranscript(QString::fromStdString(id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return transcriptDocument(id).empty(); }, 5000));
+  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"));
 }
 
 TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithItsKeywordsTrimmed) {
@@ -839,6 +887,52 @@ TEST_F(TranscriptionModelTest, ExportWritesTheProducedFileToTheChosenPlace) {
   EXPECT_EQ(seen.string("response"), "De les ging over breuken.");
   EXPECT_EQ(seen.flag("includeHeaders"), true);
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "exported");
+  // The document came down beside its destination, not through the shared
+  // temporary folder, and nothing of the download is left.
+  const auto downloads = flaky->flaky().downloads();
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads.front().parent_path(), destination.parent_path());
+  EXPECT_FALSE(fs::exists(downloads.front()));
+}
+
+// The document exported for the save dialog is the transcript in the
+// clear: it waits in the private temporary folder only while the model
+// lives, saved or not.
+TEST_F(TranscriptionModelTest, AnExportForTheSaveDialogIsGoneWhenTheModelCloses) {
+  struct CacheHome {
+    QByteArray before = qgetenv("XDG_CACHE_HOME");
+    explicit CacheHome(const fs::path& cache) { qputenv("XDG_CACHE_HOME", QByteArray(cache.c_str())); }
+    ~CacheHome() {
+      if (before.isEmpty()) qunsetenv("XDG_CACHE_HOME");
+      else qputenv("XDG_CACHE_HOME", before);
+    }
+  } cacheHome(temp.path() / "cache");
+  make();
+  const std::string id = "transcript-3";
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath(std::string("accounts/") + kUid + "/transcripties/" + id),
+      backend::DocumentData{{"id", id},
+                            {"text", "Vertrouwelijk verslag."},
+                            {"_fl_meta_", backend::DocumentValue(backend::DocumentData{
+                                              {"createdDate", backend::DocumentValue::serverTimestamp()}})}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcriptRecords().size() == 1; }, 10000));
+  const std::string folder = std::string("tenantDocs/") + kTenant + "/userDocs/" + kUid + "/files/export-2/";
+  local->storage().putBytes(folder + "verslag.docx", core::toBytes("PK verslag"));
+  local->database().commit(backend::WriteBatch().set(
+      backend::DocumentPath("bestanden/export-2"), backend::DocumentData{{"name", "verslag.docx"}, {"storagePath", folder}}));
+  local->localFunctions().registerHandler("exporteerResponse", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"fileId", "export-2"}});
+  });
+  model->setSelection(QString::fromStdString(id));
+  QSignalSpy exported(model.get(), &TranscriptionModel::exported);
+  model->exportForSaving(false, QStringLiteral("docx"), true);
+  ASSERT_TRUE(exported.wait(10000)) << model->noticeText().toStdString();
+  const fs::path made = exported.front().front().toString().toStdString();
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(made.parent_path().parent_path(), temp.path() / "cache" / "corvane" / "temporary");
+  model.reset();
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_FALSE(fs::exists(made.parent_path()));
 }
 
 // A WAV file of `seconds` of silence at 16 kHz mono.
@@ -909,6 +1003,28 @@ TEST_F(TranscriptionModelTest, AnImportedFileIsSentAsItIsAndTranscribedWithItsDu
   EXPECT_EQ(textOf(document, "title"), "Transcriptie Teamoverleg.WAV");
   EXPECT_NE(textOf(document, "text").find("Goedemorgen"), std::string::npos);
   EXPECT_DOUBLE_EQ(document.at("duration").numberValue().value_or(-1), 2.0);
+}
+
+// A file whose name is not UTF-8 (an old archive, another system's disk)
+// comes in by its address's bytes, as a drop hands it over, and is
+// imported under a name that can be shown.
+TEST_F(TranscriptionModelTest, AFileNamedInAnotherEncodingIsImportedByItsBytes) {
+  make();
+  const std::string name = "vergadering-\xE9t\xE9.wav";  // Latin-1, not UTF-8
+  const fs::path file = temp.path() / name;
+  writeWav(file, 1.2);
+  const QString url = QStringLiteral("file://") +
+                      QString::fromLatin1(QByteArray(file.c_str()).toPercentEncoding("/"));
+  ASSERT_TRUE(model->acceptsAudioFile(url)) << url.toStdString();
+  model->importAudioFile(url, QStringLiteral("single_speaker"), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !processRequests.empty();
+  }, 10000)) << model->noticeText().toStdString();
+  const std::string id = model->selection().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id); }, 20000));
+  EXPECT_EQ(textOf(transcriptDocument(id), "title"), "Transcriptie audio.wav");
+  EXPECT_TRUE(fs::exists(file));  // the user's own file stays
 }
 
 TEST_F(TranscriptionModelTest, AnImportThatIsNotWavTakesTheMediaFrameworksDuration) {

@@ -145,7 +145,18 @@ LocalRecording storeImport(LocalRecordingStore& store, LocalRecording recording,
     created = !existed;
     const fs::path folder = store.createFolder(recording);
     const fs::path copy = folder / ("source." + *recording.importedExtension);
-    copyExclusive(file, copy);
+    // The copy takes its name only when it is whole: a crash in between
+    // leaves no source, and the recovery shows the import as failed.
+    const fs::path partial = folder / detail::importCopyName(*recording.importedExtension);
+    copyExclusive(file, partial);
+    if (::rename(partial.c_str(), copy.c_str()) != 0) {
+      throwStoreError(Code::io, std::string("cannot keep the copy: ") + std::strerror(errno), errno);
+    }
+    const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFD >= 0) {
+      (void)::fsync(folderFD);
+      ::close(folderFD);
+    }
     std::error_code ignored;
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
     if (*recording.importedExtension == "wav") recording.importedDuration = wavDuration(copy);

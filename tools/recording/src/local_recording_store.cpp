@@ -472,11 +472,22 @@ std::vector<std::string> LocalRecordingStore::recoverInterrupted(const std::opti
     } catch (const std::exception&) {
       continue;
     }
+    // An import a crash stopped during its copy has no source, only the
+    // part copied: that goes, and the import shows as failed (to delete).
+    bool importCut = false;
+    if (recording.importedExtension) {
+      std::error_code ignored;
+      fs::remove(path / detail::importCopyName(*recording.importedExtension), ignored);
+      struct stat source {};
+      importCut = !recording.audioUrl && !recording.lastError &&
+                  ::lstat((path / ("source." + *recording.importedExtension)).c_str(), &source) != 0;
+      if (importCut) recording.lastError = RecordingFailure::conversion;
+    }
     if (recording.status != RecordingStatus::recording) {
       // The copy kept from the write before is written back whole; the
       // damaged one goes first, so it does not replace that copy.
-      if (manifestDamaged) {
-        ::unlink((path / kManifestFileName).c_str());
+      if (manifestDamaged || importCut) {
+        if (manifestDamaged) ::unlink((path / kManifestFileName).c_str());
         try {
           writeManifest(recording);
         } catch (const std::exception&) {

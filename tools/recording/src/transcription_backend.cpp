@@ -1,6 +1,7 @@
 #include "corvane/recording/transcription_backend.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -182,6 +183,18 @@ std::string cleanedImprovement(std::string_view text) {
   return trimmed(s);
 }
 
+namespace {
+
+bool isPlayableAudioAddress(std::string_view url) {
+  std::string scheme;
+  for (const char c : url.substr(0, std::min<std::size_t>(url.size(), 8)))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return (scheme.starts_with("https://") && url.size() > 8) || (scheme.starts_with("http://") && url.size() > 7) ||
+         (scheme.starts_with("file:///") && url.size() > 8);
+}
+
+}  // namespace
+
 TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentData& data) {
   TranscriptRecord r;
   r.id = std::move(id);
@@ -210,7 +223,9 @@ TranscriptRecord TranscriptRecord::fromDocument(std::string id, const DocumentDa
         r.audioURLs.push_back(*one);
       }
     }
-    std::erase_if(r.audioURLs, [](const std::string& u) { return u.empty(); });
+    // Played by the media framework: only the storage's web or file
+    // addresses, never another scheme the stored text may name.
+    std::erase_if(r.audioURLs, [](const std::string& u) { return !isPlayableAudioAddress(u); });
   }
   if (const auto it = data.find("_fl_meta_"); it != data.end()) {
     if (const auto* created = it->second.member("createdDate")) {
@@ -685,9 +700,20 @@ void TranscriptionBackend::exportText(const std::string& content, std::string_vi
   std::string storagePath = *folder->second.stringValue();
   if (!storagePath.ends_with('/')) storagePath += '/';
   storagePath += *name->second.stringValue();
-  foundation::CloudFileStore files(backend_, gateway_, context_);
-  const auto download = files.downloadToTemporaryFile(storagePath, stop);
-  std::filesystem::copy_file(download.path(), destination, std::filesystem::copy_options::overwrite_existing);
+  backend::validateObjectPath(storagePath);
+  // Down beside the destination under a hidden part name, renamed over it
+  // only when whole: the clear document never passes through the shared
+  // temporary folder, and a failed download leaves the file there as it was.
+  const std::filesystem::path partial =
+      destination.parent_path() / ("." + destination.filename().string() + "." + core::randomUuid() + ".part");
+  try {
+    backend_.storage().downloadToFile(storagePath, partial, {}, stop);
+    std::filesystem::rename(partial, destination);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
 }
 
 }  // namespace corvane::recording

@@ -1,8 +1,15 @@
 #include "corvane/recording/audio_import.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +140,91 @@ TEST(AudioImportTest, AFailedCopyLeavesNoFolderAndAnUnreadableDurationStaysAbsen
   const LocalRecording stored = storeImport(store, importOf(id, "wav"), garbled);
   EXPECT_FALSE(stored.importedDuration);
   EXPECT_EQ(stored.durationSeconds(), 0);
+}
+
+// The largest file of the folder whose name starts with "source".
+std::uintmax_t copiedSoFar(const fs::path& folder) {
+  std::uintmax_t largest = 0;
+  std::error_code ignored;
+  for (fs::directory_iterator it(folder, ignored), end; it != end; it.increment(ignored)) {
+    if (it->path().filename().string().starts_with("source")) largest = std::max(largest, it->file_size(ignored));
+  }
+  return largest;
+}
+
+TEST(AudioImportTest, AnImportKilledDuringItsCopyIsShownAsFailedAndNothingElseIsLost) {
+  testing::TempDir temp;
+  const fs::path root = temp.path() / "recordings";
+  const std::string keptID = "5d0c7a3e-1f2b-4c6d-8e9f-0a1b2c3d4e5f";
+  const std::string cutID = "9e8d7c6b-5a49-4382-9160-fedcba987654";
+  const fs::path whole = temp.path() / "les.wav";
+  testfiles::writeBytes(whole, wavFile(32000));
+  {
+    LocalRecordingStore store(root, [] { return importKey(); });
+    (void)storeImport(store, importOf(keptID, "wav"), whole);
+  }
+  // The copy reads a pipe, so it is surely in the middle when the kill comes.
+  const fs::path pipe = temp.path() / "vergadering.m4a";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LocalRecordingStore store(root, [] { return importKey(); });
+    try {
+      (void)storeImport(store, importOf(cutID, "m4a"), pipe);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const Bytes part(196608, 0x41);
+  for (std::size_t done = 0; done < part.size();) {
+    const ssize_t n = ::write(writer, part.data() + done, part.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (copiedSoFar(root / cutID) < part.size() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(copiedSoFar(root / cutID), part.size());
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(writer);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  LocalRecordingStore store(root, [] { return importKey(); });
+  (void)store.recoverInterrupted(std::nullopt);
+  ASSERT_EQ(store.list("user-1", "school").size(), 2u);
+  const LocalRecording cut = store.readManifest(cutID);
+  EXPECT_EQ(cut.lastError, RecordingFailure::conversion);
+  EXPECT_THROW((void)store.uploadAudio(cut), RecordingStoreError);  // the half copy never goes up
+  EXPECT_EQ(copiedSoFar(root / cutID), 0u);  // and is not left lying about
+  const LocalRecording kept = store.readManifest(keptID);
+  EXPECT_FALSE(kept.lastError);
+  EXPECT_EQ(store.uploadAudio(kept).bytes, testfiles::readBytes(whole));
+}
+
+// A transcript's audio goes to the media framework: only an address of the
+// storage (web or, on the embedded backend, a file) is played; any other
+// scheme is left out, so stored text cannot make the player run a script,
+// a pipeline or a resource of the application.
+TEST(TranscriptionValuesTest, OnlyWebAndFileAudioAddressesOfATranscriptArePlayed) {
+  const DocumentValue::Array urls{
+      DocumentValue("https://storage.example/a.wav"), DocumentValue("file:///data/objects/b.wav"),
+      DocumentValue("http://localhost:9199/c.wav"),   DocumentValue("javascript:alert(1)"),
+      DocumentValue("gst-pipeline: filesrc location=/etc/passwd ! fakesink"),
+      DocumentValue("data:audio/wav;base64,UklGRg=="), DocumentValue("qrc:/sound.wav"),
+      DocumentValue("/home/anna/d.wav"),              DocumentValue("FILE:///data/e.wav"),
+      DocumentValue("")};
+  const TranscriptRecord many = TranscriptRecord::fromDocument("t1", DocumentData{{"audioUrl", DocumentValue(urls)}});
+  EXPECT_EQ(many.audioURLs, (std::vector<std::string>{"https://storage.example/a.wav", "file:///data/objects/b.wav",
+                                                      "http://localhost:9199/c.wav", "FILE:///data/e.wav"}));
+  const TranscriptRecord one =
+      TranscriptRecord::fromDocument("t2", DocumentData{{"audioUrl", DocumentValue("javascript:void(0)")}});
+  EXPECT_TRUE(one.audioURLs.empty());
 }
 
 TEST(TranscriptionValuesTest, PromptsReadTheirStoredMapsAndWriteTheDateOnlyWhenSet) {

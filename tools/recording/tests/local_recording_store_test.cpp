@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,49 @@ TEST_F(StoreTest, UploadAudioMakesAWAVCutToTheLimitOrHandsAnImportOverUnchanged)
   EXPECT_TRUE(store.uploadAudio(imported).whole());
   imported.byteCount = 20;  // the file shrank since it was imported
   EXPECT_EQ(store.uploadAudio(imported).lostBytes, 11u);
+}
+
+// A recording's audio replaced by something else (a link to another
+// recording's file, a copy of it, a pipe, a huge sparse file, a stub, an
+// import's source made a link): the upload refuses it at once, and the
+// other recording still reads whole.
+TEST_F(StoreTest, AudioPutInARecordingsPlaceIsRefusedAndTheOtherRecordingStaysWhole) {
+  LocalRecording other = recordingOf("rec-other-01");
+  store.createFolder(other);
+  {
+    auto writer = EncryptedAudioWriter::create(store.audioPath(other.id), store.audioFormat(other.id), 16000);
+    writer->append(Bytes(3200, 9));
+    writer->finish();
+  }
+  other.byteCount = 3200;
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> swaps = {
+      {"link", [&](const fs::path& audio) { fs::create_symlink(store.audioPath(other.id), audio); }},
+      {"copy", [&](const fs::path& audio) { fs::copy_file(store.audioPath(other.id), audio); }},
+      {"pipe", [](const fs::path& audio) { ASSERT_EQ(::mkfifo(audio.c_str(), 0600), 0); }},
+      {"sparse", [](const fs::path& audio) {
+         writeText(audio, "");
+         fs::resize_file(audio, 2147483648u);  // 2 GiB of nothing on the disk
+       }},
+      {"stub", [](const fs::path& audio) { writeText(audio, "ZVWAV01"); }},
+  };
+  int n = 0;
+  for (const auto& [how, swap] : swaps) {
+    LocalRecording r = recordingOf("rec-swap-0" + std::to_string(++n));
+    r.byteCount = 3200;
+    store.createFolder(r);
+    swap(store.audioPath(r.id));
+    EXPECT_ANY_THROW((void)store.uploadAudio(r)) << how;
+    fs::remove(store.audioPath(r.id));
+  }
+  LocalRecording imported = recordingOf("rec-swap-10");
+  imported.importedExtension = "mp3";
+  imported.byteCount = 3200;
+  store.createFolder(imported);
+  fs::create_symlink(store.audioPath(other.id), store.root() / imported.id / "source.mp3");
+  EXPECT_THROW((void)store.uploadAudio(imported), RecordingStoreError);
+  const UploadAudio whole = store.uploadAudio(other);
+  EXPECT_TRUE(whole.whole());
+  EXPECT_EQ(whole.bytes.size(), 44u + 3200u);
 }
 
 // A finished 60-second recording with one changed byte in its second chunk:

@@ -1,5 +1,7 @@
 // The content item, the course skill trees and their progress states, the
 // personal note rules and the knowledge catalogue: plain values, no Qt.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -333,6 +335,19 @@ TEST(KnowledgeCatalogueTest, ABundleAboveSixMebibytesIsRefusedUnread) {
     EXPECT_STREQ(refused.what(), "FILE.UNAVAILABLE");
   }
   EXPECT_THROW((void)readKnowledgeBundle(temp.path() / "missing.zip"), KnowledgeBundleRefused);
+}
+
+TEST(KnowledgeCatalogueTest, ABundleThatIsNoFileOfBytesIsRefused) {
+  corvane::testing::TempDir temp;
+  const auto empty = temp.path() / "empty.zip";
+  std::ofstream(empty, std::ios::binary).close();
+  const auto folder = temp.path() / "folder.zip";
+  std::filesystem::create_directory(folder);
+  const auto pipe = temp.path() / "pipe.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const auto& path : {empty, folder, pipe}) {
+    EXPECT_THROW((void)readKnowledgeBundle(path), KnowledgeBundleRefused) << path;
+  }
 }
 
 }  // namespace

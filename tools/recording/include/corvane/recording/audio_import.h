@@ -29,8 +29,9 @@ ImportCandidate examineImport(const std::filesystem::path& file);
 
 // Stores the imported file as the recording's "source.<ext>" (0600), next
 // to its manifest, and fills `importedDuration` when it can be read. The
-// manifest is written first and again with the duration; on any failure
-// the recording's folder is removed and the error passed on.
+// manifest is written first and again with the duration; the copy is made
+// under a part name and takes the source's name only when whole. On any
+// failure the recording's folder is removed and the error passed on.
 LocalRecording storeImport(LocalRecordingStore& store, LocalRecording recording,
                            const std::filesystem::path& file);
 

@@ -147,6 +147,8 @@ class LocalRecordingStore {
   std::vector<LocalRecording> list(std::string_view uid, std::string_view tenant);
   // Closes every recording a crash left in "recording" (except `activeID`):
   // repairs its audio, marks it stopped and recovered. Returns their ids.
+  // An import not yet uploaded whose copy a crash cut short (no source
+  // file) is marked failed ("conversion") and its part copy removed.
   std::vector<std::string> recoverInterrupted(const std::optional<std::string>& activeID);
   void remove(std::string_view id);
   // The bytes to upload: an import's source as stored, or the WAV file of

@@ -189,7 +189,8 @@ class TranscriptionBackend {
   // they came, false when the time ran out or the listener stopped.
   bool waitForRawSegments(std::string_view fileId, std::stop_token stop, std::chrono::milliseconds wait);
 
-  // "exporteerResponse" and the produced file copied to `destination`.
+  // "exporteerResponse" and the produced file downloaded to `destination`
+  // (through a hidden part file beside it, renamed over it when whole).
   void exportText(const std::string& content, std::string_view format, bool includeHeaders,
                   std::string_view schoolId, const std::filesystem::path& destination, std::stop_token stop = {});
 
