@@ -324,7 +324,7 @@ Item {
                         spacing: 2
                         model: view.schools.filter(s => view.knowledge.canManageTenantScope
                                                         || view.knowledge.manageableSchoolIDs.indexOf(s.id) >= 0)
-                        delegate: CheckBox {
+                        delegate: PlainCheckBox {
                             required property var modelData
                             objectName: "centralEditorSchool-" + modelData.id
                             text: modelData.name

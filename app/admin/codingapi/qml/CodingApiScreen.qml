@@ -460,7 +460,7 @@ Item {
                     ColumnRepeater {
                         spacing: 8
                         model: root.ready ? root.model.schoolAccess : []
-                        delegate: CheckBox {
+                        delegate: PlainCheckBox {
                             required property var modelData
                             objectName: "codingApiSchool_" + modelData.id
                             text: modelData.name

@@ -245,7 +245,7 @@ Item {
                             }
                             ColumnRepeater {
                                 model: stepRow.modelData.id === "board" ? root.setup.schools : []
-                                delegate: CheckBox {
+                                delegate: PlainCheckBox {
                                     required property var modelData
                                     objectName: "tenantSetupSchool_" + modelData.id
                                     text: modelData.name + (modelData.place.length > 0 ? " · " + modelData.place : "")
