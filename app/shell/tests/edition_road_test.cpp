@@ -96,10 +96,15 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
   // installation whose account has just been made.
   void openWindow() {
     (void)testing::createRoadAccount(**app);
+    ASSERT_NO_FATAL_FAILURE(loadWindow({900, 800}));
+  }
+
+  // The main window of the app as it starts, at `size`.
+  void loadWindow(QSize size) {
     app->harness = std::make_unique<testing::ViewHarness>();
     registerQmlModules(app->harness->engine());
     ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
+                                 {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, size),
               nullptr)
         << app->harness->errors().join("\n").toStdString();
   }
@@ -407,12 +412,7 @@ TEST_P(EditionRoadTest, TheAiUseAndItsLimitsSpeakOfTheOrganisation) {
   admin::fixtures::grantClaims(app->local(), uid,
                                core::JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}, {"super", true}}));
   app->local().auth().signOut();
-  app->harness = std::make_unique<testing::ViewHarness>();
-  registerQmlModules(app->harness->engine());
-  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
-            nullptr)
-      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(loadWindow({1280, 860}));
   ASSERT_NO_FATAL_FAILURE(signIn());
 
   // The history's monthly limit is the organisation's.
@@ -462,12 +462,7 @@ TEST_P(EditionRoadTest, AnOlderInstallationsSeededLocationSpeaksTheInterfaceLang
   foundation::SettingsStore(settingsFile).set("native.language", core::JSONValue(language()));
   app = std::make_unique<testing::RoadApp>(older.path(), models.baseUrl());
   app->chooseWorkFolder(older.path() / "work");
-  app->harness = std::make_unique<testing::ViewHarness>();
-  registerQmlModules(app->harness->engine());
-  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
-            nullptr)
-      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(loadWindow({1280, 860}));
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
   ASSERT_NE(app->waitShown("adminOverview"), nullptr);
@@ -481,12 +476,7 @@ TEST_P(EditionRoadTest, AnOlderInstallationsSeededLocationSpeaksTheInterfaceLang
 // account speaks the interface language and names the edition.
 TEST_P(EditionRoadTest, TheSignUpPageSpeaksTheUsersLanguageAndNamesTheEdition) {
   const auto edition = foundation::currentDesktopBrand();
-  app->harness = std::make_unique<testing::ViewHarness>();
-  registerQmlModules(app->harness->engine());
-  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
-                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {900, 800}),
-            nullptr)
-      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(loadWindow({900, 800}));
   ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("browserButton")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lastOpened().empty(); }, 10000));
   const QString page = fetched(QString::fromStdString(lastOpened()));
