@@ -92,9 +92,7 @@ class AiPolicyScreenModel final : public PolicyLevelScreenModel {
   void themesChanged();
 
  protected:
-  std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const override;
   bool lists(const NativeAiPolicyTarget& target) const override;
-  std::string_view captionKey(std::string_view scope) const override;
   void clearEditor() override;
   AdminJobs& jobs() override { return jobs_; }
 

@@ -74,14 +74,17 @@ class PolicyLevelScreenModel : public QObject {
   void editorChanged();
 
  protected:
-  PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  // The screen's levels: how it reads them (on a job's thread) and the
+  // caption key of a level's scope.
+  struct Levels {
+    std::vector<NativeAiPolicyTarget> (*load)(NativeAdminModel& model, std::stop_token stop);
+    std::function<std::string_view(std::string_view scope)> captionKey;
+  };
 
-  // The levels as the screen loads them, on a job's thread.
-  virtual std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const = 0;
+  PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, Levels levels, QObject* parent = nullptr);
+
   // Whether the list shows `target` (before the search).
   virtual bool lists(const NativeAiPolicyTarget& target) const = 0;
-  // The caption key of a level's scope.
-  virtual std::string_view captionKey(std::string_view scope) const = 0;
   // The screen's own part of a closed editor (the base's part is reset).
   virtual void clearEditor() = 0;
   // The screen's jobs (its last member, so they end before it goes).
@@ -107,6 +110,7 @@ class PolicyLevelScreenModel : public QObject {
  private:
   void finishEditor();
 
+  Levels levels_;
   QString search_;
   bool loading_ = false;
   QString loadError_;
