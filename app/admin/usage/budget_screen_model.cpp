@@ -64,7 +64,7 @@ struct BudgetScreenModel::Loaded {
 };
 
 BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
-    : QObject(parent),
+    : AdminSplitScreenState(parent),
       workspace_(workspace),
       model_(workspace.model()),
       clock_(usageClockOr(std::move(clock))) {

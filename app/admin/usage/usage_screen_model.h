@@ -39,7 +39,6 @@ class UsageScreenModel final : public UsagePageModel {
   Q_PROPERTY(QString tenant READ tenant WRITE setTenant NOTIFY choiceChanged)
   Q_PROPERTY(bool prices READ prices WRITE setPrices NOTIFY choiceChanged)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
   // Usage mode: [{key, title, subtitle, lines: [{label, value}], amount,
   // priced}]; price mode: [{key, index, title, date, unit}]. Filtered by
@@ -83,7 +82,7 @@ class UsageScreenModel final : public UsagePageModel {
   void setPrices(bool prices);
   QString search() const;
   void setSearch(const QString& search);
-  bool busy() const;
+  bool busy() const override;
   bool empty() const { return rows_.empty() && !loading_ && !error_; }
   QVariantList rows() const;
   QVariantList totals() const;
