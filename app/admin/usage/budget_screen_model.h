@@ -120,7 +120,7 @@ class BudgetScreenModel final : public AdminSplitScreenState {
   explicit BudgetScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~BudgetScreenModel() override;
 
-  QVariantList months() const { return months_; }
+  QVariantList months() const { return months_.choices; }
   QVariantList schools() const { return schools_; }
   QVariantList pages() const;
   QString month() const;
@@ -268,9 +268,8 @@ class BudgetScreenModel final : public AdminSplitScreenState {
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
   Clock clock_;
-  QVariantList months_;
+  UsageMonths months_;
   QVariantList schools_;
-  std::string month_;
   std::string school_;
   std::string page_ = "overview";
   bool loading_ = false;

@@ -72,7 +72,7 @@ class UsageScreenModel final : public UsagePageModel {
   explicit UsageScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~UsageScreenModel() override;
 
-  QVariantList months() const { return months_; }
+  QVariantList months() const { return months_.choices; }
   QString month() const;
   void setMonth(const QString& month);
   QVariantList tenants() const;
@@ -138,8 +138,7 @@ class UsageScreenModel final : public UsagePageModel {
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
   Clock clock_;
-  QVariantList months_;
-  std::string month_;
+  UsageMonths months_;
   std::vector<NativeInsightRecord> tenants_;
   std::string tenant_;
   bool prices_ = false;
