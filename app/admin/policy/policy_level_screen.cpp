@@ -15,7 +15,7 @@ namespace corvane::app::admin {
 
 PolicyLevelScreenModel::PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, Levels levels,
                                                QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), levels_(std::move(levels)) {}
+    : AdminListEditorState(parent), model_(model), texts_(texts), levels_(std::move(levels)) {}
 
 PolicyLevelScreenModel::~PolicyLevelScreenModel() = default;
 

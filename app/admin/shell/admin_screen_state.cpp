@@ -5,5 +5,6 @@ namespace corvane::app::admin {
 AdminScreenState::~AdminScreenState() = default;
 AdminFormState::~AdminFormState() = default;
 AdminSplitScreenState::~AdminSplitScreenState() = default;
+AdminListEditorState::~AdminListEditorState() = default;
 
 }  // namespace corvane::app::admin
