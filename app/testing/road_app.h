@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -142,8 +143,17 @@ class RoadApp {
     // An item that has just shown (a section opened, a row made) sits where
     // its layout puts it only once the window has polished: clicking before
     // that hits whatever was there, which a loaded machine makes likely.
+    const QString name = item->objectName();
+    QPointer<QQuickItem> target(item);
     (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A row its list made anew meanwhile (the list's model told again) is
+    // clicked as it shows now, once placed; the one waited for is gone.
+    if (target.isNull() && !name.isEmpty()) {
+      target = waitShown(name, 5000);
+      (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+    }
+    ASSERT_FALSE(target.isNull()) << name.toStdString() << ": gone before it was clicked";
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, center.toPoint());
   }
 
