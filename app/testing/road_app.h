@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QPointF>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -137,15 +138,28 @@ class RoadApp {
   void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = {}) const {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    const QString name = item->objectName();
+    QPointer<QQuickItem> target(item);
     // An item that has just shown (a section opened, a row made) sits where
     // its layout puts it only once the window has polished: scrolling to it
     // or clicking before that aims at where it was, which a loaded machine
     // makes likely.
     (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
-    scrollIntoView(item);
-    EXPECT_TRUE(waitPopupOpened(item)) << item->objectName().toStdString() << ": its popup did not open";
+    // A row its list made anew meanwhile (the list's model told again) is
+    // clicked as it shows now, once placed; the one waited for is gone.
+    const auto current = [&] {
+      if (target.isNull() && !name.isEmpty()) {
+        target = waitShown(name, 5000);
+        (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+      }
+      return target.data();
+    };
+    ASSERT_NE(current(), nullptr) << name.toStdString() << ": gone before it was clicked";
+    scrollIntoView(target);
+    EXPECT_TRUE(waitPopupOpened(target)) << name.toStdString() << ": its popup did not open";
     (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    ASSERT_NE(current(), nullptr) << name.toStdString() << ": gone before it was clicked";
+    const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, modifiers, center.toPoint());
   }
 

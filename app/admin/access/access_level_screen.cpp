@@ -12,7 +12,7 @@
 namespace corvane::app::admin {
 
 AccessLevelScreenModel::AccessLevelScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminFormState(parent), workspace_(workspace), model_(workspace.model()) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &AccessLevelScreenModel::modelChanged);
   school_ = model_.schoolID();
 }

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include "admin/model/admin_types.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -26,12 +27,8 @@ class NativeAdminModel;
 // a new load when another school is selected. A screen gives how a level
 // is marked, whether the tenant is offered, its subtitle and what a
 // selected level shows.
-class AccessLevelScreenModel : public QObject {
+class AccessLevelScreenModel : public AdminFormState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
   // [{"id", "title", "scope", "marked"}] in the loader's order.
   Q_PROPERTY(QVariantList targets READ targets NOTIFY changed)
   // No level to offer once loaded: the picker says so.
@@ -40,15 +37,14 @@ class AccessLevelScreenModel : public QObject {
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
   Q_PROPERTY(bool selectedIsTenant READ selectedIsTenant NOTIFY changed)
   Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
 
  public:
   ~AccessLevelScreenModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const;
-  QString notice() const;
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override;
+  QString notice() const override;
   QVariantList targets() const;
   bool showsNoTarget() const { return !loading_ && targets_.empty(); }
   // The picker's sectioned rows for the search text `query`
@@ -58,7 +54,7 @@ class AccessLevelScreenModel : public QObject {
   bool hasSelection() const { return selected() != nullptr; }
   bool selectedIsTenant() const;
   virtual QString subtitle() const = 0;
-  bool dirty() const { return dirty_; }
+  bool dirty() const override { return dirty_; }
 
   Q_INVOKABLE virtual void load() = 0;
   // An empty id (a cleared list selection) keeps the form.
@@ -68,7 +64,6 @@ class AccessLevelScreenModel : public QObject {
   const std::vector<NativeAiPolicyTarget>& policyTargets() const { return targets_; }
 
  Q_SIGNALS:
-  void changed();
   // Every load that ended, whatever its outcome.
   void loaded();
   // Every save or access request that ended.

@@ -37,7 +37,6 @@ class AccessTimesModel final : public AccessLevelScreenModel {
   Q_PROPERTY(QString timeZone READ timeZone NOTIFY changed)
   // [{"key", "label", "van", "tot", "vanText", "totText"}], Monday first.
   Q_PROPERTY(QVariantList days READ days NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   // [{"label", "icon", "countdown", "hasCountdown"}] of the whole tenant.
   Q_PROPERTY(QVariantList activeRows READ activeRows NOTIFY ticked)
   Q_PROPERTY(bool hasActiveAccess READ hasActiveAccess NOTIFY ticked)
@@ -73,7 +72,7 @@ class AccessTimesModel final : public AccessLevelScreenModel {
   QStringList timeZones() const;
   QString timeZone() const { return QString::fromStdString(edit_.timeZone); }
   QVariantList days() const;
-  bool canSave() const;
+  bool canSave() const override;
   QVariantList activeRows() const;
   bool hasActiveAccess() const;
   QString activeCountdown() const;

@@ -26,7 +26,6 @@ namespace corvane::app::admin {
 class FeaturesModel final : public AccessLevelScreenModel {
   Q_OBJECT
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   // [{"key", "title", "description", "choice", "options": [{"value",
   // "label", "enabled"}], "allowed", "status", "blockedAbove", "note"}]
   Q_PROPERTY(QVariantList employeeRows READ employeeRows NOTIFY changed)
@@ -44,7 +43,7 @@ class FeaturesModel final : public AccessLevelScreenModel {
   // The chosen level: the environment's text for the tenant, else its title.
   QString subtitle() const override;
   bool canEdit() const;
-  bool canSave() const;
+  bool canSave() const override;
   QVariantList employeeRows() const;
   QVariantList studentRows() const;
   bool showsDesktop() const;

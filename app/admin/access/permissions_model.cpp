@@ -23,7 +23,7 @@ const backend::DocumentValue* field(const backend::DocumentData& data, const cha
 }  // namespace
 
 PermissionsModel::PermissionsModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminFormState(parent), workspace_(workspace), model_(workspace.model()) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &PermissionsModel::modelChanged);
   load();
 }

@@ -12,6 +12,7 @@
 #include "admin/access/role_permissions.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -24,19 +25,13 @@ class NativeAdminModel;
 // role's inspection rights and its rights per collection, as checkboxes; a
 // save writes the role's record with every right spelled out. Reads and
 // the write run on job threads through the administration model.
-class PermissionsModel final : public QObject {
+class PermissionsModel final : public AdminFormState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
   // [{"id", "name", "subtitle"}] by "order".
   Q_PROPERTY(QVariantList roles READ roles NOTIFY changed)
   Q_PROPERTY(QString selectedID READ selectedID NOTIFY changed)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   // [{"group", "title", "rights": [{"key", "title", "value"}]}]
   Q_PROPERTY(QVariantList inspection READ inspection NOTIFY changed)
   // [{"key", "title", "adminOnly", "view", "read": [{"key", "title",
@@ -47,16 +42,16 @@ class PermissionsModel final : public QObject {
   PermissionsModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~PermissionsModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const;
-  QString notice() const;
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override;
+  QString notice() const override;
   QVariantList roles() const;
   QString selectedID() const { return QString::fromStdString(selectedID_.value_or("")); }
   bool hasSelection() const { return selected() != nullptr; }
   bool canEdit() const;
-  bool dirty() const { return dirty_; }
-  bool canSave() const;
+  bool dirty() const override { return dirty_; }
+  bool canSave() const override;
   QVariantList inspection() const;
   QVariantList collections() const;
 
@@ -71,7 +66,6 @@ class PermissionsModel final : public QObject {
   const RolePermissionsEdit& edit() const { return edit_; }
 
  Q_SIGNALS:
-  void changed();
   void loaded();
   void finished(bool succeeded);
 

@@ -19,7 +19,7 @@ using core::JSONValue;
 }  // namespace
 
 PiiModel::PiiModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminFormState(parent), workspace_(workspace), model_(workspace.model()) {
   settings_ = readPiiSettings(nullptr);
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &PiiModel::changed);
   load();

@@ -10,6 +10,7 @@
 #include "admin/access/pii_settings.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 
 namespace corvane::app::admin {
@@ -20,17 +21,12 @@ class NativeAdminModel;
 // The personal-data filter screen: the tenant-wide switch and per
 // category what is done with the data, in the tenant's limits record.
 // Reads and the write run on job threads through the administration model.
-class PiiModel final : public QObject {
+class PiiModel final : public AdminFormState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit CONSTANT)
   Q_PROPERTY(bool active READ active NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
   Q_PROPERTY(bool saved READ saved NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   // [{"key", "title", "hint", "action"}] in order.
   Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
   // [{"value", "label", "explanation"}] in order.
@@ -40,15 +36,15 @@ class PiiModel final : public QObject {
   PiiModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~PiiModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const;
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override;
   bool hasRecord() const { return record_.has_value(); }
   bool canEdit() const;
   bool active() const { return settings_.active; }
-  bool dirty() const { return dirty_; }
+  bool dirty() const override { return dirty_; }
   bool saved() const { return saved_; }
-  bool canSave() const;
+  bool canSave() const override;
   QVariantList categories() const;
   QVariantList actions() const;
 
@@ -60,7 +56,6 @@ class PiiModel final : public QObject {
   const PiiSettings& settings() const { return settings_; }
 
  Q_SIGNALS:
-  void changed();
   void loaded();
   void finished(bool succeeded);
 

@@ -54,7 +54,7 @@ namespace fs = std::filesystem;
 
 AccountBulkModel::AccountBulkModel(NativeAdminModel& model, const AdminTexts& texts, AccountFileService::Setup files,
                                    QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), fileSetup_(std::move(files)) {}
+    : AdminScreenState(parent), model_(model), texts_(texts), fileSetup_(std::move(files)) {}
 
 AccountBulkModel::~AccountBulkModel() {
   // Leaving the page: no preview, no export left behind.
@@ -352,15 +352,9 @@ void AccountBulkModel::exportSelected() {
         // The stored document in the preview; the page stays busy until it
         // is there or has failed (the failure shows under the export).
         // The service is this page's own: its answers never outlive it.
-        files_->previewStoredFile(result.fileID, [this, generation] {
-          if (generation != exportGeneration_) return;
-          loading_ = false;
-          Q_EMIT changed();
-        });
-        if (!files_->previewLoading()) {
-          loading_ = false;
-          Q_EMIT changed();
-        }
+        loadingWhilePreviewed(
+            *files_, *this, loading_, [this, generation] { return generation == exportGeneration_; },
+            [&](std::function<void()> ended) { files_->previewStoredFile(result.fileID, std::move(ended)); });
       },
       [this, generation](std::exception_ptr error) {
         if (generation != exportGeneration_) return;

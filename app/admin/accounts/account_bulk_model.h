@@ -13,6 +13,7 @@
 #include "admin/accounts/account_file_service.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::app::admin {
 
@@ -36,7 +37,7 @@ std::string bulkDefaultValue(const std::string& action, const std::vector<AdminR
 // export and when the page goes), or as an office document that the
 // backend stores among the administrator's files and the page then shows
 // in the quick-look preview.
-class AccountBulkModel final : public QObject {
+class AccountBulkModel final : public AdminScreenState {
   Q_OBJECT
   // [{"id", "title", "email", "selected"}]: the accounts the search shows.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -47,8 +48,6 @@ class AccountBulkModel final : public QObject {
   // [{"id", "title"}]: the four actions; and the values of the chosen one.
   Q_PROPERTY(QVariantList actions READ actions CONSTANT)
   Q_PROPERTY(QVariantList values READ values NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool canRun READ canRun NOTIFY changed)
   Q_PROPERTY(bool confirmAsked READ confirmAsked NOTIFY changed)
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
@@ -78,8 +77,8 @@ class AccountBulkModel final : public QObject {
   void setValue(const QString& value);
   QVariantList actions() const;
   QVariantList values() const;
-  bool loading() const { return loading_; }
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  QString error() const override { return error_; }
   bool canRun() const;
   bool confirmAsked() const { return confirm_; }
   QString confirmTitle() const;
@@ -111,9 +110,6 @@ class AccountBulkModel final : public QObject {
   void clearExport();
 
   std::vector<AdminAccount> selectedAccounts() const;
-
- Q_SIGNALS:
-  void changed();
 
  private:
   std::vector<AdminAccount> shownAccounts() const;

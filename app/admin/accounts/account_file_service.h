@@ -14,8 +14,8 @@
 #include <QUrl>
 
 #include "admin/accounts/account_file_rules.h"
-
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::backend {
 class Backend;
@@ -105,5 +105,26 @@ class AccountFileService final : public QObject {
   // Last member: its threads are joined before the rest goes.
   AdminJobs jobs_;
 };
+
+// Keeps the `loading` flag of `page` (an account screen whose own service
+// `files` is) set while the preview that `open(ended)` starts is fetched:
+// `ended` clears it, told in the page's changed(), once the preview is there
+// or has failed, while `current()` still holds; when no preview is fetched
+// once `open` returns, the flag is cleared at once.
+template <class Current, class Open>
+void loadingWhilePreviewed(AccountFileService& files, AdminScreenState& page, bool& loading, Current current,
+                           Open open) {
+  AdminScreenState* target = &page;
+  bool* flag = &loading;
+  open([target, flag, current] {
+    if (!current()) return;
+    *flag = false;
+    Q_EMIT target->changed();
+  });
+  if (!files.previewLoading()) {
+    loading = false;
+    Q_EMIT page.changed();
+  }
+}
 
 }  // namespace corvane::app::admin

@@ -25,7 +25,7 @@ struct Answer {
 AccountInspectionModel::AccountInspectionModel(NativeAdminModel& model, const AdminTexts& texts, AdminAccount account,
                                                std::optional<NativeInsightRecord> chat, AccountFileService::Setup files,
                                                QObject* parent)
-    : QObject(parent),
+    : AdminScreenState(parent),
       model_(model),
       texts_(texts),
       account_(std::move(account)),
@@ -272,16 +272,11 @@ void AccountInspectionModel::openFile(const QString& id) {
         // The file service decides which addresses it fetches; its own
         // failures show in its error.
         // The service is this view's own: its answers never outlive it.
-        files_->openPreview(QString::fromStdString(address.url), QString::fromStdString(address.name),
-                            [this, generation] {
-                              if (generation != generation_) return;
-                              loading_ = false;
-                              Q_EMIT changed();
-                            });
-        if (!files_->previewLoading()) {
-          loading_ = false;
-          Q_EMIT changed();
-        }
+        loadingWhilePreviewed(*files_, *this, loading_, [this, generation] { return generation == generation_; },
+                              [&](std::function<void()> ended) {
+                                files_->openPreview(QString::fromStdString(address.url),
+                                                    QString::fromStdString(address.name), std::move(ended));
+                              });
       },
       [this, generation](std::exception_ptr error) {
         if (generation != generation_) return;

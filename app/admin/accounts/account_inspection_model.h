@@ -14,6 +14,7 @@
 #include "admin/accounts/account_inspection.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::app::admin {
 
@@ -26,7 +27,7 @@ class NativeAdminModel;
 // The access guard is passed before every request and again when its
 // answer arrives; an answer that comes after the access was lost is
 // dropped. Texts of the account's chats are shown as plain text.
-class AccountInspectionModel final : public QObject {
+class AccountInspectionModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(bool inChat READ inChat CONSTANT)
@@ -34,8 +35,6 @@ class AccountInspectionModel final : public QObject {
   Q_PROPERTY(QVariantList pages READ pages NOTIFY changed)
   Q_PROPERTY(QString page READ page WRITE setPage NOTIFY changed)
   Q_PROPERTY(bool copyOffered READ copyOffered NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   // The records in display order, each a map of the fields its row shows.
   Q_PROPERTY(QVariantList records READ records NOTIFY changed)
   Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
@@ -45,8 +44,6 @@ class AccountInspectionModel final : public QObject {
   // The file service of the files' preview (an AccountFileService); null
   // until the describe answer came.
   Q_PROPERTY(QObject* files READ files NOTIFY changed)
-  // A request runs or a file preview is fetched.
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool deleteAsked READ deleteAsked NOTIFY changed)
   Q_PROPERTY(QString deleteName READ deleteName NOTIFY changed)
 
@@ -64,15 +61,16 @@ class AccountInspectionModel final : public QObject {
   QString page() const { return QString::fromStdString(page_); }
   void setPage(const QString& page);
   bool copyOffered() const { return inspectionOffersCopyID(capabilities_); }
-  bool loading() const { return loading_; }
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  QString error() const override { return error_; }
   QVariantList records() const;
   bool hasMore() const { return cursor_.has_value(); }
   bool showsEmpty() const { return records_.empty() && !loading_ && error_.isEmpty(); }
   QObject* chatView() const { return chatView_.data(); }
   QObject* files() const { return files_; }
   AccountFileService* fileService() const { return files_; }
-  bool busy() const { return loading_ || (files_ != nullptr && files_->previewLoading()); }
+  // A request runs or a file preview is fetched.
+  bool busy() const override { return loading_ || (files_ != nullptr && files_->previewLoading()); }
   bool deleteAsked() const { return pendingDelete_.has_value(); }
   QString deleteName() const;
 
@@ -93,7 +91,6 @@ class AccountInspectionModel final : public QObject {
   const std::vector<NativeInsightRecord>& heldRecords() const { return records_; }
 
  Q_SIGNALS:
-  void changed();
   void chatViewChanged();
 
  private:

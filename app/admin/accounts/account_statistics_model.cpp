@@ -36,7 +36,7 @@ std::optional<SessionTotals> sessionTotals(const std::map<std::string, NativeAcc
 
 AccountStatisticsModel::AccountStatisticsModel(NativeAdminModel& model, const AdminTexts& texts,
                                                std::optional<AdminAccount> account, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), account_(std::move(account)) {}
+    : AdminScreenState(parent), model_(model), texts_(texts), account_(std::move(account)) {}
 
 AccountStatisticsModel::~AccountStatisticsModel() = default;
 

@@ -11,6 +11,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::app::admin {
 
@@ -30,12 +31,10 @@ std::optional<SessionTotals> sessionTotals(const std::map<std::string, NativeAcc
 // them together: the number of sessions and their average length. One
 // account, or the accounts the administration lists; the backend counts
 // and sums, at most eight accounts at a time.
-class AccountStatisticsModel final : public QObject {
+class AccountStatisticsModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString monthLabel READ monthLabel CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   // [{"id", "header", "state" ("stats", "failure" or "pending"), "total",
   // "average", "failure"}], in the order listed.
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -51,9 +50,9 @@ class AccountStatisticsModel final : public QObject {
   ~AccountStatisticsModel() override;
 
   QString monthLabel() const;
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   QString progressText() const;
-  QString error() const { return error_; }
+  QString error() const override { return error_; }
   QVariantList rows() const;
   bool showsTotals() const;
   QString totalCount() const;
@@ -64,9 +63,6 @@ class AccountStatisticsModel final : public QObject {
 
   // The first moment of this month in the system's time zone.
   static backend::Timestamp currentMonthStart();
-
- Q_SIGNALS:
-  void changed();
 
  private:
   struct Result {

@@ -43,7 +43,7 @@ std::string personName(const AdminManagedRecord& person) {
 
 LessonGroupEditorModel::LessonGroupEditorModel(NativeAdminModel& model, const AdminTexts& texts,
                                                AdminManagedRecord record, int nextOrder, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), record_(std::move(record)) {
+    : AdminScreenState(parent), model_(model), texts_(texts), record_(std::move(record)) {
   const auto& data = record_.data;
   if (const auto* value = valueAt(data, "naam"); value && value->stringValue()) name_ = toQString(*value->stringValue());
   if (const auto* value = valueAt(data, "schooljaar"); value && value->stringValue()) {

@@ -10,6 +10,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::app::admin {
 
@@ -26,7 +27,7 @@ class NativeAdminModel;
 // each ask first (the view's confirmations); save and delete run in the
 // administration model's operation frame, and the sheet closes only after
 // one that went through. While the model is busy the form waits.
-class LessonGroupEditorModel final : public QObject {
+class LessonGroupEditorModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(bool isNew READ isNew CONSTANT)
   Q_PROPERTY(bool synced READ synced CONSTANT)
@@ -42,8 +43,6 @@ class LessonGroupEditorModel final : public QObject {
   // search hides or the school no longer lists).
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
   Q_PROPERTY(int studentCount READ studentCount NOTIFY changed)
-  // The administration model runs an operation (this sheet's or another).
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
   Q_PROPERTY(QString schoolYear READ schoolYear WRITE setSchoolYear NOTIFY changed)
   Q_PROPERTY(int order READ order WRITE setOrder NOTIFY changed)
@@ -52,7 +51,6 @@ class LessonGroupEditorModel final : public QObject {
   // [{"id", "name", "selected"}] of the school's teachers and students.
   Q_PROPERTY(QVariantList teachers READ teachers NOTIFY changed)
   Q_PROPERTY(QVariantList students READ students NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
   Q_PROPERTY(bool valid READ valid NOTIFY changed)
   Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -76,7 +74,8 @@ class LessonGroupEditorModel final : public QObject {
   QString search() const { return search_; }
   void setSearch(const QString& value);
   int studentCount() const { return static_cast<int>(students_.size()); }
-  bool busy() const { return busy_; }
+  // The administration model runs an operation (this sheet's or another).
+  bool busy() const override { return busy_; }
   // The model's busy flag changed (told by the screen).
   void followModel();
   QString name() const { return name_; }
@@ -91,7 +90,7 @@ class LessonGroupEditorModel final : public QObject {
   void setPublished(bool value);
   QVariantList teachers() const;
   QVariantList students() const;
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   QString loadError() const { return loadError_; }
   // The people loaded; a name, a school year of at least 9 characters and
   // a teacher (a synced group keeps its own); a new group's purpose; an
@@ -108,7 +107,6 @@ class LessonGroupEditorModel final : public QObject {
   Q_INVOKABLE void loadPeople();
 
  Q_SIGNALS:
-  void changed();
   // The save or deletion went through: the sheet closes.
   void done();
 

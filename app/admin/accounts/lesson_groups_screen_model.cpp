@@ -14,7 +14,7 @@
 
 namespace corvane::app::admin {
 LessonGroupsScreenModel::LessonGroupsScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminScreenState(parent), workspace_(workspace), model_(workspace.model()) {
   school_ = model_.schoolID();
   // A teacher's own groups start with the teacher: the profile's employee id.
   if (model_.ownLessonMode() && model_.session().profile) {

@@ -12,6 +12,7 @@
 #include "admin/accounts/lesson_group_editor_model.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 
 namespace corvane::app::admin {
 
@@ -22,15 +23,13 @@ class NativeAdminModel;
 // their school year and, for published groups that use one, the code that
 // is valid this hour (renewed every minute), with a search. Reads on job
 // threads through the administration model; writes nothing.
-class LessonGroupsScreenModel final : public QObject {
+class LessonGroupsScreenModel final : public AdminScreenState {
   Q_OBJECT
   // [{"id", "name", "schoolYear", "code", "canEdit"}]: the groups the search
   // shows; "canEdit": the user may change the group (own-lesson mode asks
   // the role's "update" right).
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY changed)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
   // The open editor sheet; null when none.
@@ -43,8 +42,8 @@ class LessonGroupsScreenModel final : public QObject {
   QVariantList rows() const;
   QString query() const { return query_; }
   void setQuery(const QString& query);
-  bool loading() const { return loading_; }
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  QString error() const override { return error_; }
   bool showsEmpty() const { return !loading_ && error_.isEmpty() && records_.empty(); }
 
   // Dropped while a load or another administration operation runs.
@@ -61,7 +60,6 @@ class LessonGroupsScreenModel final : public QObject {
   const std::vector<AdminManagedRecord>& records() const { return records_; }
 
  Q_SIGNALS:
-  void changed();
   void editorChanged();
 
  private:

@@ -27,7 +27,8 @@ core::Bytes bytesOf(const QByteArray& data) { return core::Bytes(data.begin(), d
 
 }  // namespace
 
-AgreementModel::AgreementModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+AgreementModel::AgreementModel(Services services, QObject* parent)
+    : AdminScreenState(parent), services_(std::move(services)) {
   date_ = services_.today ? services_.today() : QDate::currentDate();
   shown_ = QDate(date_.year(), date_.month(), 1);
 }

@@ -17,6 +17,7 @@
 
 #include "admin/agreements/agreement_form.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/core/bytes.h"
 #include "corvane/core/json_value.h"
 
@@ -33,14 +34,12 @@ namespace corvane::app::admin::agreements {
 // signature live only here and leave only inside the PDF. One operation at
 // a time (`busy`); the backend calls run on job threads; the preview files
 // are removed when the page goes.
-class AgreementModel final : public QObject {
+class AgreementModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString tenantTitle READ tenantTitle CONSTANT)
   // The user's language, for the calendar of the date sheet.
   Q_PROPERTY(QString language READ language CONSTANT)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool saved READ saved NOTIFY changed)
   // {id, title, attachments: [{label}]} per stored document.
   Q_PROPERTY(QVariantList documents READ documents NOTIFY changed)
@@ -86,8 +85,8 @@ class AgreementModel final : public QObject {
   QString title() const;
   QString tenantTitle() const { return services_.tenantTitle; }
   QString language() const { return QString::fromStdString(services_.language); }
-  bool busy() const { return busy_; }
-  QString error() const { return error_; }
+  bool busy() const override { return busy_; }
+  QString error() const override { return error_; }
   bool saved() const { return saved_; }
   QVariantList documents() const;
   QVariantList rows() const;
@@ -133,7 +132,6 @@ class AgreementModel final : public QObject {
   QDate date() const { return date_; }
 
  Q_SIGNALS:
-  void changed();
   void rowsChanged();
   void answersChanged();
   void dateChanged();

@@ -18,12 +18,9 @@ namespace corvane::app::admin::agreements {
 QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* page) const {
   auto start = startTenantPage(admin, tenantID);
   if (!start) return nullptr;
-  AdminWorkspace* workspace = start->workspace;
-  NativeTenantModel& tenants = workspace->tenantModel();
   const NativeTenantRecord tenant = std::move(start->tenant);
-  const auto& setup = workspace->setup();
-  AgreementDocuments::Call call = std::move(start->call);
-  auto documents = std::make_shared<AgreementDocuments>(tenants, std::move(call));
+  const auto& setup = start->workspace->setup();
+  auto documents = std::make_shared<AgreementDocuments>(start->workspace->tenantModel(), std::move(start->call));
 
   AgreementModel::Services services;
   services.documents = [documents, tenant](std::stop_token stop) {
@@ -39,7 +36,7 @@ QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* 
   services.errorMessage = [language = setup.language](std::exception_ptr error) {
     return callableErrorMessage(error, language);
   };
-  services.texts = &workspace->texts();
+  services.texts = &start->workspace->texts();
   services.language = setup.language;
   services.tenantTitle = QString::fromStdString(tenantTitle(tenant.data));
   services.showFile = [](const QString& file) { rendering::UrlOpener::system().open(QUrl::fromLocalFile(file)); };

@@ -29,7 +29,8 @@ QString currencyAmount(double amount, const std::string& currency) {
 
 }  // namespace
 
-BillingViewModel::BillingViewModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+BillingViewModel::BillingViewModel(Services services, QObject* parent)
+    : AdminScreenState(parent), services_(std::move(services)) {}
 
 QString BillingViewModel::text(const std::string& key) const { return toQString(services_.text(key, {})); }
 
@@ -195,12 +196,10 @@ void BillingViewModel::closeEntry() {
 QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* page) const {
   auto start = startTenantPage(admin, tenantID);
   if (!start) return nullptr;
-  AdminWorkspace* workspace = start->workspace;
-  NativeTenantModel& tenants = workspace->tenantModel();
+  AdminWorkspace& workspace = *start->workspace;
   const NativeTenantRecord tenant = std::move(start->tenant);
-  const auto& setup = workspace->setup();
-  TenantBilling::Call call = std::move(start->call);
-  auto billing = std::make_shared<TenantBilling>(tenants, workspace->model().global(), std::move(call));
+  NativeTenantModel& tenants = workspace.tenantModel();
+  auto billing = std::make_shared<TenantBilling>(tenants, workspace.model().global(), std::move(start->call));
 
   BillingViewModel::Services services;
   services.crm = [billing, tenant](std::stop_token stop) { return billing->subscriptionDetails(tenant, stop); };
@@ -215,14 +214,14 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
     if (core::isWebLink(url)) rendering::UrlOpener::system().open(QUrl(toQString(url), QUrl::StrictMode));
   };
   services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
-  services.text = [texts = &workspace->texts()](const std::string& key, const foundation::TextParams& params) {
+  services.text = [texts = &workspace.texts()](const std::string& key, const foundation::TextParams& params) {
     return texts->text(key, params);
   };
-  services.language = setup.language;
+  services.language = workspace.setup().language;
   services.tenantTitle = toQString(tenantTitle(tenant.data));
   services.tenantKey = tenant.data.string("tenant").value_or("");
   services.isSuper = tenants.isSuper();
-  services.schoolEdition = setup.edition == foundation::DesktopBrand::school;
+  services.schoolEdition = workspace.setup().edition == foundation::DesktopBrand::school;
   return new BillingViewModel(std::move(services), page);
 }
 

@@ -17,6 +17,7 @@
 #include "admin/billing/billing_records.h"
 #include "admin/billing/subscription_details.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin::billing {
@@ -27,13 +28,11 @@ namespace corvane::app::admin::billing {
 // customer portal, opened in the browser. It only reads. Loading and
 // opening a link exclude each other; a trigger while either runs is
 // dropped without a message.
-class BillingViewModel final : public QObject {
+class BillingViewModel final : public AdminScreenState {
   Q_OBJECT
   QML_ANONYMOUS
   Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool opening READ opening NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool crmLoaded READ crmLoaded NOTIFY changed)
   Q_PROPERTY(bool hasCrm READ hasCrm NOTIFY changed)
   Q_PROPERTY(QString crmError READ crmError NOTIFY changed)
@@ -73,9 +72,9 @@ class BillingViewModel final : public QObject {
   explicit BillingViewModel(Services services, QObject* parent = nullptr);
 
   QString title() const { return services_.tenantTitle; }
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   bool opening() const { return opening_; }
-  QString error() const { return error_; }
+  QString error() const override { return error_; }
   bool crmLoaded() const { return crmLoaded_; }
   bool hasCrm() const { return crm_.has_value(); }
   QString crmError() const { return crmError_; }
@@ -99,7 +98,6 @@ class BillingViewModel final : public QObject {
   Q_INVOKABLE void openEntryPortal();
 
  Q_SIGNALS:
-  void changed();
   void entryChanged();
   void finished();
 

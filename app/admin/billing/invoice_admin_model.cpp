@@ -31,7 +31,8 @@ struct RunResult {
 }  // namespace
 
 InvoiceAdminModel::InvoiceAdminModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()), target_(std::make_shared<Target>()) {
+    : AdminSplitScreenState(parent), workspace_(workspace), model_(workspace.model()),
+      target_(std::make_shared<Target>()) {
   target_->object = this;
   // The model's busy flag may change on a job thread: it reaches the view
   // as a queued call, or not at all once this screen has gone.

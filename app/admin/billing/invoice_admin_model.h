@@ -15,14 +15,11 @@
 #include <QVariantMap>
 
 #include "admin/billing/billing_records.h"
+#include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/values/insight_records.h"
 #include "corvane/foundation/translation_catalogs.h"
-
-namespace corvane::app::admin {
-class AdminWorkspace;
-class NativeAdminModel;
-}  // namespace corvane::app::admin
 
 namespace corvane::app::admin::billing {
 
@@ -32,12 +29,11 @@ namespace corvane::app::admin::billing {
 // selected rows (one confirmed run, row after row, each in the operation
 // frame), the active switch of a subscription (confirmed), and the billing
 // entries sheet of a row's customer.
-class InvoiceAdminModel final : public QObject {
+class InvoiceAdminModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool activeOnly READ activeOnly WRITE setActiveOnly NOTIFY filtersChanged)
   Q_PROPERTY(bool previousMonth READ previousMonth WRITE setPreviousMonth NOTIFY filtersChanged)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool fetching READ fetching NOTIFY stateChanged)
   Q_PROPERTY(bool processing READ processing NOTIFY stateChanged)
   // Loading, fetching or processing.
@@ -45,8 +41,6 @@ class InvoiceAdminModel final : public QObject {
   // The list is disabled: the model is busy or a run goes on.
   Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
   Q_PROPERTY(bool canFetch READ canFetch NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
-  Q_PROPERTY(QString notice READ notice NOTIFY stateChanged)
   Q_PROPERTY(QString rateLine READ rateLine NOTIFY rowsChanged)
   Q_PROPERTY(int updatableCount READ updatableCount NOTIFY rowsChanged)
   Q_PROPERTY(QString bulkLabel READ bulkLabel NOTIFY rowsChanged)
@@ -77,14 +71,14 @@ class InvoiceAdminModel final : public QObject {
   void setPreviousMonth(bool value);
   QString search() const { return QString::fromStdString(search_); }
   void setSearch(const QString& text);
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   bool fetching() const { return fetching_; }
   bool processing() const { return processing_; }
   bool working() const { return loading_ || fetching_ || processing_; }
   bool locked() const;
   bool canFetch() const { return !rows_.empty() && !working(); }
-  QString error() const { return QString::fromStdString(error_.value_or("")); }
-  QString notice() const { return QString::fromStdString(notice_.value_or("")); }
+  QString error() const override { return QString::fromStdString(error_.value_or("")); }
+  QString notice() const override { return QString::fromStdString(notice_.value_or("")); }
   QString rateLine() const;
   int updatableCount() const { return static_cast<int>(updatableSelection().size()); }
   QString bulkLabel() const;
@@ -126,7 +120,6 @@ class InvoiceAdminModel final : public QObject {
 
  Q_SIGNALS:
   void filtersChanged();
-  void stateChanged();
   void rowsChanged();
   void confirmChanged();
   void sheetChanged();

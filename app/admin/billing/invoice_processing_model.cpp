@@ -34,7 +34,7 @@ struct Loaded {
 }  // namespace
 
 InvoiceProcessingModel::InvoiceProcessingModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {
+    : AdminScreenState(parent), workspace_(workspace), model_(workspace.model()) {
   load();
 }
 

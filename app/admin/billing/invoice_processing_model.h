@@ -11,13 +11,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/core/json_value.h"
-
-namespace corvane::app::admin {
-class AdminWorkspace;
-class NativeAdminModel;
-}  // namespace corvane::app::admin
 
 namespace corvane::app::admin::billing {
 
@@ -26,13 +23,12 @@ namespace corvane::app::admin::billing {
 // editor) and the work queue of received invoices with its state filter;
 // the work detail of one item with its artifacts, history and review; every
 // step one call of "invoiceProcessing" on a job thread.
-class InvoiceProcessingModel final : public QObject {
+class InvoiceProcessingModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
   Q_PROPERTY(bool hasEnvironment READ hasEnvironment NOTIFY changed)
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // [{index, name, mailbox, destination, active}]
   Q_PROPERTY(QVariantList administrations READ administrations NOTIFY changed)
@@ -77,7 +73,7 @@ class InvoiceProcessingModel final : public QObject {
   bool hasEnvironment() const { return environment_.has_value(); }
   bool enabled() const;
   bool canCreate() const;
-  bool busy() const { return busy_; }
+  bool busy() const override { return busy_; }
   QString failure() const { return QString::fromStdString(failure_.value_or("")); }
   QVariantList administrations() const;
   QString state() const { return QString::fromStdString(state_); }
@@ -140,7 +136,6 @@ class InvoiceProcessingModel final : public QObject {
   const core::JSONValue& detail() const { return detail_; }
 
  Q_SIGNALS:
-  void changed();
   void detailChanged();
   void editorChanged();
   // A load, work load, review, artifact or save ended.

@@ -25,7 +25,7 @@ QString euros(double amount) { return interfaceLocale().toCurrencyString(amount,
 }  // namespace
 
 PrepaymentScreenModel::PrepaymentScreenModel(AdminWorkspace& workspace, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()) {}
+    : AdminSplitScreenState(parent), workspace_(workspace), model_(workspace.model()) {}
 
 PrepaymentScreenModel::~PrepaymentScreenModel() = default;
 

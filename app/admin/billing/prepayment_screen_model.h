@@ -11,14 +11,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/values/insight_records.h"
 #include "corvane/core/json_value.h"
-
-namespace corvane::app::admin {
-class AdminWorkspace;
-class NativeAdminModel;
-}  // namespace corvane::app::admin
 
 namespace corvane::app::admin::billing {
 
@@ -29,14 +26,12 @@ namespace corvane::app::admin::billing {
 // not linked. Platform administrators with "super" pick any environment.
 // One load at a time: a second trigger is dropped, and an answer for an
 // environment no longer picked is dropped and loaded again for the new one.
-class PrepaymentScreenModel final : public QObject {
+class PrepaymentScreenModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool showsPicker READ showsPicker NOTIFY tenantsChanged)
   // [{value, label}]: the own environment first (value "").
   Q_PROPERTY(QVariantList environments READ environments NOTIFY tenantsChanged)
   Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY selectedChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool hasData READ hasData NOTIFY stateChanged)
   Q_PROPERTY(QString title READ title NOTIFY stateChanged)
   Q_PROPERTY(bool linked READ linked NOTIFY stateChanged)
@@ -62,8 +57,8 @@ class PrepaymentScreenModel final : public QObject {
   QVariantList environments() const;
   QString selected() const { return QString::fromStdString(selected_); }
   void setSelected(const QString& key);
-  bool loading() const { return loading_; }
-  QString error() const { return QString::fromStdString(error_.value_or("")); }
+  bool loading() const override { return loading_; }
+  QString error() const override { return QString::fromStdString(error_.value_or("")); }
   bool hasData() const { return data_.has_value(); }
   QString title() const;
   bool linked() const;
@@ -91,7 +86,6 @@ class PrepaymentScreenModel final : public QObject {
  Q_SIGNALS:
   void tenantsChanged();
   void selectedChanged();
-  void stateChanged();
   void linesChanged();
   void finished(bool succeeded);
 

@@ -53,7 +53,7 @@ QString logoThumbnail(const core::Bytes& bytes) {
 }  // namespace
 
 BrandingScreenModel::BrandingScreenModel(AdminWorkspace& workspace, std::string school, QObject* parent)
-    : QObject(parent), workspace_(workspace), model_(workspace.model()), school_(std::move(school)) {
+    : AdminSplitScreenState(parent), workspace_(workspace), model_(workspace.model()), school_(std::move(school)) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &BrandingScreenModel::stateChanged);
   connect(this, &BrandingScreenModel::valuesChanged, this, &BrandingScreenModel::refreshPreviews);
   load();

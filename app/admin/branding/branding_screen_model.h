@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 #include "corvane/core/bytes.h"
@@ -32,10 +33,8 @@ class NativeAdminModel;
 // question before leaving with unsaved changes. Only the changed keys are
 // written, through the guarded branding save; loads and saves run on job
 // threads.
-class BrandingScreenModel final : public QObject {
+class BrandingScreenModel final : public AdminSplitScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool hasTarget READ hasTarget NOTIFY stateChanged)
   Q_PROPERTY(QString title READ title NOTIFY stateChanged)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY stateChanged)
@@ -80,8 +79,8 @@ class BrandingScreenModel final : public QObject {
   BrandingScreenModel(AdminWorkspace& workspace, std::string school, QObject* parent = nullptr);
   ~BrandingScreenModel() override;
 
-  bool busy() const;
-  QString error() const { return error_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   bool hasTarget() const { return target_.has_value(); }
   QString title() const;
   bool canEdit() const;
@@ -145,7 +144,6 @@ class BrandingScreenModel final : public QObject {
   core::JSONValue changes() const;
 
  Q_SIGNALS:
-  void stateChanged();
   void valuesChanged();
   void fieldsChanged();
   void confirmationChanged();

@@ -36,7 +36,8 @@ std::optional<ChatReportColumn> columnNamed(const QString& name) {
 
 }  // namespace
 
-ChatReportModel::ChatReportModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+ChatReportModel::ChatReportModel(Services services, QObject* parent)
+    : AdminScreenState(parent), services_(std::move(services)) {
   if (services_.schools) schoolList_ = services_.schools();
 }
 

@@ -16,6 +16,7 @@
 #include "admin/codingapi/chat_report.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin {
@@ -30,14 +31,13 @@ namespace corvane::app::admin::codingapi {
 // month or the school starts a new load and drops the one running; retry
 // and refresh start a load beside it. A failure of any kind shows one
 // error row, the error's own text neither shown nor logged.
-class ChatReportModel final : public QObject {
+class ChatReportModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(bool central READ central CONSTANT)
   Q_PROPERTY(bool previous READ previous WRITE setPrevious NOTIFY changed)
   Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY changed)
   Q_PROPERTY(QVariantList schools READ schools NOTIFY schoolsChanged)
   Q_PROPERTY(QString schoolLabel READ schoolLabel CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
   Q_PROPERTY(bool hasReport READ hasReport NOTIFY changed)
   // "none", "selectTenant", "error", "report" or "loading": what the state
@@ -77,7 +77,7 @@ class ChatReportModel final : public QObject {
   QString school() const { return school_; }
   void setSchool(const QString& school);
   QVariantList schools() const;
-  bool loading() const { return running_ > 0; }
+  bool loading() const override { return running_ > 0; }
   bool failed() const { return failed_; }
   bool hasReport() const { return report_.has_value(); }
   QString state() const;
@@ -100,7 +100,6 @@ class ChatReportModel final : public QObject {
   ChatReportSort sort() const { return sort_; }
 
  Q_SIGNALS:
-  void changed();
   void schoolsChanged();
 
  private:

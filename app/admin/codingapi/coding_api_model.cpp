@@ -22,7 +22,8 @@ constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm";
 
 }  // namespace
 
-CodingApiModel::CodingApiModel(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
+CodingApiModel::CodingApiModel(Services services, QObject* parent)
+    : AdminScreenState(parent), services_(std::move(services)) {}
 
 CodingApiModel::~CodingApiModel() = default;
 

@@ -15,6 +15,7 @@
 
 #include "admin/codingapi/coding_api_records.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 #include "corvane/foundation/desktop_brand.h"
 
@@ -30,12 +31,9 @@ namespace corvane::app::admin::codingapi {
 // (create one or many, change a budget, revoke) through the budget sheet,
 // the new key shown once, and the bulk results. Every call runs on a job
 // thread; an answer for an older load than the newest is dropped.
-class CodingApiModel final : public QObject {
+class CodingApiModel final : public AdminScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(QString failure READ failure NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
   // False while the last load failed (a backend without the service, a
   // lost connection): the service switch is then not offered, and the
@@ -113,12 +111,12 @@ class CodingApiModel final : public QObject {
   explicit CodingApiModel(Services services, QObject* parent = nullptr);
   ~CodingApiModel() override;
 
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   // The newest load or report, or an action, of this screen runs (each
   // until its answer is handled; an overtaken load or report no longer counts).
-  bool busy() const { return loadRunning_ || reportRunning_ || actions_ > 0; }
+  bool busy() const override { return loadRunning_ || reportRunning_ || actions_ > 0; }
   QString failure() const { return failure_; }
-  QString notice() const { return notice_; }
+  QString notice() const override { return notice_; }
   bool enabled() const { return integrationEnabled(integration_); }
   bool reachable() const { return !loadFailed_; }
   bool boardAdmin() const { return isBoardAdmin(services_.claims); }
@@ -210,7 +208,6 @@ class CodingApiModel final : public QObject {
   bool idle() const { return !busy() && !loading_; }
 
  Q_SIGNALS:
-  void changed();
   void budgetChanged();
   void reportChanged();
 

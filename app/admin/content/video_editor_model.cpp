@@ -131,7 +131,7 @@ std::string recordName(const AdminManagedRecord& record) {
 }  // namespace
 
 VideoEditorModel::VideoEditorModel(AdminWorkspace& workspace, std::optional<AdminManagedRecord> original, QObject* parent)
-    : QObject(parent),
+    : AdminSplitScreenState(parent),
       workspace_(workspace),
       model_(workspace.model()),
       original_(std::move(original)),

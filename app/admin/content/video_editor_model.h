@@ -13,6 +13,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "corvane/core/json_value.h"
 
@@ -28,17 +29,14 @@ class NativeAdminModel;
 // progress, cancellable); a value names an upload only once it succeeded,
 // so a failed or cancelled upload leaves the values as they were. The save
 // writes the values through the content save; on success `saved` is told.
-class VideoEditorModel final : public QObject {
+class VideoEditorModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool isNew READ isNew CONSTANT)
   Q_PROPERTY(QString videoID READ videoID CONSTANT)
   Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
   Q_PROPERTY(bool dirty READ dirty NOTIFY valuesChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   // 0..1 while a transfer runs, -1 otherwise.
   Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY stateChanged)
   Q_PROPERTY(QString thumbnailName READ thumbnailName NOTIFY valuesChanged)
@@ -97,10 +95,10 @@ class VideoEditorModel final : public QObject {
   QVariantMap values() const;
   bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
-  bool loading() const { return loading_; }
-  bool busy() const;
+  bool loading() const override { return loading_; }
+  bool busy() const override;
   bool locked() const;
-  QString error() const { return error_; }
+  QString error() const override { return error_; }
   double uploadProgress() const { return progress_; }
   QString thumbnailName() const;
   QVariantList videoFiles() const;
@@ -188,7 +186,6 @@ class VideoEditorModel final : public QObject {
 
  Q_SIGNALS:
   void valuesChanged();
-  void stateChanged();
   void subjectsChanged();
   // The record was written: the sheet closes.
   void saved();

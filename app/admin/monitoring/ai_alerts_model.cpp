@@ -62,7 +62,8 @@ QVariantList options(const std::string& title, const std::vector<std::pair<std::
 }  // namespace
 
 AiAlertsModel::AiAlertsModel(MonitoringViewer viewer, MonitoringServices services, QObject* parent)
-    : QObject(parent), viewer_(std::move(viewer)), services_(std::move(services)), texts_(services_.language) {}
+    : admin::AdminSplitScreenState(parent), viewer_(std::move(viewer)), services_(std::move(services)),
+      texts_(services_.language) {}
 
 AiAlertsModel::~AiAlertsModel() = default;
 

@@ -19,6 +19,7 @@
 #include "admin/monitoring/alert_conversation.h"
 #include "admin/monitoring/monitoring_values.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/desktop_brand.h"
 
@@ -57,7 +58,7 @@ struct MonitoringServices {
 // of many at once, notes, and the alerted conversation. Lives on the GUI
 // thread; backend work runs on job threads and the newest list or detail
 // request wins.
-class AiAlertsModel final : public QObject {
+class AiAlertsModel final : public admin::AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool canView READ canView CONSTANT)
   // An employee who teaches came from the groups and may go back there.
@@ -67,7 +68,6 @@ class AiAlertsModel final : public QObject {
   // The search text: narrows the rows on screen, never asks the backend.
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY listChanged)
   Q_PROPERTY(int visibleCount READ visibleCount NOTIFY listChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
   Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
   Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY filtersChanged)
@@ -109,7 +109,7 @@ class AiAlertsModel final : public QObject {
   void setSearch(const QString& search);
   // The listed alerts the search lets through.
   int visibleCount() const;
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   bool loaded() const { return loaded_; }
   bool failed() const { return failed_; }
   QString status() const { return QString::fromStdString(status_); }
@@ -190,7 +190,6 @@ class AiAlertsModel final : public QObject {
 
  Q_SIGNALS:
   void listChanged();
-  void stateChanged();
   void filtersChanged();
   void selectionChanged();
   void detailChanged();

@@ -10,7 +10,7 @@
 namespace corvane::app::monitoring {
 WeeklyReportsModel::WeeklyReportsModel(MonitoringViewer viewer, MonitoringServices services,
                                        std::optional<std::string> groupID, QObject* parent, std::string_view scopeType)
-    : QObject(parent),
+    : admin::AdminSplitScreenState(parent),
       viewer_(std::move(viewer)),
       services_(std::move(services)),
       groupID_(std::move(groupID)),

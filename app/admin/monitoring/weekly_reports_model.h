@@ -13,6 +13,7 @@
 #include "admin/monitoring/ai_alerts_model.h"
 #include "admin/monitoring/weekly_reports.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_texts.h"
 
 namespace corvane::app::monitoring {
@@ -21,11 +22,10 @@ namespace corvane::app::monitoring {
 // weekly reports screen: the sections by group, the selected group and the
 // reports opened in it. Lives on the GUI thread; the request runs on a job
 // thread and the last load to end decides the state.
-class WeeklyReportsModel final : public QObject {
+class WeeklyReportsModel final : public admin::AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool canView READ canView CONSTANT)
   Q_PROPERTY(bool showsGroupsBack READ showsGroupsBack CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
   Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
   Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
@@ -47,7 +47,7 @@ class WeeklyReportsModel final : public QObject {
 
   bool canView() const { return canViewMonitoring(viewer_.edition, viewer_.roles, viewer_.isDocent); }
   bool showsGroupsBack() const;
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   bool loaded() const { return loaded_; }
   bool failed() const { return failed_; }
   QVariantList sections() const;
@@ -75,7 +75,6 @@ class WeeklyReportsModel final : public QObject {
   std::string periodText(const WeeklyReport& report) const;
 
  Q_SIGNALS:
-  void stateChanged();
   void sectionsChanged();
   void selectionChanged();
   void expandedChanged();

@@ -49,7 +49,7 @@ std::string upperUuid() {
 }  // namespace
 
 NewsEditorModel::NewsEditorModel(Services services, std::optional<AdminManagedRecord> original, QObject* parent)
-    : QObject(parent), services_(services), original_(std::move(original)), id_(upperUuid()) {
+    : AdminSplitScreenState(parent), services_(services), original_(std::move(original)), id_(upperUuid()) {
   load();
 }
 

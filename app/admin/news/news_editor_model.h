@@ -13,6 +13,7 @@
 #include "admin/model/admin_types.h"
 #include "admin/news/news_values.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 
 namespace corvane::backend {
@@ -30,13 +31,10 @@ class NativeAdminModel;
 // uploads a picked picture as a news image, asks the backend to translate
 // and saves through the news save. Unsaved changes are asked about before
 // the editor closes; a failed save keeps everything typed.
-class NewsEditorModel final : public QObject {
+class NewsEditorModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool isNew READ isNew CONSTANT)
   Q_PROPERTY(QString heading READ heading CONSTANT)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool dirty READ dirty NOTIFY stateChanged)
   Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
   Q_PROPERTY(bool discardAsked READ discardAsked NOTIFY stateChanged)
@@ -75,9 +73,9 @@ class NewsEditorModel final : public QObject {
 
   bool isNew() const { return !original_.has_value(); }
   QString heading() const;
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   bool dirty() const { return unsaved_.dirty(); }
   bool canSave() const;
   bool discardAsked() const { return unsaved_.leaveAsked(); }
@@ -124,7 +122,6 @@ class NewsEditorModel final : public QObject {
   const std::string& id() const { return id_; }
 
  Q_SIGNALS:
-  void stateChanged();
   void valuesChanged();
   void mediaChanged();
   void previewChanged();

@@ -62,7 +62,7 @@ NewsScreenModel::NewsScreenModel(AdminWorkspace& workspace, QObject* parent)
     : NewsScreenModel(workspace, administrationOpener(workspace), parent) {}
 
 NewsScreenModel::NewsScreenModel(AdminWorkspace& workspace, Opener opener, QObject* parent)
-    : QObject(parent),
+    : AdminSplitScreenState(parent),
       workspace_(workspace),
       opener_(std::move(opener)),
       model_(workspace.model()),

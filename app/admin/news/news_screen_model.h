@@ -15,6 +15,7 @@
 #include "admin/model/admin_types.h"
 #include "admin/news/news_operations.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/backend/listener_registration.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -30,11 +31,8 @@ class NativeAdminModel;
 // the administration's operation frame and followed by a reload; the
 // editor of a new or listed item, after which the list is read again; and
 // the news assistant the backend prepares, handed to the screen's opener.
-class NewsScreenModel final : public QObject {
+class NewsScreenModel final : public AdminSplitScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
   // [{"id", "title", "date", "published", "caption", "errorText", "locked",
   //   "actions": [{"value", "label", "destructive"}]}]; the title is the
@@ -63,9 +61,9 @@ class NewsScreenModel final : public QObject {
   NewsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~NewsScreenModel() override;
 
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   QString query() const { return query_; }
   void setQuery(const QString& query);
   QVariantList rows() const;
@@ -93,7 +91,6 @@ class NewsScreenModel final : public QObject {
   const std::vector<AdminManagedRecord>& records() const { return records_; }
 
  Q_SIGNALS:
-  void stateChanged();
   void rowsChanged();
   void pendingChanged();
   void editorChanged();

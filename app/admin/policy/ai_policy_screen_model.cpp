@@ -69,7 +69,7 @@ QString numberText(const std::optional<JSONValue>& value) {
 }  // namespace
 
 AiPolicyScreenModel::AiPolicyScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : PolicyLevelScreenModel(model, texts, parent),
+    : PolicyLevelScreenModel(model, texts, {loadAiPolicyTargets, aiPolicyScopeCaptionKey}, parent),
       fields_(decodeAiPolicyFields(AdminTexts::resource("AiPolicyFields.json"))),
       presets_(decodeAiAlertPresets(AdminTexts::resource("AiAlertPresets.json"))),
       access_(new PolicyAccessControls(*this, texts, this)) {
@@ -99,16 +99,8 @@ void AiPolicyScreenModel::runAccessAction(const std::string& action, JSONValue p
       model_.adminText("ADMIN.AI_POLICY.SAVED"));
 }
 
-std::vector<NativeAiPolicyTarget> AiPolicyScreenModel::loadLevels(std::stop_token stop) const {
-  return loadAiPolicyTargets(model_, stop);
-}
-
 bool AiPolicyScreenModel::lists(const NativeAiPolicyTarget& target) const {
   return target.scope != "tenant" || tenantRights();
-}
-
-std::string_view AiPolicyScreenModel::captionKey(std::string_view scope) const {
-  return aiPolicyScopeCaptionKey(scope);
 }
 
 void AiPolicyScreenModel::open(const QString& id) {

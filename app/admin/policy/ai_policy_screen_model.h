@@ -31,7 +31,6 @@ class AiPolicyScreenModel final : public PolicyLevelScreenModel {
   // Remade when the editor opens and after a choice, not while typing.
   Q_PROPERTY(QVariantList fields READ fields NOTIFY fieldsChanged)
   Q_PROPERTY(QStringList invalidKeys READ invalidKeys NOTIFY editorChanged)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   // The alert themes of the working copy: id, name, keywords (one
   // comma-separated text), recipients (likewise), action, severity,
   // enabled. Remade when a theme is added or removed or a choice changes,
@@ -56,7 +55,7 @@ class AiPolicyScreenModel final : public PolicyLevelScreenModel {
   QVariantList fields() const;
   // The number fields whose text is no whole number.
   QStringList invalidKeys() const;
-  bool canSave() const;
+  bool canSave() const override;
 
   QVariantList themes() const;
   QVariantList presets() const;
@@ -92,9 +91,7 @@ class AiPolicyScreenModel final : public PolicyLevelScreenModel {
   void themesChanged();
 
  protected:
-  std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const override;
   bool lists(const NativeAiPolicyTarget& target) const override;
-  std::string_view captionKey(std::string_view scope) const override;
   void clearEditor() override;
   AdminJobs& jobs() override { return jobs_; }
 

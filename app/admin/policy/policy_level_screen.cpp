@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screen_support.h"
@@ -12,8 +13,9 @@
 
 namespace corvane::app::admin {
 
-PolicyLevelScreenModel::PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts) {}
+PolicyLevelScreenModel::PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, Levels levels,
+                                               QObject* parent)
+    : AdminListEditorState(parent), model_(model), texts_(texts), levels_(std::move(levels)) {}
 
 PolicyLevelScreenModel::~PolicyLevelScreenModel() = default;
 
@@ -35,7 +37,7 @@ QVariantList PolicyLevelScreenModel::rows() const {
     if (!needle.isEmpty() && !toQString(target.title).contains(needle, Qt::CaseInsensitive)) continue;
     out.push_back(QVariantMap{{"id", toQString(target.id())},
                               {"title", toQString(target.title)},
-                              {"caption", toQString(texts_.text(captionKey(target.scope)))}});
+                              {"caption", toQString(texts_.text(levels_.captionKey(target.scope)))}});
   }
   return out;
 }
@@ -46,7 +48,7 @@ void PolicyLevelScreenModel::load() {
   loadError_.clear();
   Q_EMIT rowsChanged();
   jobs().run(
-      this, [this](std::stop_token stop) { return loadLevels(stop); },
+      this, [model = &model_, load = levels_.load](std::stop_token stop) { return load(*model, stop); },
       [this](std::vector<NativeAiPolicyTarget> targets) {
         targets_ = std::move(targets);
         loading_ = false;

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
@@ -29,37 +30,27 @@ class AdminTexts;
 // handled. An operation that completed closes the editor and reads the
 // list again; one that did not keeps the editor as it is, the model's
 // error in `editorError`.
-class PolicyLevelScreenModel : public QObject {
+class PolicyLevelScreenModel : public AdminListEditorState {
   Q_OBJECT
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY rowsChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
-  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
-  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
 
  public:
   ~PolicyLevelScreenModel() override;
 
   // Per shown level: id, title, caption (its scope's caption).
-  QVariantList rows() const;
+  QVariantList rows() const override;
   QString search() const { return search_; }
   void setSearch(const QString& text);
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool showsEmpty() const { return !loading_ && loadError_.isEmpty() && targets_.empty(); }
+  bool loading() const override { return loading_; }
+  QString loadError() const override { return loadError_; }
+  bool showsEmpty() const override { return !loading_ && loadError_.isEmpty() && targets_.empty(); }
   // An operation of the model, or of this screen until its answer is handled, runs.
-  bool busy() const;
-  bool editorOpen() const { return editing_.has_value(); }
-  virtual QString editorTitle() const;
-  bool dirty() const { return unsaved_.dirty(); }
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
-  QString editorError() const { return editorError_; }
+  bool busy() const override;
+  bool editorOpen() const override { return editing_.has_value(); }
+  QString editorTitle() const override;
+  bool dirty() const override { return unsaved_.dirty(); }
+  bool leaveAsked() const override { return unsaved_.leaveAsked(); }
+  QString editorError() const override { return editorError_; }
 
   // Reads the levels again; not while loading or busy.
   Q_INVOKABLE void load();
@@ -69,19 +60,19 @@ class PolicyLevelScreenModel : public QObject {
   Q_INVOKABLE void stay();
 
  Q_SIGNALS:
-  void rowsChanged();
-  void busyChanged();
-  void editorChanged();
 
  protected:
-  PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
+  // The screen's levels: how it reads them (on a job's thread) and the
+  // caption key of a level's scope.
+  struct Levels {
+    std::vector<NativeAiPolicyTarget> (*load)(NativeAdminModel& model, std::stop_token stop);
+    std::function<std::string_view(std::string_view scope)> captionKey;
+  };
 
-  // The levels as the screen loads them, on a job's thread.
-  virtual std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const = 0;
+  PolicyLevelScreenModel(NativeAdminModel& model, const AdminTexts& texts, Levels levels, QObject* parent = nullptr);
+
   // Whether the list shows `target` (before the search).
   virtual bool lists(const NativeAiPolicyTarget& target) const = 0;
-  // The caption key of a level's scope.
-  virtual std::string_view captionKey(std::string_view scope) const = 0;
   // The screen's own part of a closed editor (the base's part is reset).
   virtual void clearEditor() = 0;
   // The screen's jobs (its last member, so they end before it goes).
@@ -107,6 +98,7 @@ class PolicyLevelScreenModel : public QObject {
  private:
   void finishEditor();
 
+  Levels levels_;
   QString search_;
   bool loading_ = false;
   QString loadError_;

@@ -8,7 +8,7 @@
 namespace corvane::app::admin {
 
 PolicySettingsScreenModel::PolicySettingsScreenModel(NativeAdminModel& model, QObject* parent)
-    : QObject(parent), model_(model) {}
+    : AdminFormState(parent), model_(model) {}
 
 PolicySettingsScreenModel::~PolicySettingsScreenModel() = default;
 

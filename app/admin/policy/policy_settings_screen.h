@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/values/ai_policy.h"
 
@@ -23,29 +24,25 @@ class NativeAdminModel;
 // may save and the save itself; a stored save reads the record again, a
 // refused or failed one keeps the working copy for another try with the
 // model's error saying why.
-class PolicySettingsScreenModel : public QObject {
+class PolicySettingsScreenModel : public AdminFormState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
   Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY changed)
   Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY changed)
 
  public:
   ~PolicySettingsScreenModel() override;
 
-  bool loading() const { return loading_; }
+  bool loading() const override { return loading_; }
   QString loadError() const { return loadError_; }
   virtual bool loaded() const { return target_.has_value(); }
   virtual bool canEdit() const = 0;
   // An operation of the model, or this screen's save, runs.
-  virtual bool busy() const;
-  bool dirty() const { return unsaved_.dirty(); }
-  virtual bool canSave() const = 0;
+  bool busy() const override;
+  bool dirty() const override { return unsaved_.dirty(); }
+  bool canSave() const override = 0;
   bool saveAsked() const { return saveAsked_; }
   bool leaveAsked() const { return unsaved_.leaveAsked(); }
 
@@ -59,7 +56,6 @@ class PolicySettingsScreenModel : public QObject {
   Q_INVOKABLE void stay();
 
  Q_SIGNALS:
-  void changed();
   // The screen asks the administration to go back (after a confirmed close).
   void leave();
 

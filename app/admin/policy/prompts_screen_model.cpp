@@ -40,22 +40,19 @@ std::optional<std::string> storedPrompt(const std::vector<NativeAiPolicyTarget>&
 
 PromptsScreenModel::PromptsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                        foundation::DesktopBrand edition, bool schoolOnly, QObject* parent)
-    : PolicyLevelScreenModel(model, texts, parent), edition_(edition), schoolOnly_(schoolOnly) {
+    : PolicyLevelScreenModel(model, texts,
+                             {loadPromptTargets,
+                              [edition](std::string_view scope) { return promptScopeTitleKey(scope, edition); }},
+                             parent),
+      edition_(edition),
+      schoolOnly_(schoolOnly) {
   load();
 }
 
 PromptsScreenModel::~PromptsScreenModel() = default;
 
-std::vector<NativeAiPolicyTarget> PromptsScreenModel::loadLevels(std::stop_token stop) const {
-  return loadPromptTargets(model_, stop);
-}
-
 bool PromptsScreenModel::lists(const NativeAiPolicyTarget& target) const {
   return target.scope != "tenant" || (tenantRights() && !schoolOnly_);
-}
-
-std::string_view PromptsScreenModel::captionKey(std::string_view scope) const {
-  return promptScopeTitleKey(scope, edition_);
 }
 
 std::vector<std::string> PromptsScreenModel::promptKeys(foundation::DesktopBrand edition, std::string_view scope) {

@@ -28,7 +28,6 @@ class PromptsScreenModel final : public PolicyLevelScreenModel {
   // Per prompt: key, title, value, defaultText. Remade when the editor
   // opens and after "use the default", not while typing.
   Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
   Q_PROPERTY(bool saveAsked READ saveAsked NOTIFY editorChanged)
 
  public:
@@ -40,7 +39,7 @@ class PromptsScreenModel final : public PolicyLevelScreenModel {
 
   bool canWrite() const;
   QVariantList sections() const;
-  bool canSave() const;
+  bool canSave() const override;
   bool saveAsked() const { return saveAsked_; }
 
   Q_INVOKABLE void open(const QString& id);
@@ -60,9 +59,7 @@ class PromptsScreenModel final : public PolicyLevelScreenModel {
   void sectionsChanged();
 
  protected:
-  std::vector<NativeAiPolicyTarget> loadLevels(std::stop_token stop) const override;
   bool lists(const NativeAiPolicyTarget& target) const override;
-  std::string_view captionKey(std::string_view scope) const override;
   void clearEditor() override;
   AdminJobs& jobs() override { return jobs_; }
 

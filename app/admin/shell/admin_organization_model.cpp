@@ -60,7 +60,11 @@ bool hasRole(const NativeAdminModel& model, std::string_view role) { return mode
 
 AdminOrganizationModel::AdminOrganizationModel(NativeAdminModel& model, const AdminTexts& texts, TenantFormSchema form,
                                                QString pendingSearch, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), form_(std::move(form)), query_(std::move(pendingSearch)) {}
+    : AdminListEditorState(parent),
+      model_(model),
+      texts_(texts),
+      form_(std::move(form)),
+      query_(std::move(pendingSearch)) {}
 
 AdminOrganizationModel::~AdminOrganizationModel() = default;
 

@@ -15,6 +15,7 @@
 #include "admin/shell/admin_duo_import_model.h"
 #include "admin/shell/admin_import_model.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/values/tenant_forms.h"
 
@@ -28,27 +29,15 @@ class AdminTexts;
 // read and written on threads of their own through the administration
 // model; every save is its guarded write, so a record someone else changed
 // since the sheet opened is refused and nothing is written.
-class AdminOrganizationModel final : public QObject {
+class AdminOrganizationModel final : public AdminListEditorState {
   Q_OBJECT
   Q_PROPERTY(QString formID READ formID CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY rowsChanged)
-  Q_PROPERTY(QString loadError READ loadError NOTIFY rowsChanged)
-  Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY rowsChanged)
   Q_PROPERTY(bool canCreate READ canCreate CONSTANT)
-  Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-  Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
-  Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorChanged)
   // Made when the sheet opens; typing does not remake the rows.
   Q_PROPERTY(QVariantList editorFields READ editorFields NOTIFY editorOpened)
   Q_PROPERTY(int revision READ revision NOTIFY editorChanged)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY editorChanged)
-  Q_PROPERTY(bool leaveAsked READ leaveAsked NOTIFY editorChanged)
-  // Whether the open editor holds typed values not saved yet.
-  Q_PROPERTY(bool dirty READ dirty NOTIFY editorChanged)
-  Q_PROPERTY(QString editorError READ editorError NOTIFY editorChanged)
   Q_PROPERTY(bool canDelete READ canDelete CONSTANT)
   // The Entree sign-in link last copied to the clipboard.
   Q_PROPERTY(QString copiedLink READ copiedLink NOTIFY rowsChanged)
@@ -91,22 +80,23 @@ class AdminOrganizationModel final : public QObject {
   QString title() const;
   QString query() const { return query_; }
   void setQuery(const QString& query);
-  QVariantList rows() const;
-  bool loading() const { return loading_; }
-  QString loadError() const { return loadError_; }
-  bool showsEmpty() const { return !loading_ && loadError_.isEmpty() && records_.empty(); }
+  QVariantList rows() const override;
+  bool loading() const override { return loading_; }
+  QString loadError() const override { return loadError_; }
+  bool showsEmpty() const override { return !loading_ && loadError_.isEmpty() && records_.empty(); }
   bool canCreate() const;
-  bool busy() const;
+  bool busy() const override;
 
-  bool editorOpen() const { return editing_.has_value(); }
-  QString editorTitle() const;
+  bool editorOpen() const override { return editing_.has_value(); }
+  QString editorTitle() const override;
   QVariantList editorFields() const;
-  bool canSave() const;
+  bool canSave() const override;
   int revision() const { return revision_; }
   Q_INVOKABLE bool fieldValid(const QString& key) const;
-  bool leaveAsked() const { return unsaved_.leaveAsked(); }
-  bool dirty() const { return editorOpen() && unsaved_.dirty(); }
-  QString editorError() const { return editorError_; }
+  bool leaveAsked() const override { return unsaved_.leaveAsked(); }
+  // Whether the open editor holds typed values not saved yet.
+  bool dirty() const override { return editorOpen() && unsaved_.dirty(); }
+  QString editorError() const override { return editorError_; }
 
   Q_INVOKABLE void load();
   Q_INVOKABLE void openRecord(const QString& id);
@@ -160,9 +150,6 @@ class AdminOrganizationModel final : public QObject {
   void closeSchoolSystem();
 
  Q_SIGNALS:
-  void rowsChanged();
-  void busyChanged();
-  void editorChanged();
   void editorOpened();
   void removingChanged();
   void importerChanged();

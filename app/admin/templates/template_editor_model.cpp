@@ -56,7 +56,7 @@ Document drawnDocument(std::filesystem::path docx) {
 
 TemplateEditorModel::TemplateEditorModel(Services services, std::string school, std::optional<std::string> id,
                                          QObject* parent)
-    : QObject(parent), services_(services), school_(std::move(school)), id_(std::move(id)) {
+    : AdminSplitScreenState(parent), services_(services), school_(std::move(school)), id_(std::move(id)) {
   load();
 }
 
@@ -238,15 +238,9 @@ void TemplateEditorModel::save() {
     Q_EMIT finished();
     return;
   }
-  working_ = true;
-  Q_EMIT stateChanged();
   startTemplateListSave(
-      jobs_, this, *services_.admin, replacingTemplateByID(scope_->templates, *record), *scope_,
-      [this] {
-        working_ = false;
-        load();
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      jobs_, *this, working_, *services_.admin, replacingTemplateByID(scope_->templates, *record), *scope_,
+      [this] { load(); }, [this](std::exception_ptr failure) { fail(failure); });
 }
 
 void TemplateEditorModel::showDocument(std::filesystem::path pdf) {

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/templates/template_operations.h"
 #include "corvane/core/json_value.h"
@@ -35,11 +36,8 @@ class TemplateFormPreview;
 // a confirmation, a sample document and the save by the backend). Nothing
 // is written but by a save; closing with unsaved changes asks first. Every
 // backend step runs on a job thread; temporary files go with the editor.
-class TemplateEditorModel final : public QObject {
+class TemplateEditorModel final : public AdminSplitScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool hasScope READ hasScope NOTIFY stateChanged)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY stateChanged)
   Q_PROPERTY(bool hasTemplate READ hasTemplate CONSTANT)
@@ -83,9 +81,9 @@ class TemplateEditorModel final : public QObject {
   TemplateEditorModel(Services services, std::string school, std::optional<std::string> id, QObject* parent = nullptr);
   ~TemplateEditorModel() override;
 
-  bool busy() const;
-  bool loading() const { return loading_; }
-  QString error() const { return error_; }
+  bool busy() const override;
+  bool loading() const override { return loading_; }
+  QString error() const override { return error_; }
   bool hasScope() const { return scope_.has_value(); }
   bool canEdit() const { return scope_ && scope_->canEdit; }
   bool hasTemplate() const { return id_.has_value(); }
@@ -146,7 +144,6 @@ class TemplateEditorModel final : public QObject {
   const std::vector<std::filesystem::path>& previewFiles() const { return previewFiles_; }
 
  Q_SIGNALS:
-  void stateChanged();
   void valueChanged();
   void askingChanged();
   void pagesChanged();

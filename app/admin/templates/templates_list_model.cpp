@@ -42,7 +42,7 @@ Picked readPicked(const QUrl& url) {
 }  // namespace
 
 TemplatesListModel::TemplatesListModel(Services services, std::string school, QObject* parent)
-    : QObject(parent), services_(services), school_(std::move(school)) {
+    : AdminSplitScreenState(parent), services_(services), school_(std::move(school)) {
   load();
 }
 
@@ -179,15 +179,9 @@ void TemplatesListModel::confirmDelete() {
   const auto id = deleting_;
   cancelDelete();
   if (!id || !scope_ || working_) return;
-  working_ = true;
-  Q_EMIT stateChanged();
   startTemplateListSave(
-      jobs_, this, *services_.admin, removingTemplateByID(scope_->templates, *id), *scope_,
-      [this] {
-        working_ = false;
-        load();
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      jobs_, *this, working_, *services_.admin, removingTemplateByID(scope_->templates, *id), *scope_,
+      [this] { load(); }, [this](std::exception_ptr failure) { fail(failure); });
 }
 
 }  // namespace corvane::app::admin

@@ -10,9 +10,10 @@
 #include <QVariantList>
 
 #include "admin/shell/admin_jobs.h"
-#include "corvane/foundation/translation_catalogs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/templates/template_editor_model.h"
 #include "admin/templates/template_operations.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin {
 
@@ -22,10 +23,8 @@ namespace corvane::app::admin {
 // editor of a template and the deletion after a question. Loads, uploads
 // and deletions run on job threads; the list loads again after each of
 // them and whenever the editor closes.
-class TemplatesListModel final : public QObject {
+class TemplatesListModel final : public AdminSplitScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool hasScope READ hasScope NOTIFY stateChanged)
   Q_PROPERTY(bool canEdit READ canEdit NOTIFY stateChanged)
   Q_PROPERTY(bool isSchool READ isSchool CONSTANT)
@@ -41,8 +40,8 @@ class TemplatesListModel final : public QObject {
   TemplatesListModel(Services services, std::string school, QObject* parent = nullptr);
   ~TemplatesListModel() override;
 
-  bool busy() const;
-  QString error() const { return error_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   bool hasScope() const { return scope_.has_value(); }
   bool canEdit() const { return scope_ && scope_->canEdit; }
   bool isSchool() const { return !school_.empty(); }
@@ -65,7 +64,6 @@ class TemplatesListModel final : public QObject {
   const std::optional<NativeTemplateScope>& scope() const { return scope_; }
 
  Q_SIGNALS:
-  void stateChanged();
   void editorChanged();
   void deletingChanged();
   // Every load, upload or deletion that ended.

@@ -35,7 +35,7 @@ struct SchoolIntegrationModel::Loaded {
 
 SchoolIntegrationModel::SchoolIntegrationModel(NativeAdminModel& model, const AdminTexts& texts,
                                                AdminManagedRecord school, bool eduV, QObject* parent)
-    : QObject(parent), model_(model), texts_(texts), school_(std::move(school)), eduV_(eduV) {
+    : AdminFormState(parent), model_(model), texts_(texts), school_(std::move(school)), eduV_(eduV) {
   poll_.setInterval(5000);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!syncRunning()) {

@@ -14,6 +14,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/unsaved_changes.h"
 #include "corvane/core/json_value.h"
@@ -30,16 +31,12 @@ class NativeAdminModel;
 // user's confirmation. One operation at a time; a request while one runs
 // is dropped. While a synchronisation runs the screen reads its state
 // again every five seconds, keeping unsaved edits.
-class SchoolIntegrationModel final : public QObject {
+class SchoolIntegrationModel final : public AdminFormState {
   Q_OBJECT
   Q_PROPERTY(bool eduV READ eduV CONSTANT)
   Q_PROPERTY(QString title READ title CONSTANT)
   Q_PROPERTY(QString schoolName READ schoolName CONSTANT)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QVariantMap config READ config NOTIFY changed)
-  Q_PROPERTY(bool dirty READ dirty NOTIFY changed)
-  Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
   Q_PROPERTY(bool locked READ locked NOTIFY changed)
   Q_PROPERTY(bool canDiscover READ canDiscover NOTIFY changed)
   Q_PROPERTY(QVariantList partners READ partners NOTIFY changed)
@@ -64,12 +61,12 @@ class SchoolIntegrationModel final : public QObject {
   bool eduV() const { return eduV_; }
   QString title() const;
   QString schoolName() const;
-  bool busy() const;
-  QString error() const { return error_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   QVariantMap config() const;
-  bool dirty() const { return unsaved_.dirty(); }
+  bool dirty() const override { return unsaved_.dirty(); }
   bool configValid() const;
-  bool canSave() const { return configValid() && unsaved_.dirty(); }
+  bool canSave() const override { return configValid() && unsaved_.dirty(); }
   bool locked() const;
   bool canDiscover() const;
   QVariantList partners() const;
@@ -112,7 +109,6 @@ class SchoolIntegrationModel final : public QObject {
   Q_INVOKABLE void stay();
 
  Q_SIGNALS:
-  void changed();
   // The screen is done; its owner closes it.
   void closeRequested();
 

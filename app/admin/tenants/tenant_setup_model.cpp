@@ -20,7 +20,7 @@ constexpr std::size_t kMaxSchools = 300;
 
 TenantSetupModel::TenantSetupModel(NativeTenantModel& model, NativeAdminModel& admin, const AdminTexts& texts,
                                    QObject* parent)
-    : QObject(parent), model_(model), admin_(admin), texts_(texts) {}
+    : AdminScreenState(parent), model_(model), admin_(admin), texts_(texts) {}
 
 TenantSetupModel::~TenantSetupModel() = default;
 

@@ -11,6 +11,7 @@
 
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/tenants/tenant_setup.h"
 
@@ -28,16 +29,13 @@ class AdminTexts;
 // was lost, the backend stopped) is never run again from here: it shows as
 // uncertain and is settled through the recovery, which confirms what exists
 // or, without a receipt, releases it for another run with a reason.
-class TenantSetupModel final : public QObject {
+class TenantSetupModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QVariantList customers READ customers NOTIFY changed)
   Q_PROPERTY(bool customersLoading READ customersLoading NOTIFY changed)
   Q_PROPERTY(QString customersError READ customersError NOTIFY changed)
   Q_PROPERTY(QString customerName READ customerName NOTIFY changed)
   Q_PROPERTY(bool hasCustomer READ hasCustomer NOTIFY changed)
-  Q_PROPERTY(bool loading READ loading NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(bool hasState READ hasState NOTIFY changed)
   Q_PROPERTY(QVariantList steps READ steps NOTIFY stepsChanged)
   // Per step: its inputs are complete.
@@ -59,9 +57,9 @@ class TenantSetupModel final : public QObject {
   QString customersError() const { return customersError_; }
   QString customerName() const { return QString::fromStdString(customer_.name); }
   bool hasCustomer() const { return !customer_.id.empty(); }
-  bool loading() const { return loading_; }
-  bool busy() const;
-  QString error() const { return error_; }
+  bool loading() const override { return loading_; }
+  bool busy() const override;
+  QString error() const override { return error_; }
   bool hasState() const { return state_.has_value(); }
   QVariantList steps() const;
   QVariantMap validSteps() const;
@@ -87,7 +85,6 @@ class TenantSetupModel final : public QObject {
   Q_INVOKABLE void recover(bool retry);
 
  Q_SIGNALS:
-  void changed();
   // The step rows: not for typed inputs, which the view's fields show.
   void stepsChanged();
 

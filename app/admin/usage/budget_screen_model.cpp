@@ -65,13 +65,11 @@ struct BudgetScreenModel::Loaded {
 };
 
 BudgetScreenModel::BudgetScreenModel(AdminWorkspace& workspace, QObject* parent, Clock clock)
-    : QObject(parent),
+    : AdminSplitScreenState(parent),
       workspace_(workspace),
       model_(workspace.model()),
-      clock_(usageClockOr(std::move(clock))) {
-  auto start = startingMonths(clock_(), workspace_.texts().language());
-  month_ = std::move(start.month);
-  months_ = std::move(start.choices);
+      clock_(usageClockOr(std::move(clock))),
+      months_(startingMonths(clock_(), workspace.texts().language())) {
   const bool board = model_.isSuperOrBoardAdmin();
   if (board) schools_.push_back(QVariantMap{{"value", QString()}, {"label", workspace_.allSchoolsLabel()}});
   const auto schools = model_.schools();
@@ -106,14 +104,14 @@ QVariantList BudgetScreenModel::pages() const {
 
 bool BudgetScreenModel::waiting() const { return loading_ || model_.busy(); }
 
-QString BudgetScreenModel::month() const { return toQString(month_); }
+QString BudgetScreenModel::month() const { return toQString(months_.month); }
 QString BudgetScreenModel::school() const { return toQString(school_); }
 QString BudgetScreenModel::page() const { return toQString(page_); }
 QString BudgetScreenModel::error() const { return toQString(error_.value_or("")); }
 
 void BudgetScreenModel::setMonth(const QString& month) {
-  if (waiting() || month.toStdString() == month_) return;
-  month_ = month.toStdString();
+  if (waiting() || month.toStdString() == months_.month) return;
+  months_.month = month.toStdString();
   Q_EMIT choiceChanged();
   load();
 }
@@ -135,7 +133,7 @@ void BudgetScreenModel::setPage(const QString& page) {
 // --- loading
 
 void BudgetScreenModel::load() {
-  if (waiting() || !isMonthKey(month_)) return;
+  if (waiting() || !isMonthKey(months_.month)) return;
   const std::uint64_t generation = ++generation_;
   loading_ = true;
   error_.reset();
@@ -148,7 +146,7 @@ void BudgetScreenModel::load() {
   recipientsFailed_ = false;
   recipientsSaved_ = false;
   Q_EMIT recipientsChanged();
-  Loaded request{page_, month_, school_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, nullptr};
+  Loaded request{page_, months_.month, school_, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, nullptr};
   const bool schoolEdition = model_.services().edition() == "school";
   jobs_.run(
       this,
@@ -188,7 +186,7 @@ void BudgetScreenModel::load() {
         Loaded loaded;
         loaded.failure = failure;
         loaded.page = page_;
-        loaded.month = month_;
+        loaded.month = months_.month;
         loaded.school = school_;
         apply(std::move(loaded), generation);
       });
@@ -196,7 +194,7 @@ void BudgetScreenModel::load() {
 
 void BudgetScreenModel::apply(Loaded loaded, std::uint64_t generation) {
   if (generation != generation_) return;
-  const bool current = loaded.page == page_ && loaded.month == month_ && loaded.school == school_;
+  const bool current = loaded.page == page_ && loaded.month == months_.month && loaded.school == school_;
   if (current && loaded.report) {
     report_ = std::move(*loaded.report);
     if (loaded.trend) extras_ = std::move(*loaded.trend);
@@ -601,7 +599,7 @@ void BudgetScreenModel::editBudget(const QString& cardKey) {
 
 void BudgetScreenModel::openEditor(Target target) {
   editorAmount_ = budgetAmountText(memberOrNull(target.data, "budgetCents")).value_or("");
-  editorFrom_ = month_;
+  editorFrom_ = months_.month;
   editorReason_.clear();
   editorError_.reset();
   editing_ = std::move(target);
@@ -611,7 +609,7 @@ void BudgetScreenModel::openEditor(Target target) {
 bool BudgetScreenModel::editorDirty() const {
   if (!editing_) return false;
   return editorAmount_ != budgetAmountText(memberOrNull(editing_->data, "budgetCents")).value_or("") ||
-         editorFrom_ != month_ || !editorReason_.empty();
+         editorFrom_ != months_.month || !editorReason_.empty();
 }
 
 bool BudgetScreenModel::editorCanSave() const {
@@ -631,7 +629,7 @@ void BudgetScreenModel::request(std::string school, Work work, Done done) {
   NativeAdminModel* model = &model_;
   jobs_.run(
       this,
-      [model, month = month_, school = std::move(school), work = std::move(work)](std::stop_token stop) {
+      [model, month = months_.month, school = std::move(school), work = std::move(work)](std::stop_token stop) {
         return work(*model, month, school, stop);
       },
       std::move(done), [this](std::exception_ptr failure) { requestFailed(failure); });
@@ -641,7 +639,7 @@ template <class Operation, class Done>
 bool BudgetScreenModel::write(std::string school, Operation operation, Done done) {
   return startFramed(
       jobs_, this, model_,
-      [month = month_, school = std::move(school), operation = std::move(operation)](NativeAdminModel& model,
+      [month = months_.month, school = std::move(school), operation = std::move(operation)](NativeAdminModel& model,
                                                                                     std::stop_token stop) {
         operation(model, month, school, stop);
       },

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "admin/shell/admin_jobs.h"
+#include "admin/shell/admin_screen_state.h"
 #include "admin/usage/usage_figures.h"
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -33,7 +34,7 @@ class NativeAdminModel;
 // in the administration's operation frame: the model's busy flag, the
 // access guard, and their failure in the model's error (the editor shows a
 // budget's own).
-class BudgetScreenModel final : public QObject {
+class BudgetScreenModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(QVariantList months READ months CONSTANT)
   Q_PROPERTY(QVariantList schools READ schools CONSTANT)
@@ -43,11 +44,6 @@ class BudgetScreenModel final : public QObject {
   Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY choiceChanged)
   Q_PROPERTY(QString school READ school WRITE setSchool NOTIFY choiceChanged)
   Q_PROPERTY(QString page READ page WRITE setPage NOTIFY choiceChanged)
-  // A read of the page runs; `busy`: an administration operation (one of
-  // the page's writes, or another) runs in the operation frame.
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(bool usageUnavailable READ usageUnavailable NOTIFY reportChanged)
   // Overview: the note, the cards [{key, title, kind, lines, budget,
   // remaining, basis, status, exceeded, canEdit, hasButtons}], the trend
@@ -126,7 +122,7 @@ class BudgetScreenModel final : public QObject {
   explicit BudgetScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~BudgetScreenModel() override;
 
-  QVariantList months() const { return months_; }
+  QVariantList months() const { return months_.choices; }
   QVariantList schools() const { return schools_; }
   QVariantList pages() const;
   QString month() const;
@@ -135,9 +131,11 @@ class BudgetScreenModel final : public QObject {
   void setSchool(const QString& school);
   QString page() const;
   void setPage(const QString& page);
-  bool loading() const { return loading_; }
-  bool busy() const { return busy_; }
-  QString error() const;
+  // A read of the page runs; `busy`: an administration operation (one of
+  // the page's writes, or another) runs in the operation frame.
+  bool loading() const override { return loading_; }
+  bool busy() const override { return busy_; }
+  QString error() const override;
   bool usageUnavailable() const;
 
   bool showComputedNote() const;
@@ -227,7 +225,6 @@ class BudgetScreenModel final : public QObject {
 
  Q_SIGNALS:
   void choiceChanged();
-  void stateChanged();
   void reportChanged();
   void editorChanged();
   void historyChanged();
@@ -274,9 +271,8 @@ class BudgetScreenModel final : public QObject {
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
   Clock clock_;
-  QVariantList months_;
+  UsageMonths months_;
   QVariantList schools_;
-  std::string month_;
   std::string school_;
   std::string page_ = "overview";
   bool loading_ = false;

@@ -81,8 +81,8 @@ UsageClock usageClockOr(UsageClock clock) {
   return [] { return std::chrono::system_clock::now(); };
 }
 
-StartingMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language) {
-  return StartingMonths{monthKeyOf(now), recentMonthChoices(now, language)};
+UsageMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language) {
+  return UsageMonths{monthKeyOf(now), recentMonthChoices(now, language)};
 }
 
 std::string unassignedSchoolKey(std::string_view edition) {

@@ -45,12 +45,13 @@ QVariantList recentMonthChoices(std::chrono::system_clock::time_point now, std::
 using UsageClock = std::function<std::chrono::system_clock::time_point()>;
 UsageClock usageClockOr(UsageClock clock);
 
-// What a usage or budget page starts on: the month of `now` (monthKeyOf)
-// and the months it offers (recentMonthChoices).
-struct StartingMonths {
+// The months a usage or budget page offers and the one it shows.
+struct UsageMonths {
   std::string month;
   QVariantList choices;
 };
-StartingMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language);
+// What a page starts on: the month of `now` (monthKeyOf) among the months
+// it offers (recentMonthChoices).
+UsageMonths startingMonths(std::chrono::system_clock::time_point now, std::string_view language);
 
 }  // namespace corvane::app::admin

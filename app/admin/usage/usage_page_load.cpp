@@ -4,7 +4,7 @@
 
 namespace corvane::app::admin {
 
-UsagePageModel::UsagePageModel(QObject* parent) : QObject(parent) {}
+UsagePageModel::UsagePageModel(QObject* parent) : AdminSplitScreenState(parent) {}
 
 void UsagePageModel::loadEnded(std::optional<std::string> error) {
   error_ = std::move(error);

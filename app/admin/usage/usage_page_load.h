@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "admin/shell/admin_screen_state.h"
 #include "admin/shell/admin_screen_support.h"
 
 namespace corvane::app::admin {
@@ -14,17 +15,14 @@ namespace corvane::app::admin {
 // every change of their choices (the AI usage page, the logbook): loads
 // may overlap, and only the newest one may fill the rows, set the error
 // and end loading; its error stays until a load succeeds.
-class UsagePageModel : public QObject {
+class UsagePageModel : public AdminSplitScreenState {
   Q_OBJECT
-  Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-  Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 
  public:
-  bool loading() const { return loading_; }
-  QString error() const { return QString::fromStdString(error_.value_or("")); }
+  bool loading() const override { return loading_; }
+  QString error() const override { return QString::fromStdString(error_.value_or("")); }
 
  Q_SIGNALS:
-  void stateChanged();
   void rowsChanged();
   // A load (or the page's save) ended (tests wait for it).
   void finished(bool succeeded);

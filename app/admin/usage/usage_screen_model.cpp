@@ -38,10 +38,8 @@ UsageScreenModel::UsageScreenModel(AdminWorkspace& workspace, QObject* parent, C
     : UsagePageModel(parent),
       workspace_(workspace),
       model_(workspace.model()),
-      clock_(usageClockOr(std::move(clock))) {
-  auto start = startingMonths(clock_(), workspace_.texts().language());
-  month_ = std::move(start.month);
-  months_ = std::move(start.choices);
+      clock_(usageClockOr(std::move(clock))),
+      months_(startingMonths(clock_(), workspace.texts().language())) {
   connect(&workspace, &AdminWorkspace::messagesChanged, this, &UsageScreenModel::stateChanged);
   loadTenants();
 }
@@ -50,7 +48,7 @@ UsageScreenModel::~UsageScreenModel() = default;
 
 std::string UsageScreenModel::text(const std::string& key) const { return workspace_.texts().text(key); }
 
-QString UsageScreenModel::month() const { return toQString(month_); }
+QString UsageScreenModel::month() const { return toQString(months_.month); }
 QString UsageScreenModel::tenant() const { return toQString(tenant_); }
 QString UsageScreenModel::search() const { return toQString(search_); }
 bool UsageScreenModel::busy() const { return model_.busy(); }
@@ -65,8 +63,8 @@ QVariantList UsageScreenModel::tenants() const {
 }
 
 void UsageScreenModel::setMonth(const QString& month) {
-  if (month.toStdString() == month_) return;
-  month_ = month.toStdString();
+  if (month.toStdString() == months_.month) return;
+  months_.month = month.toStdString();
   Q_EMIT choiceChanged();
   load();
 }
@@ -121,7 +119,7 @@ void UsageScreenModel::load() {
   Q_EMIT rowsChanged();
   NativeAdminModel* model = &model_;
   const bool prices = prices_;
-  const std::string month = month_;
+  const std::string month = months_.month;
   const std::string tenant = trimmed(tenant_);
   startRead(
       jobs_, this,

@@ -39,7 +39,6 @@ class UsageScreenModel final : public UsagePageModel {
   Q_PROPERTY(QString tenant READ tenant WRITE setTenant NOTIFY choiceChanged)
   Q_PROPERTY(bool prices READ prices WRITE setPrices NOTIFY choiceChanged)
   Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY rowsChanged)
-  Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
   Q_PROPERTY(bool empty READ empty NOTIFY rowsChanged)
   // The page's notice, in the edition's words.
   Q_PROPERTY(QString notice READ notice CONSTANT)
@@ -75,7 +74,7 @@ class UsageScreenModel final : public UsagePageModel {
   explicit UsageScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr, Clock clock = {});
   ~UsageScreenModel() override;
 
-  QVariantList months() const { return months_; }
+  QVariantList months() const { return months_.choices; }
   QString month() const;
   void setMonth(const QString& month);
   QVariantList tenants() const;
@@ -85,7 +84,7 @@ class UsageScreenModel final : public UsagePageModel {
   void setPrices(bool prices);
   QString search() const;
   void setSearch(const QString& search);
-  bool busy() const;
+  bool busy() const override;
   bool empty() const { return rows_.empty() && !loading_ && !error_; }
   QString notice() const;
   QVariantList rows() const;
@@ -142,8 +141,7 @@ class UsageScreenModel final : public UsagePageModel {
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
   Clock clock_;
-  QVariantList months_;
-  std::string month_;
+  UsageMonths months_;
   std::vector<NativeInsightRecord> tenants_;
   std::string tenant_;
   bool prices_ = false;

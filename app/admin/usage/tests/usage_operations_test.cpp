@@ -118,7 +118,7 @@ TEST(MonthKeys, TwelveChoicesBackwardsFromTheCurrentMonth) {
 TEST(MonthKeys, APageStartsOnTheMonthOfItsClockAndOffersThatMonthFirst) {
   using std::chrono::March;
   const auto now = at(2026y / March / 31, 12h);
-  const StartingMonths start = startingMonths(usageClockOr([now] { return now; })(), "en");
+  const UsageMonths start = startingMonths(usageClockOr([now] { return now; })(), "en");
   EXPECT_EQ(start.month, "2026-03");
   ASSERT_EQ(start.choices.size(), 12);
   EXPECT_EQ(start.choices.front().toMap().value("value").toString(), "2026-03");
