@@ -38,6 +38,7 @@ constexpr const char* kProposeFunction = "proposeWorkflowWithAi";
 constexpr double kProposeTimeoutSeconds = 540;
 constexpr std::size_t kAiHistory = 12;
 constexpr qsizetype kMaxPromptCharacters = 10000;
+constexpr std::string_view kUnreadableGraph = "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE";
 
 // A revision conflict is the callable error "aborted".
 bool isConflict(const std::exception_ptr& error) {
@@ -252,14 +253,15 @@ QString WorkflowEditorModel::versionText() const {
 QVariantList WorkflowEditorModel::steps() const {
   const auto& g = document_.graph;
   const graph::Validation validation = graph::validate(g.steps, g.links, services_.texts);
+  const LinkIndex index(g);
   QVariantList rows;
   for (const WorkflowStep& step : graph::displayOrder(g.steps, g.links)) {
     const graph::NodeType& row = graph::nodeType(step.type);
     QVariantList routes;
     auto addRoutes = [&](const std::vector<std::string>& handles, bool required) {
       for (const std::string& handle : handles) {
-        const auto target = g.target(step.id, handle);
-        const WorkflowStep* to = g.step(target);
+        const auto target = index.target(step.id, handle);
+        const WorkflowStep* to = target ? index.step(*target) : nullptr;
         routes.push_back(QVariantMap{{"handle", app::toQString(handle)},
                                      {"label", app::toQString(graph::routeLabel(handle, step, services_.texts))},
                                      {"target", target ? app::toQString(*target) : QString()},
@@ -297,8 +299,8 @@ QVariantList WorkflowEditorModel::steps() const {
         {"icon", iconOf(row.symbol)},
         {"issues", issues == validation.nodeIssues.end() ? QVariantList{} : textList(issues->second)},
         {"routes", routes},
-        {"canMoveUp", g.moveUpPlan(step.id).has_value()},
-        {"canMoveDown", g.canMoveDown(step.id)},
+        {"canMoveUp", g.moveUpPlan(step.id, index).has_value()},
+        {"canMoveDown", g.canMoveDown(step.id, index)},
         {"details", app::toQString(details)},
     });
   }
@@ -355,6 +357,7 @@ void WorkflowEditorModel::applyLoaded(const Loaded& loaded) {
   const JSONValue record = backend::documentDataToJSON(loaded.record);
   document_.applyRecord(record.isObject() ? *record.objectValue() : JSONObject{}, services_.texts);
   savedSnapshot_ = document_.snapshot();
+  if (document_.storedGraphUnreadable) setError(app::toQString(lookup(kUnreadableGraph)));
   graphEdited();
   Q_EMIT stateChanged();
 }
@@ -636,6 +639,13 @@ void WorkflowEditorModel::saveDraft() { write(false); }
 void WorkflowEditorModel::publish() { write(true); }
 
 void WorkflowEditorModel::write(bool publishing) {
+  // One write at a time: a second click waits for the first one's answer.
+  if (saving_ || publishing_) return;
+  if (document_.storedGraphUnreadable) {
+    setError(app::toQString(lookup(kUnreadableGraph)));
+    Q_EMIT writeFinished(false, publishing);
+    return;
+  }
   if (document_.isNameMissing()) {
     setError(app::toQString(lookup("SHARED.WORKFLOW.FILL_REQUIRED")));
     Q_EMIT writeFinished(false, publishing);

@@ -91,6 +91,7 @@ void WorkflowDocument::applyRecord(const JSONObject& stored, const TextLookup& t
   canViewImages = flagOf(stored, "kanAfbeeldingenBekijken").value_or(true);
   sourceText = textOf(stored, "brontekst").value_or("automatisch");
   applyGraph(stored.find("nodes"), stored.find("edges"));
+  storedGraphUnreadable = !graph::readsWhole(stored.find("nodes")) || !graph::readsWhole(stored.find("edges"));
   if (std::none_of(graph.steps.begin(), graph.steps.end(), [](const WorkflowStep& s) { return s.type == graph::kStart; })) {
     WorkflowStep start;
     start.id = graph::newId();

@@ -39,6 +39,10 @@ struct WorkflowDocument {
   std::string firstPrompt;
   std::optional<core::JSONObject> governance;
   EditableGraph graph;
+  // The stored record's "nodes" or "edges" could not be read as a whole
+  // (edited by hand, or written by something else): `graph` lacks what
+  // they held, so it must not be written over them.
+  bool storedGraphUnreadable = false;
 
   // Copies a stored record into the fields; a graph without a start step
   // gets one in front.

@@ -189,6 +189,8 @@ std::vector<WorkflowStep> promotingLinkedNotes(std::vector<WorkflowStep> steps, 
 std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, const std::vector<WorkflowLink>& links) {
   std::unordered_map<std::string, const WorkflowStep*> byId;
   for (const WorkflowStep& step : steps) byId.try_emplace(step.id, &step);
+  std::unordered_map<std::string, std::vector<const WorkflowLink*>> leaving;
+  for (const WorkflowLink& link : links) leaving[link.source].push_back(&link);
   std::deque<std::string> queue;
   for (const WorkflowStep& step : steps)
     if (step.type == kStart) queue.push_back(step.id);
@@ -208,9 +210,8 @@ std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, c
       auto at = std::find(routes.begin(), routes.end(), handle);
       return at == routes.end() ? 99L : static_cast<long>(at - routes.begin());
     };
-    std::vector<const WorkflowLink*> out;
-    for (const WorkflowLink& link : links)
-      if (link.source == id) out.push_back(&link);
+    const auto from = leaving.find(id);
+    std::vector<const WorkflowLink*> out = from == leaving.end() ? std::vector<const WorkflowLink*>{} : from->second;
     std::stable_sort(out.begin(), out.end(),
                      [&](const WorkflowLink* a, const WorkflowLink* b) { return rank(a->handle) < rank(b->handle); });
     auto isEnd = [&](const std::string& target) {
@@ -256,6 +257,10 @@ std::vector<WorkflowLink> linksFromEdges(const JSONValue* edges) {
   if (const auto* elements = arrayOfObjects(edges))
     for (const JSONValue& edge : *elements) links.push_back(WorkflowLink::fromEdge(edge));
   return links;
+}
+
+bool readsWhole(const JSONValue* list) {
+  return list == nullptr || list->isNull() || arrayOfObjects(list) != nullptr;
 }
 
 std::string trimmedWhitespace(std::string_view text) {

@@ -101,6 +101,10 @@ std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, c
 // reads as empty.
 std::vector<WorkflowStep> stepsFromNodes(const core::JSONValue* nodes);
 std::vector<WorkflowLink> linksFromEdges(const core::JSONValue* edges);
+// Whether a stored "nodes" or "edges" member reads as written: missing,
+// null, or an array of objects. Anything else reads as empty, dropping
+// whatever it held.
+bool readsWhole(const core::JSONValue* list);
 
 // Trimming as the workflow rules use it.
 std::string trimmedWhitespace(std::string_view text);      // spaces, tabs, line breaks
