@@ -226,9 +226,18 @@ CORVANE_FLAG_FIELD(setCanViewImages, canViewImages)
 CORVANE_FLAG_FIELD(setCanAddImages, canAddImages)
 #undef CORVANE_FLAG_FIELD
 
-void WorkflowEditorModel::fieldsEdited() { Q_EMIT fieldsChanged(); }
+void WorkflowEditorModel::forgetRows() const noexcept {
+  rows_.reset();
+  messages_.reset();
+}
+
+void WorkflowEditorModel::fieldsEdited() {
+  forgetRows();  // a row's texts read the workflow's settings too
+  Q_EMIT fieldsChanged();
+}
 
 void WorkflowEditorModel::graphEdited() {
+  forgetRows();
   Q_EMIT graphChanged();
   Q_EMIT fieldsChanged();  // the unsaved-changes flag follows the graph
 }
@@ -251,6 +260,11 @@ QString WorkflowEditorModel::versionText() const {
 }
 
 QVariantList WorkflowEditorModel::steps() const {
+  if (!rows_) rows_ = buildRows();
+  return *rows_;
+}
+
+QVariantList WorkflowEditorModel::buildRows() const {
   const auto& g = document_.graph;
   const graph::Validation validation = graph::validate(g.steps, g.links, services_.texts);
   const LinkIndex index(g);
@@ -308,10 +322,13 @@ QVariantList WorkflowEditorModel::steps() const {
 }
 
 QStringList WorkflowEditorModel::validationMessages() const {
-  QStringList out;
-  for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
-    out.push_back(app::toQString(m));
-  return out;
+  if (!messages_) {
+    QStringList out;
+    for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
+      out.push_back(app::toQString(m));
+    messages_ = std::move(out);
+  }
+  return *messages_;
 }
 
 QVariantList WorkflowEditorModel::nodeTypes() const {
@@ -435,6 +452,10 @@ void WorkflowEditorModel::moveUp(const QString& id) {
 void WorkflowEditorModel::moveDown(const QString& id) {
   document_.graph.moveDown(app::toStdString(id));
   graphEdited();
+}
+
+void WorkflowEditorModel::removeBrokenLinks() {
+  if (document_.graph.removeBrokenLinks() > 0) graphEdited();
 }
 
 namespace {

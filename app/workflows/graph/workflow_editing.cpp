@@ -143,6 +143,40 @@ std::optional<std::string> LinkIndex::target(const std::string& source, const st
   return std::nullopt;
 }
 
+bool EditableGraph::isBroken(const WorkflowLink& link, const LinkIndex& index) const {
+  const WorkflowStep* source = index.step(link.source);
+  if (source == nullptr || index.step(link.target) == nullptr || link.source == link.target) return true;
+  // A linked note counts as the passthrough it is written as.
+  WorkflowStep routed = *source;
+  if (routed.type == g::kNote) routed.type = std::string(g::kPassthrough);
+  if (link.handle.empty())
+    return routed.type == g::kCondition || routed.type == g::kApproval || routed.type == g::kEnd;
+  const auto required = g::requiredHandles(routed);
+  const auto optional = g::optionalRoutes(routed);
+  return std::find(required.begin(), required.end(), link.handle) == required.end() &&
+         std::find(optional.begin(), optional.end(), link.handle) == optional.end();
+}
+
+bool EditableGraph::hasBrokenLinks() const {
+  const LinkIndex index(*this);
+  return std::any_of(links.begin(), links.end(), [&](const WorkflowLink& l) { return isBroken(l, index); });
+}
+
+std::size_t EditableGraph::removeBrokenLinks() {
+  std::vector<bool> broken(links.size());
+  {
+    const LinkIndex index(*this);
+    for (std::size_t i = 0; i < links.size(); ++i) broken[i] = isBroken(links[i], index);
+  }
+  std::vector<WorkflowLink> kept;
+  kept.reserve(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (!broken[i]) kept.push_back(std::move(links[i]));
+  const std::size_t removed = links.size() - kept.size();
+  links = std::move(kept);
+  return removed;
+}
+
 std::optional<EditableGraph::MovePlan> EditableGraph::moveUpPlan(const std::string& id) const {
   return moveUpPlan(id, LinkIndex(*this));
 }

@@ -65,6 +65,14 @@ struct EditableGraph {
   // `branchOrigins` (for each branch in its new order, its old index).
   void updateStep(const WorkflowStep& edited, const std::optional<std::vector<std::optional<int>>>& branchOrigins);
 
+  // A link the step list can neither show nor change, such as a record
+  // edited by hand holds: from or to a step that is not there, from a step
+  // to itself, or along a route its step does not have.
+  bool isBroken(const WorkflowLink& link, const LinkIndex& index) const;
+  bool hasBrokenLinks() const;
+  // Removes the broken links; returns how many went.
+  std::size_t removeBrokenLinks();
+
   std::optional<MovePlan> moveUpPlan(const std::string& id) const;
   bool canMoveDown(const std::string& id) const;
   // The same, read through an index of this graph.

@@ -35,6 +35,12 @@ using workflows::WorkflowsHub;
 
 class WorkflowEditorRoadTest : public ::testing::Test {
  protected:
+  // An editor a test leaves open goes before its application does.
+  void TearDown() override {
+    WorkflowsHub::shared().closeEditor();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   void serveBackend() {
     app.local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"assistantsAllowed", true}});
@@ -465,6 +471,119 @@ TEST_F(WorkflowEditorRoadTest, DesignsAnIntakeFormUsesTheRowMenuAndChoosesTheOwn
   }
   for (const QString& w : warnings.warnings())
     EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+// A stored workflow edited by hand so that its steps cannot be read: the
+// window says so in its status bar, and Save writes nothing over it.
+TEST_F(WorkflowEditorRoadTest, AStoredWorkflowWhoseStepsCannotBeReadIsNotOverwritten) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-hand", "naam": "Handwerk", "model": "m",
+      "nodes": [{"id": "s", "type": "start"}, "een stap", {"id": "e", "type": "end"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}]})");
+  }
+  const JSONValue before = stored;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-hand", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  QQuickItem* status = waitItem("workflowStatusMessage");
+  ASSERT_NE(status, nullptr);
+  const QString message = editor()->text("SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+  EXPECT_NE(message, "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status->property("text").toString() == message; }, 5000))
+      << status->property("text").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-unreadable-record"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  settle(300);
+  EXPECT_EQ(status->property("text").toString(), message);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "save"), 0);
+    EXPECT_EQ(stored, before);
+  }
+}
+
+// A stored workflow of ten thousand steps opens in the window, lists its
+// steps, takes an edit through the row menu and saves every step.
+TEST_F(WorkflowEditorRoadTest, AWorkflowOfTenThousandStepsOpensEditsAndSaves) {
+  serveBackend();
+  constexpr int kSteps = 10000;
+  {
+    std::lock_guard lock(mutex);
+    JSONValue nodes = JSONValue::array();
+    JSONValue edges = JSONValue::array();
+    nodes.push_back(JSONValue::object({{"id", "s"}, {"type", "start"}, {"label", "Start"}}));
+    std::string previous = "s";
+    for (int i = 0; i < kSteps; ++i) {
+      const std::string id = "n" + std::to_string(i);
+      nodes.push_back(JSONValue::object({{"id", id}, {"type", "llm"}, {"label", "Stap " + std::to_string(i)},
+                                         {"config", JSONValue::object({{"systemPrompt", "Doe het"}})}}));
+      edges.push_back(JSONValue::object({{"id", "l" + std::to_string(i)}, {"source", previous}, {"target", id}}));
+      previous = id;
+    }
+    nodes.push_back(JSONValue::object({{"id", "e"}, {"type", "end"}, {"label", "Einde"}}));
+    edges.push_back(JSONValue::object({{"id", "l-end"}, {"source", previous}, {"target", "e"}}));
+    stored = JSONValue::object({{"id", "wf-big"}, {"naam", "Groot"}, {"model", "m"}, {"nodes", nodes}, {"edges", edges}});
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-big", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 30000));
+  ASSERT_NE(waitItem("workflowStepList"), nullptr);
+  ASSERT_EQ(editor()->steps().size(), kSteps + 2);
+  EXPECT_TRUE(editor()->validationMessages().isEmpty());
+  // The third row (the second agent step) moves up through its menu.
+  ASSERT_NO_FATAL_FAILURE(rightClick("workflowStepRow-2"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepMenuUp"));
+  EXPECT_EQ(editor()->steps().at(1).toMap().value("id").toString(), "n1");
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 60000))
+      << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), static_cast<std::size_t>(kSteps + 2));
+    EXPECT_EQ(stored.member("edges")->arrayValue()->size(), static_cast<std::size_t>(kSteps + 1));
+  }
+}
+
+// A stored workflow whose record holds a link from a step that is gone:
+// no route shows it, so the validation list offers to remove it, and the
+// workflow saves once it has.
+TEST_F(WorkflowEditorRoadTest, ABrokenLinkOfAHandEditedRecordIsRemovedFromTheValidationList) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-link", "naam": "Verbinding", "model": "m",
+      "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}, {"id": "x", "source": "weg", "target": "e"}]})");
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-link", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  ASSERT_NE(waitItem("workflowValidationList"), nullptr);
+  ASSERT_FALSE(editor()->validationMessages().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  EXPECT_EQ(editor()->error(), editor()->text("SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-broken-link"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveBrokenLinks"));
+  EXPECT_TRUE(editor()->validationMessages().isEmpty()) << editor()->validationMessages().join("; ").toStdString();
+  EXPECT_EQ(item("workflowRemoveBrokenLinks"), nullptr);
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 15000))
+      << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(stored.member("edges")->arrayValue()->size(), 1U);
+    EXPECT_EQ(stored.member("edges")->element(0)->string("id"), "l");
+    EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), 2U);
+  }
 }
 
 }  // namespace
