@@ -45,7 +45,7 @@ struct WorkflowDocument {
   bool storedGraphUnreadable = false;
 
   // Copies a stored record into the fields; a graph without a start step
-  // gets one in front.
+  // gets one in front, and a step sharing an earlier step's id a new one.
   void applyRecord(const core::JSONObject& stored, const TextLookup& texts);
   // Seeds a new workflow from a preset.
   void applyPreset(const WorkflowPreset& preset, const TextLookup& texts);
