@@ -272,12 +272,13 @@ QVariantList WorkflowEditorModel::buildRows() const {
   for (const WorkflowStep& step : graph::displayOrder(g.steps, g.links)) {
     const graph::NodeType& row = graph::nodeType(step.type);
     QVariantList routes;
+    const std::vector<std::string> branches = graph::conditionBranches(step);
     auto addRoutes = [&](const std::vector<std::string>& handles, bool required) {
       for (const std::string& handle : handles) {
         const auto target = index.target(step.id, handle);
         const WorkflowStep* to = target ? index.step(*target) : nullptr;
         routes.push_back(QVariantMap{{"handle", app::toQString(handle)},
-                                     {"label", app::toQString(graph::routeLabel(handle, step, services_.texts))},
+                                     {"label", app::toQString(graph::routeLabel(handle, branches, services_.texts))},
                                      {"target", target ? app::toQString(*target) : QString()},
                                      {"targetLabel", to != nullptr ? app::toQString(to->label) : QString()},
                                      {"required", required}});

@@ -115,6 +115,7 @@ LinkIndex::LinkIndex(const EditableGraph& g) : graph(g) {
   for (std::size_t i = 0; i < g.links.size(); ++i) {
     leaving_[g.links[i].source].push_back(i);
     entering_[g.links[i].target].push_back(i);
+    firstAlong_[g.links[i].source].try_emplace(g.links[i].handle, i);
   }
 }
 
@@ -138,9 +139,11 @@ const std::vector<std::size_t>& LinkIndex::entering(const std::string& id) const
 }
 
 std::optional<std::string> LinkIndex::target(const std::string& source, const std::string& handle) const {
-  for (std::size_t i : leaving(source))
-    if (graph.links[i].handle == handle) return graph.links[i].target;
-  return std::nullopt;
+  const auto from = firstAlong_.find(source);
+  if (from == firstAlong_.end()) return std::nullopt;
+  const auto along = from->second.find(handle);
+  if (along == from->second.end()) return std::nullopt;
+  return graph.links[along->second].target;
 }
 
 bool EditableGraph::isBroken(const WorkflowLink& link, const LinkIndex& index) const {

@@ -32,6 +32,8 @@ class LinkIndex {
   std::unordered_map<std::string, const WorkflowStep*> steps_;
   std::unordered_map<std::string, std::vector<std::size_t>> leaving_;
   std::unordered_map<std::string, std::vector<std::size_t>> entering_;
+  // Per source and handle, the first link along it.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> firstAlong_;
 };
 
 // The graph as the editor changes it: every edit keeps the routing

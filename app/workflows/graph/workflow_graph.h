@@ -88,6 +88,8 @@ std::vector<std::string> requiredHandles(const WorkflowStep& step);
 std::vector<std::string> optionalRoutes(const WorkflowStep& step);
 // The text shown beside a route.
 std::string routeLabel(std::string_view handle, const WorkflowStep& step, const TextLookup& texts);
+// The same with the step's `conditionBranches`, read once for all its routes.
+std::string routeLabel(std::string_view handle, const std::vector<std::string>& branches, const TextLookup& texts);
 // The branch number of a "branch-N" handle.
 std::optional<long long> branchIndex(std::string_view handle);
 

@@ -25,10 +25,6 @@ class MessageList {
   std::unordered_set<std::string> seen_;
 };
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
-
 }  // namespace
 
 Validation validate(const std::vector<WorkflowStep>& original, const std::vector<WorkflowLink>& links,
@@ -61,6 +57,7 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
   std::unordered_map<std::string, std::vector<const WorkflowLink*>> outgoing;
   std::vector<std::pair<std::string, std::vector<std::string>>> routeGroups;
   std::unordered_map<std::string, std::size_t> routeGroupAt;  // key to its place in routeGroups
+  std::unordered_map<const WorkflowStep*, std::unordered_set<std::string>> conditionRoutes;
   for (const WorkflowLink& link : links) {
     const WorkflowStep* source = stepOf(link.source);
     const WorkflowStep* target = stepOf(link.target);
@@ -81,8 +78,13 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
     // The handle check.
     bool allowed = false;
     if (source->type == kCondition) {
-      auto handles = requiredHandles(*source);
-      allowed = contains(handles, link.handle) || link.handle == "fallback" || link.handle == "error";
+      // Its branch routes, made once per condition however many links leave it.
+      auto routes = conditionRoutes.find(source);
+      if (routes == conditionRoutes.end()) {
+        const auto handles = requiredHandles(*source);
+        routes = conditionRoutes.emplace(source, std::unordered_set<std::string>(handles.begin(), handles.end())).first;
+      }
+      allowed = routes->second.contains(link.handle) || link.handle == "fallback" || link.handle == "error";
     } else if (source->type == kApproval) {
       allowed = link.handle == "yes" || link.handle == "no" || link.handle == "error";
     } else if (source->type == kEnd) {
@@ -120,12 +122,16 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
     auto found = map.find(id);
     return found == map.end() ? kNone : found->second;
   };
-  auto countHandle = [](const std::vector<const WorkflowLink*>& list, std::string_view handle) {
-    return std::count_if(list.begin(), list.end(), [&](const WorkflowLink* l) { return l->handle == handle; });
-  };
   for (const WorkflowStep& step : steps) {
     const auto& in = linksOf(incoming, step.id);
     const auto& out = linksOf(outgoing, step.id);
+    // The step's outgoing links per handle, counted once.
+    std::unordered_map<std::string_view, std::size_t> perHandle;
+    for (const WorkflowLink* l : out) ++perHandle[l->handle];
+    auto countHandle = [&perHandle](const auto&, std::string_view handle) -> std::size_t {
+      const auto found = perHandle.find(handle);
+      return found == perHandle.end() ? 0 : found->second;
+    };
     auto add = [&](std::string_view key, const foundation::TextParams& params = {}) {
       result.nodeIssues[step.id].push_back(text(key, params));
     };

@@ -90,5 +90,37 @@ TEST(LargeGraph, EditingPlansOfEveryStep) {
   EXPECT_EQ(g.target(stepId(0), "default"), std::optional<std::string>(stepId(2)));
 }
 
+// A condition of ten thousand branches, each led to the end, and the one
+// branch whose link went missing.
+TEST(LargeGraph, AConditionOfTenThousandBranches) {
+  EditableGraph g;
+  g.steps.push_back(step("S", "start"));
+  core::JSONValue list = core::JSONValue::array();
+  for (int i = 0; i < kSteps; ++i) list.push_back(core::JSONValue::object({{"condition", "x" + std::to_string(i)}}));
+  g.steps.push_back(step("C", "condition", {}, core::JSONObject{{"branches", list}}));
+  g.steps.push_back(step("E", "end"));
+  g.links.push_back(link("s", "S", "C"));
+  // From the last branch backwards.
+  for (int i = kSteps - 1; i >= 0; --i)
+    g.links.push_back(link("b" + std::to_string(i), "C", "E", "branch-" + std::to_string(i)));
+  g.links.push_back(link("else", "C", "E", "else"));
+  EXPECT_TRUE(validate(g.steps, g.links, keyTexts()).messages.empty());
+  EXPECT_EQ(displayOrder(g.steps, g.links).size(), 3U);
+  const LinkIndex index(g);
+  const auto branches = conditionBranches(g.steps[1]);
+  std::size_t led = 0;
+  for (const std::string& handle : requiredHandles(g.steps[1])) {
+    led += index.target("C", handle) == std::optional<std::string>("E") ? 1 : 0;
+    EXPECT_EQ(routeLabel(handle, branches, keyTexts()), routeLabel(handle, g.steps[1], keyTexts()));
+    if (handle == "branch-3") break;
+  }
+  EXPECT_EQ(led, 4U);
+
+  g.links.erase(g.links.begin() + 1);  // branch 9999
+  const Validation result = validate(g.steps, g.links, keyTexts());
+  EXPECT_EQ(result.nodeIssues.at("C"),
+            std::vector<std::string>{"SHARED.WORKFLOW.VALIDATION_HANDLE_NEEDS_TARGET[handle=branch-9999]"});
+}
+
 }  // namespace
 }  // namespace corvane::workflows::graph
