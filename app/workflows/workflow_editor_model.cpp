@@ -709,10 +709,30 @@ void WorkflowEditorModel::write(bool publishing) {
     app::postQueued(this, [self, publishing, stored, loaded, failure] {
       WorkflowEditorModel* m = self.data();
       if (m == nullptr) return;
+      if (stored && !loaded) {
+        m->finishUnreadWrite(publishing);
+        return;
+      }
       if (stored) m->isNew_ = false;
       m->finishWrite(publishing, loaded.has_value(), loaded, failure);
     });
   });
+}
+
+// Stored, but not read back: what was written is saved, and the stale
+// revision makes a further write end in a conflict rather than in a second
+// version built on the old record; the message says to reopen.
+void WorkflowEditorModel::finishUnreadWrite(bool publishing) {
+  isNew_ = false;
+  savedSnapshot_ = document_.snapshot();
+  notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
+  error_ = app::toQString(lookup("SHARED.WORKFLOW.SAVED_NOT_RELOADED"));
+  if (services_.reloadLibrary) services_.reloadLibrary();
+  (publishing ? publishing_ : saving_) = false;
+  fieldsEdited();
+  Q_EMIT messagesChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT writeFinished(true, publishing);
 }
 
 void WorkflowEditorModel::finishWrite(bool publishing, bool ok, const std::optional<Loaded>& loaded,

@@ -232,6 +232,7 @@ class WorkflowEditorModel final : public QObject {
   backend::DocumentData wireFields(const core::JSONObject& fields) const;
   void write(bool publish);
   void finishWrite(bool publish, bool ok, const std::optional<Loaded>& loaded, const QString& errorText);
+  void finishUnreadWrite(bool publish);
   std::string lookup(std::string_view key, const foundation::TextParams& params = {}) const;
   void fieldsEdited();
   void graphEdited();

@@ -53,7 +53,10 @@ class EditorModelTest : public ::testing::Test {
         if (!ownerships.isNull()) answer["ownerships"] = ownerships;
         return answer;
       }
-      if (action == "read") return JSONValue::object({{"record", stored}});
+      if (action == "read") {
+        if (refuseReadAfterSave && saves > 0) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "gone");
+        return JSONValue::object({{"record", stored}});
+      }
       return JSONValue::object({{"error", "unknown"}});
     });
     local->localFunctions().registerHandler("proposeWorkflowWithAi", [this](const JSONValue& data, const backend::CallContext&) {
@@ -123,6 +126,7 @@ class EditorModelTest : public ::testing::Test {
   bool conflictOnSave = false;
   bool conflictOnPropose = false;
   bool refuseEditor = false;
+  bool refuseReadAfterSave = false;
   JSONValue ownerships;
 };
 
@@ -901,6 +905,39 @@ TEST_F(EditorModelTest, ASecondSaveWhileTheFirstRunsSendsNothing) {
   EXPECT_EQ(actions("save").size(), 1U);
   EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
   EXPECT_EQ(m->error().toStdString(), "");
+}
+
+}  // namespace
+}  // namespace corvane::workflows
+
+namespace corvane::workflows {
+namespace {
+
+// The save is stored but reading it back fails: the workflow counts as
+// saved (no false failure, nothing left "unsaved"), the message says to
+// reopen it, and a further save meets the stale revision's conflict
+// instead of a second write over the old record.
+TEST_F(EditorModelTest, AStoredSaveThatCannotBeReadBackCountsAsSaved) {
+  stored = storedGraph();
+  revision = "r7";
+  auto m = make("wf-1");
+  m->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 10000));
+  buildValidGraph(*m);
+  m->setName("Nieuw");
+  refuseReadAfterSave = true;
+  QSignalSpy done(m.get(), &WorkflowEditorModel::writeFinished);
+  m->saveDraft();
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_TRUE(done.front().at(0).toBool());
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
+  EXPECT_EQ(m->error().toStdString(), "SHARED.WORKFLOW.SAVED_NOT_RELOADED");
+  EXPECT_FALSE(m->hasUnsavedChanges());
+  EXPECT_FALSE(m->saving());
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(*stored.string("naam"), "Nieuw");
+  EXPECT_EQ(actions("save").size(), 1U);
+  EXPECT_EQ(m->revision(), "r7");
 }
 
 }  // namespace
