@@ -691,6 +691,7 @@ void WorkflowEditorModel::write(bool publishing) {
     finishWrite(publishing, false, std::nullopt, app::toQString(lookup("ERRORS.GENERIC")));
     return;
   }
+  sentSnapshot_ = document_.snapshot();
   QPointer<WorkflowEditorModel> self(this);
   worker_->post([this, self, publishing, fields = std::move(fields), status = write.status, revision,
                  isNew = isNew_](std::stop_token stop) {
@@ -724,7 +725,7 @@ void WorkflowEditorModel::write(bool publishing) {
 // version built on the old record; the message says to reopen.
 void WorkflowEditorModel::finishUnreadWrite(bool publishing) {
   isNew_ = false;
-  savedSnapshot_ = document_.snapshot();
+  savedSnapshot_ = sentSnapshot_;
   notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
   error_ = app::toQString(lookup("SHARED.WORKFLOW.SAVED_NOT_RELOADED"));
   if (services_.reloadLibrary) services_.reloadLibrary();
@@ -738,7 +739,13 @@ void WorkflowEditorModel::finishUnreadWrite(bool publishing) {
 void WorkflowEditorModel::finishWrite(bool publishing, bool ok, const std::optional<Loaded>& loaded,
                                       const QString& errorText) {
   if (ok && loaded) {
+    // Edits made while the write ran stay, unsaved, over what was stored.
+    const std::string current = document_.snapshot();
     applyLoaded(*loaded);
+    if (current != sentSnapshot_) {
+      document_.restore(current);
+      graphEdited();
+    }
     error_.clear();
     notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
     if (services_.reloadLibrary) services_.reloadLibrary();

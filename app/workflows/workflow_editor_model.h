@@ -233,6 +233,7 @@ class WorkflowEditorModel final : public QObject {
   void write(bool publish);
   void finishWrite(bool publish, bool ok, const std::optional<Loaded>& loaded, const QString& errorText);
   void finishUnreadWrite(bool publish);
+  std::string sentSnapshot_;  // the state the running write stores
   std::string lookup(std::string_view key, const foundation::TextParams& params = {}) const;
   void fieldsEdited();
   void graphEdited();

@@ -942,3 +942,27 @@ TEST_F(EditorModelTest, AStoredSaveThatCannotBeReadBackCountsAsSaved) {
 
 }  // namespace
 }  // namespace corvane::workflows
+
+namespace corvane::workflows {
+namespace {
+
+// An edit made while the save runs is not replaced by the stored record
+// read back: it stays, as an unsaved change.
+TEST_F(EditorModelTest, AnEditWhileTheSaveRunsStaysUnsaved) {
+  auto m = make();
+  m->open();
+  buildValidGraph(*m);
+  m->setName("Flow");
+  m->saveDraft();
+  m->setName("Later");
+  ASSERT_TRUE(finished(*m));
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
+  EXPECT_EQ(*stored.string("naam"), "Flow");
+  EXPECT_EQ(m->name().toStdString(), "Later");
+  EXPECT_TRUE(m->hasUnsavedChanges());
+  EXPECT_FALSE(m->isNew());
+  EXPECT_EQ(m->revision(), "r1");
+}
+
+}  // namespace
+}  // namespace corvane::workflows
