@@ -586,5 +586,73 @@ TEST_F(WorkflowEditorRoadTest, ABrokenLinkOfAHandEditedRecordIsRemovedFromTheVal
   }
 }
 
+// The detail pane's move and remove buttons, the restore of the saved
+// state and the Cancel buttons of the step and settings sheets, each
+// reached by a click in the window.
+TEST_F(WorkflowEditorRoadTest, TheDetailPaneMovesRemovesAndTheSheetsCancel) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  const QString start = stepOfType("start");
+  const QString end = stepOfType("end");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(route("default", end));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString first = stepOfType("llm");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(first)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString second = stepOfType("llm", 1);
+  ASSERT_FALSE(second.isEmpty());
+  const auto order = [&] {
+    QStringList ids;
+    for (const QVariant& row : editor()->steps()) ids.push_back(row.toMap().value("id").toString());
+    return ids;
+  };
+  ASSERT_EQ(order(), (QStringList{start, first, second, end}));
+
+  // Up and down again.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(second)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowMoveUp"));
+  EXPECT_EQ(order(), (QStringList{start, second, first, end}));
+  ASSERT_NO_FATAL_FAILURE(click("workflowMoveDown"));
+  EXPECT_EQ(order(), (QStringList{start, first, second, end}));
+
+  // Removed after the question; Cancel first keeps it.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(first)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowDeleteDialogCancel"));
+  EXPECT_EQ(order().size(), 4);
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowDeleteDialogConfirm"));
+  EXPECT_EQ(order(), (QStringList{start, end, second}));
+
+  // The step sheet's Cancel without changes, and the settings sheet's.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(second)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NE(waitItem("workflowStepLabelField"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetCancel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("workflowStepLabelField") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsButton"));
+  ASSERT_NE(waitItem("workflowNameField"), nullptr);
+  waitItem("workflowNameField")->setProperty("text", "Niet bewaard");
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsCancel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("workflowNameField") == nullptr; }, 5000));
+  EXPECT_EQ(editor()->name(), "");
+
+  // Back to the state the editor opened with.
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowRestoreButton"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRestoreDialogConfirm"));
+  EXPECT_EQ(order(), (QStringList{start, end}));
+  EXPECT_FALSE(editor()->hasUnsavedChanges());
+  EXPECT_FALSE(waitItem("workflowRestoreButton")->isEnabled());
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app
