@@ -654,5 +654,83 @@ TEST_F(WorkflowEditorRoadTest, TheDetailPaneMovesRemovesAndTheSheetsCancel) {
     EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
 }
 
+// The intake sheet's order, delete and cancel buttons, an approval's
+// question, an end's message and an evaluate step's schema rows, each
+// typed or clicked in the window and found in the steps' settings.
+TEST_F(WorkflowEditorRoadTest, TheStepAndIntakeSheetsFieldsReachTheSteps) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  const QString start = stepOfType("start");
+  const QString end = stepOfType("end");
+
+  // Intake: three questions, the last moved up, the first deleted; a
+  // cancelled second design leaves the saved form.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDesign"));
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-0", "Een"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-1", "Twee"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-2", "Drie"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeUp-2"));
+  EXPECT_FALSE(waitItem("workflowIntakeUp-0")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDelete-0"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("workflowIntakeSheet") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDesign"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("workflowIntakeSheet") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  {
+    const JSONValue* form = editor()->document().graph.step(start.toStdString())->config.find("intakeForm");
+    ASSERT_NE(form, nullptr);
+    const JSONValue* questions = form->member("pages")->element(0)->member("elements");
+    ASSERT_EQ(questions->arrayValue()->size(), 2U) << form->jsonString();
+    EXPECT_EQ(questions->element(0)->string("title"), "Drie");
+    EXPECT_EQ(questions->element(1)->string("title"), "Twee");
+  }
+
+  // An approval after the start, its question typed in its sheet.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-approval"));
+  const QString approval = stepOfType("approval");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(approval)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepQuestionField", "Doorgaan?"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(JSONValue(editor()->document().graph.step(approval.toStdString())->config).string("question"), "Doorgaan?");
+
+  // The end's closing message.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(end)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepEndMessage", "Klaar"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(editor()->stepForSheet(end).value("endMessage").toString(), "Klaar");
+
+  // An evaluate step's schema: two fields added, the first removed.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(approval)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-evaluate"));
+  const QString check = stepOfType("evaluate");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(check)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaAdd"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaAdd"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowSchemaName-0", "weg"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowSchemaName-1", "score"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaRemove-0"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  const QVariantList schema = editor()->stepForSheet(check).value("schema").toList();
+  ASSERT_EQ(schema.size(), 1);
+  EXPECT_EQ(schema.at(0).toMap().value("name").toString(), "score");
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::app
