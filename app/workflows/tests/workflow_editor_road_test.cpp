@@ -732,5 +732,41 @@ TEST_F(WorkflowEditorRoadTest, TheStepAndIntakeSheetsFieldsReachTheSteps) {
     EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
 }
 
+// A second workflow asked for while the open editor has unsaved edits (the
+// library stays usable from another window): the open editor comes
+// forward with its edits; once they are saved the other one opens.
+TEST_F(WorkflowEditorRoadTest, AnotherWorkflowDoesNotReplaceAnEditorWithUnsavedEdits) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-2", "naam": "Tweede", "model": "m",
+      "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}]})");
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  QQuickWindow* const first = editorWindow();
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(stepOfType("start"))));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  ASSERT_TRUE(editor()->hasUnsavedChanges());
+  const int steps = static_cast<int>(editor()->steps().size());
+
+  EXPECT_FALSE(WorkflowsHub::shared().openEditor("wf-2", "blank"));
+  settle(200);
+  EXPECT_EQ(editorWindow(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(editor()->steps().size(), steps);
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+
+  // Discarded through the window's own question, the other one opens.
+  ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-2", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->name(), "Tweede");
+}
+
 }  // namespace
 }  // namespace corvane::app
