@@ -38,6 +38,7 @@ constexpr const char* kProposeFunction = "proposeWorkflowWithAi";
 constexpr double kProposeTimeoutSeconds = 540;
 constexpr std::size_t kAiHistory = 12;
 constexpr qsizetype kMaxPromptCharacters = 10000;
+constexpr std::string_view kUnreadableGraph = "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE";
 
 // A revision conflict is the callable error "aborted".
 bool isConflict(const std::exception_ptr& error) {
@@ -225,9 +226,18 @@ CORVANE_FLAG_FIELD(setCanViewImages, canViewImages)
 CORVANE_FLAG_FIELD(setCanAddImages, canAddImages)
 #undef CORVANE_FLAG_FIELD
 
-void WorkflowEditorModel::fieldsEdited() { Q_EMIT fieldsChanged(); }
+void WorkflowEditorModel::forgetRows() const noexcept {
+  rows_.reset();
+  messages_.reset();
+}
+
+void WorkflowEditorModel::fieldsEdited() {
+  forgetRows();  // a row's texts read the workflow's settings too
+  Q_EMIT fieldsChanged();
+}
 
 void WorkflowEditorModel::graphEdited() {
+  forgetRows();
   Q_EMIT graphChanged();
   Q_EMIT fieldsChanged();  // the unsaved-changes flag follows the graph
 }
@@ -250,18 +260,25 @@ QString WorkflowEditorModel::versionText() const {
 }
 
 QVariantList WorkflowEditorModel::steps() const {
+  if (!rows_) rows_ = buildRows();
+  return *rows_;
+}
+
+QVariantList WorkflowEditorModel::buildRows() const {
   const auto& g = document_.graph;
   const graph::Validation validation = graph::validate(g.steps, g.links, services_.texts);
+  const LinkIndex index(g);
   QVariantList rows;
   for (const WorkflowStep& step : graph::displayOrder(g.steps, g.links)) {
     const graph::NodeType& row = graph::nodeType(step.type);
     QVariantList routes;
+    const std::vector<std::string> branches = graph::conditionBranches(step);
     auto addRoutes = [&](const std::vector<std::string>& handles, bool required) {
       for (const std::string& handle : handles) {
-        const auto target = g.target(step.id, handle);
-        const WorkflowStep* to = g.step(target);
+        const auto target = index.target(step.id, handle);
+        const WorkflowStep* to = target ? index.step(*target) : nullptr;
         routes.push_back(QVariantMap{{"handle", app::toQString(handle)},
-                                     {"label", app::toQString(graph::routeLabel(handle, step, services_.texts))},
+                                     {"label", app::toQString(graph::routeLabel(handle, branches, services_.texts))},
                                      {"target", target ? app::toQString(*target) : QString()},
                                      {"targetLabel", to != nullptr ? app::toQString(to->label) : QString()},
                                      {"required", required}});
@@ -297,8 +314,8 @@ QVariantList WorkflowEditorModel::steps() const {
         {"icon", iconOf(row.symbol)},
         {"issues", issues == validation.nodeIssues.end() ? QVariantList{} : textList(issues->second)},
         {"routes", routes},
-        {"canMoveUp", g.moveUpPlan(step.id).has_value()},
-        {"canMoveDown", g.canMoveDown(step.id)},
+        {"canMoveUp", g.moveUpPlan(step.id, index).has_value()},
+        {"canMoveDown", g.canMoveDown(step.id, index)},
         {"details", app::toQString(details)},
     });
   }
@@ -306,10 +323,13 @@ QVariantList WorkflowEditorModel::steps() const {
 }
 
 QStringList WorkflowEditorModel::validationMessages() const {
-  QStringList out;
-  for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
-    out.push_back(app::toQString(m));
-  return out;
+  if (!messages_) {
+    QStringList out;
+    for (const auto& m : graph::validate(document_.graph.steps, document_.graph.links, services_.texts).messages)
+      out.push_back(app::toQString(m));
+    messages_ = std::move(out);
+  }
+  return *messages_;
 }
 
 QVariantList WorkflowEditorModel::nodeTypes() const {
@@ -355,6 +375,7 @@ void WorkflowEditorModel::applyLoaded(const Loaded& loaded) {
   const JSONValue record = backend::documentDataToJSON(loaded.record);
   document_.applyRecord(record.isObject() ? *record.objectValue() : JSONObject{}, services_.texts);
   savedSnapshot_ = document_.snapshot();
+  if (document_.storedGraphUnreadable) setError(app::toQString(lookup(kUnreadableGraph)));
   graphEdited();
   Q_EMIT stateChanged();
 }
@@ -432,6 +453,10 @@ void WorkflowEditorModel::moveUp(const QString& id) {
 void WorkflowEditorModel::moveDown(const QString& id) {
   document_.graph.moveDown(app::toStdString(id));
   graphEdited();
+}
+
+void WorkflowEditorModel::removeBrokenLinks() {
+  if (document_.graph.removeBrokenLinks() > 0) graphEdited();
 }
 
 namespace {
@@ -636,6 +661,13 @@ void WorkflowEditorModel::saveDraft() { write(false); }
 void WorkflowEditorModel::publish() { write(true); }
 
 void WorkflowEditorModel::write(bool publishing) {
+  // One write at a time: a second click waits for the first one's answer.
+  if (saving_ || publishing_) return;
+  if (document_.storedGraphUnreadable) {
+    setError(app::toQString(lookup(kUnreadableGraph)));
+    Q_EMIT writeFinished(false, publishing);
+    return;
+  }
   if (document_.isNameMissing()) {
     setError(app::toQString(lookup("SHARED.WORKFLOW.FILL_REQUIRED")));
     Q_EMIT writeFinished(false, publishing);
@@ -659,6 +691,7 @@ void WorkflowEditorModel::write(bool publishing) {
     finishWrite(publishing, false, std::nullopt, app::toQString(lookup("ERRORS.GENERIC")));
     return;
   }
+  sentSnapshot_ = document_.snapshot();
   QPointer<WorkflowEditorModel> self(this);
   worker_->post([this, self, publishing, fields = std::move(fields), status = write.status, revision,
                  isNew = isNew_](std::stop_token stop) {
@@ -677,16 +710,42 @@ void WorkflowEditorModel::write(bool publishing) {
     app::postQueued(this, [self, publishing, stored, loaded, failure] {
       WorkflowEditorModel* m = self.data();
       if (m == nullptr) return;
+      if (stored && !loaded) {
+        m->finishUnreadWrite(publishing);
+        return;
+      }
       if (stored) m->isNew_ = false;
       m->finishWrite(publishing, loaded.has_value(), loaded, failure);
     });
   });
 }
 
+// Stored, but not read back: what was written is saved, and the stale
+// revision makes a further write end in a conflict rather than in a second
+// version built on the old record; the message says to reopen.
+void WorkflowEditorModel::finishUnreadWrite(bool publishing) {
+  isNew_ = false;
+  savedSnapshot_ = sentSnapshot_;
+  notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
+  error_ = app::toQString(lookup("SHARED.WORKFLOW.SAVED_NOT_RELOADED"));
+  if (services_.reloadLibrary) services_.reloadLibrary();
+  (publishing ? publishing_ : saving_) = false;
+  fieldsEdited();
+  Q_EMIT messagesChanged();
+  Q_EMIT stateChanged();
+  Q_EMIT writeFinished(true, publishing);
+}
+
 void WorkflowEditorModel::finishWrite(bool publishing, bool ok, const std::optional<Loaded>& loaded,
                                       const QString& errorText) {
   if (ok && loaded) {
+    // Edits made while the write ran stay, unsaved, over what was stored.
+    const std::string current = document_.snapshot();
     applyLoaded(*loaded);
+    if (current != sentSnapshot_) {
+      document_.restore(current);
+      graphEdited();
+    }
     error_.clear();
     notice_ = app::toQString(lookup(publishing ? "SHARED.WORKFLOW.PUBLISHED" : "SHARED.WORKFLOW.SAVED"));
     if (services_.reloadLibrary) services_.reloadLibrary();

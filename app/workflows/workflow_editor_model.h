@@ -69,6 +69,8 @@ class WorkflowEditorModel final : public QObject {
   Q_PROPERTY(bool convertedFromAssistant READ isConvertedFromAssistant NOTIFY stateChanged)
   Q_PROPERTY(QVariantList steps READ steps NOTIFY graphChanged)
   Q_PROPERTY(QStringList validationMessages READ validationMessages NOTIFY graphChanged)
+  // Links the step list cannot show or change (a record edited by hand).
+  Q_PROPERTY(bool hasBrokenLinks READ hasBrokenLinks NOTIFY graphChanged)
   Q_PROPERTY(QVariantList nodeTypes READ nodeTypes CONSTANT)
   Q_PROPERTY(QVariantList aiMessages READ aiMessages NOTIFY aiChanged)
   Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY stateChanged)
@@ -175,7 +177,11 @@ class WorkflowEditorModel final : public QObject {
   void requestOwnerships(QObject* receiver, std::function<void(std::vector<core::JSONObject>)> done);
 
   const WorkflowDocument& document() const noexcept { return document_; }
-  WorkflowDocument& document() noexcept { return document_; }
+  // Changes made through it are seen by the next read of the rows.
+  WorkflowDocument& document() noexcept {
+    forgetRows();
+    return document_;
+  }
   const std::optional<std::string>& revision() const noexcept { return revision_; }
   const std::optional<core::JSONObject>& aiUnapplied() const noexcept { return aiUnapplied_; }
 
@@ -190,6 +196,8 @@ class WorkflowEditorModel final : public QObject {
   Q_INVOKABLE void connectRoute(const QString& source, const QString& handle, const QString& target);
   Q_INVOKABLE void moveUp(const QString& id);
   Q_INVOKABLE void moveDown(const QString& id);
+  Q_INVOKABLE void removeBrokenLinks();
+  bool hasBrokenLinks() const { return document_.graph.hasBrokenLinks(); }
   // The step for its sheet: {id, type, label, description, config, branches}.
   Q_INVOKABLE QVariantMap stepForSheet(const QString& id) const;
   // The sheet's result: label, description and config members; for a
@@ -224,6 +232,8 @@ class WorkflowEditorModel final : public QObject {
   backend::DocumentData wireFields(const core::JSONObject& fields) const;
   void write(bool publish);
   void finishWrite(bool publish, bool ok, const std::optional<Loaded>& loaded, const QString& errorText);
+  void finishUnreadWrite(bool publish);
+  std::string sentSnapshot_;  // the state the running write stores
   std::string lookup(std::string_view key, const foundation::TextParams& params = {}) const;
   void fieldsEdited();
   void graphEdited();
@@ -234,6 +244,13 @@ class WorkflowEditorModel final : public QObject {
 
   Services services_;
   WorkflowDocument document_;
+  // The step rows and validation messages of the current graph, made on
+  // the first read after a change: QML reads `steps` once per element it
+  // touches, and each read must not rebuild every row.
+  void forgetRows() const noexcept;
+  QVariantList buildRows() const;
+  mutable std::optional<QVariantList> rows_;
+  mutable std::optional<QStringList> messages_;
   std::string workflowId_;
   bool isNew_ = true;
   bool loading_ = true;

@@ -73,7 +73,15 @@ void WorkflowsHub::closeEditor() {
 
 bool WorkflowsHub::show(std::optional<std::string> recordId, const QString& start, const QString& presetId) {
   if (!maker_ || engine_ == nullptr) return false;
-  closeEditor();  // one editor at a time
+  // One editor at a time: one with unsaved edits or a write under way is
+  // brought forward instead of being replaced; closing it asks first.
+  if (QQuickWindow* open = window_.data(); open != nullptr && editor_ != nullptr &&
+                                           (editor_->hasUnsavedChanges() || editor_->isBusy())) {
+    open->raise();
+    open->requestActivate();
+    return false;
+  }
+  closeEditor();
   QQmlComponent component(engine_, QUrl(QStringLiteral("qrc:/Corvane/Workflows/WorkflowEditorWindow.qml")));
   auto* model = maker_(std::move(recordId), nullptr);
   if (model == nullptr) return false;

@@ -1,6 +1,7 @@
 #include "workflows/graph/workflow_document.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "corvane/core/uuid.h"
 #include "workflows/graph/json_entries.h"
@@ -91,6 +92,13 @@ void WorkflowDocument::applyRecord(const JSONObject& stored, const TextLookup& t
   canViewImages = flagOf(stored, "kanAfbeeldingenBekijken").value_or(true);
   sourceText = textOf(stored, "brontekst").value_or("automatisch");
   applyGraph(stored.find("nodes"), stored.find("edges"));
+  storedGraphUnreadable = !graph::readsWhole(stored.find("nodes")) || !graph::readsWhole(stored.find("edges"));
+  // Links lead to the first step of an id; a later one sharing it (a record
+  // edited by hand) would be hidden from the step list and go with the
+  // first when that is removed, so it gets an id of its own.
+  std::unordered_set<std::string> ids;
+  for (WorkflowStep& step : graph.steps)
+    if (!ids.insert(step.id).second) step.id = graph::newId();
   if (std::none_of(graph.steps.begin(), graph.steps.end(), [](const WorkflowStep& s) { return s.type == graph::kStart; })) {
     WorkflowStep start;
     start.id = graph::newId();

@@ -39,9 +39,13 @@ struct WorkflowDocument {
   std::string firstPrompt;
   std::optional<core::JSONObject> governance;
   EditableGraph graph;
+  // The stored record's "nodes" or "edges" could not be read as a whole
+  // (edited by hand, or written by something else): `graph` lacks what
+  // they held, so it must not be written over them.
+  bool storedGraphUnreadable = false;
 
   // Copies a stored record into the fields; a graph without a start step
-  // gets one in front.
+  // gets one in front, and a step sharing an earlier step's id a new one.
   void applyRecord(const core::JSONObject& stored, const TextLookup& texts);
   // Seeds a new workflow from a preset.
   void applyPreset(const WorkflowPreset& preset, const TextLookup& texts);

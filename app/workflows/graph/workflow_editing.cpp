@@ -109,34 +109,103 @@ void EditableGraph::updateStep(const WorkflowStep& edited,
   });
 }
 
+LinkIndex::LinkIndex(const EditableGraph& g) : graph(g) {
+  steps_.reserve(g.steps.size());
+  for (const WorkflowStep& s : g.steps) steps_.try_emplace(s.id, &s);
+  for (std::size_t i = 0; i < g.links.size(); ++i) {
+    leaving_[g.links[i].source].push_back(i);
+    entering_[g.links[i].target].push_back(i);
+    firstAlong_[g.links[i].source].try_emplace(g.links[i].handle, i);
+  }
+}
+
+const WorkflowStep* LinkIndex::step(const std::string& id) const {
+  const auto found = steps_.find(id);
+  return found == steps_.end() ? nullptr : found->second;
+}
+
+namespace {
+const std::vector<std::size_t> kNoLinks;
+}  // namespace
+
+const std::vector<std::size_t>& LinkIndex::leaving(const std::string& id) const {
+  const auto found = leaving_.find(id);
+  return found == leaving_.end() ? kNoLinks : found->second;
+}
+
+const std::vector<std::size_t>& LinkIndex::entering(const std::string& id) const {
+  const auto found = entering_.find(id);
+  return found == entering_.end() ? kNoLinks : found->second;
+}
+
+std::optional<std::string> LinkIndex::target(const std::string& source, const std::string& handle) const {
+  const auto from = firstAlong_.find(source);
+  if (from == firstAlong_.end()) return std::nullopt;
+  const auto along = from->second.find(handle);
+  if (along == from->second.end()) return std::nullopt;
+  return graph.links[along->second].target;
+}
+
+bool EditableGraph::isBroken(const WorkflowLink& link, const LinkIndex& index) const {
+  const WorkflowStep* source = index.step(link.source);
+  if (source == nullptr || index.step(link.target) == nullptr || link.source == link.target) return true;
+  // A linked note counts as the passthrough it is written as.
+  WorkflowStep routed = *source;
+  if (routed.type == g::kNote) routed.type = std::string(g::kPassthrough);
+  if (link.handle.empty())
+    return routed.type == g::kCondition || routed.type == g::kApproval || routed.type == g::kEnd;
+  const auto required = g::requiredHandles(routed);
+  const auto optional = g::optionalRoutes(routed);
+  return std::find(required.begin(), required.end(), link.handle) == required.end() &&
+         std::find(optional.begin(), optional.end(), link.handle) == optional.end();
+}
+
+bool EditableGraph::hasBrokenLinks() const {
+  const LinkIndex index(*this);
+  return std::any_of(links.begin(), links.end(), [&](const WorkflowLink& l) { return isBroken(l, index); });
+}
+
+std::size_t EditableGraph::removeBrokenLinks() {
+  std::vector<bool> broken(links.size());
+  {
+    const LinkIndex index(*this);
+    for (std::size_t i = 0; i < links.size(); ++i) broken[i] = isBroken(links[i], index);
+  }
+  std::vector<WorkflowLink> kept;
+  kept.reserve(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i)
+    if (!broken[i]) kept.push_back(std::move(links[i]));
+  const std::size_t removed = links.size() - kept.size();
+  links = std::move(kept);
+  return removed;
+}
+
 std::optional<EditableGraph::MovePlan> EditableGraph::moveUpPlan(const std::string& id) const {
-  const WorkflowStep* s = step(id);
+  return moveUpPlan(id, LinkIndex(*this));
+}
+
+bool EditableGraph::canMoveDown(const std::string& id) const { return canMoveDown(id, LinkIndex(*this)); }
+
+std::optional<EditableGraph::MovePlan> EditableGraph::moveUpPlan(const std::string& id, const LinkIndex& index) const {
+  const WorkflowStep* s = index.step(id);
   if (s == nullptr || s->type == g::kStart || s->type == g::kNote) return std::nullopt;
-  auto indicesWhere = [&](auto&& predicate) {
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < links.size(); ++i)
-      if (predicate(links[i])) found.push_back(i);
-    return found;
-  };
-  const auto into = indicesWhere([&](const WorkflowLink& l) { return l.target == id; });
-  const auto out = indicesWhere([&](const WorkflowLink& l) { return l.source == id; });
+  const auto& into = index.entering(id);
+  const auto& out = index.leaving(id);
   if (into.size() != 1 || out.size() != 1) return std::nullopt;
   if (links[into[0]].handle != "default" || links[out[0]].handle != "default") return std::nullopt;
-  const std::string predecessorId = links[into[0]].source;
-  const std::string successorId = links[out[0]].target;
-  const WorkflowStep* p = step(predecessorId);
+  const std::string& predecessorId = links[into[0]].source;
+  const std::string& successorId = links[out[0]].target;
+  const WorkflowStep* p = index.step(predecessorId);
   if (p == nullptr || p->type == g::kStart || p->type == g::kNote || successorId == predecessorId) return std::nullopt;
-  const auto fromP = indicesWhere([&](const WorkflowLink& l) { return l.source == predecessorId; });
-  const auto intoP = indicesWhere([&](const WorkflowLink& l) { return l.target == predecessorId; });
+  const auto& fromP = index.leaving(predecessorId);
+  const auto& intoP = index.entering(predecessorId);
   if (fromP.size() != 1 || intoP.size() != 1) return std::nullopt;
   return MovePlan{intoP[0], into[0], out[0], predecessorId, successorId};
 }
 
-bool EditableGraph::canMoveDown(const std::string& id) const {
-  std::vector<const WorkflowLink*> out;
-  for (const WorkflowLink& link : links)
-    if (link.source == id) out.push_back(&link);
-  return out.size() == 1 && moveUpPlan(out[0]->target).has_value();
+bool EditableGraph::canMoveDown(const std::string& id, const LinkIndex& index) const {
+  const auto& out = index.leaving(id);
+  return out.size() == 1 && moveUpPlan(links[out[0]].target, index).has_value();
 }
 
 void EditableGraph::moveUp(const std::string& id) {

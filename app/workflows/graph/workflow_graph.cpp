@@ -158,6 +158,10 @@ std::optional<long long> branchIndex(std::string_view handle) {
 }
 
 std::string routeLabel(std::string_view handle, const WorkflowStep& step, const TextLookup& texts) {
+  return routeLabel(handle, branchIndex(handle) ? conditionBranches(step) : std::vector<std::string>{}, texts);
+}
+
+std::string routeLabel(std::string_view handle, const std::vector<std::string>& branches, const TextLookup& texts) {
   if (handle == "default") return texts("SHARED.WORKFLOW.ROUTE_DEFAULT", {});
   if (handle == "fallback") return texts("SHARED.WORKFLOW.ROUTE_FALLBACK", {});
   if (handle == "error") return texts("SHARED.WORKFLOW.ROUTE_ERROR", {});
@@ -167,7 +171,6 @@ std::string routeLabel(std::string_view handle, const WorkflowStep& step, const 
   if (const auto index = branchIndex(handle)) {
     const std::string header =
         texts(*index == 0 ? "SHARED.WORKFLOW.CONDITION_IF_HEADER" : "SHARED.WORKFLOW.CONDITION_ELSEIF_HEADER", {});
-    const auto branches = conditionBranches(step);
     if (*index >= 0 && static_cast<std::size_t>(*index) < branches.size() && !branches[*index].empty())
       return header + ": " + branches[*index];
     return header;
@@ -189,6 +192,8 @@ std::vector<WorkflowStep> promotingLinkedNotes(std::vector<WorkflowStep> steps, 
 std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, const std::vector<WorkflowLink>& links) {
   std::unordered_map<std::string, const WorkflowStep*> byId;
   for (const WorkflowStep& step : steps) byId.try_emplace(step.id, &step);
+  std::unordered_map<std::string, std::vector<const WorkflowLink*>> leaving;
+  for (const WorkflowLink& link : links) leaving[link.source].push_back(&link);
   std::deque<std::string> queue;
   for (const WorkflowStep& step : steps)
     if (step.type == kStart) queue.push_back(step.id);
@@ -204,13 +209,14 @@ std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, c
     order.push_back(&step);
     std::vector<std::string> routes = requiredHandles(step);
     for (auto& extra : optionalRoutes(step)) routes.push_back(std::move(extra));
+    std::unordered_map<std::string_view, long> position;
+    for (std::size_t i = 0; i < routes.size(); ++i) position.try_emplace(routes[i], static_cast<long>(i));
     auto rank = [&](const std::string& handle) {
-      auto at = std::find(routes.begin(), routes.end(), handle);
-      return at == routes.end() ? 99L : static_cast<long>(at - routes.begin());
+      const auto at = position.find(handle);
+      return at == position.end() ? 99L : at->second;
     };
-    std::vector<const WorkflowLink*> out;
-    for (const WorkflowLink& link : links)
-      if (link.source == id) out.push_back(&link);
+    const auto from = leaving.find(id);
+    std::vector<const WorkflowLink*> out = from == leaving.end() ? std::vector<const WorkflowLink*>{} : from->second;
     std::stable_sort(out.begin(), out.end(),
                      [&](const WorkflowLink* a, const WorkflowLink* b) { return rank(a->handle) < rank(b->handle); });
     auto isEnd = [&](const std::string& target) {
@@ -256,6 +262,10 @@ std::vector<WorkflowLink> linksFromEdges(const JSONValue* edges) {
   if (const auto* elements = arrayOfObjects(edges))
     for (const JSONValue& edge : *elements) links.push_back(WorkflowLink::fromEdge(edge));
   return links;
+}
+
+bool readsWhole(const JSONValue* list) {
+  return list == nullptr || list->isNull() || arrayOfObjects(list) != nullptr;
 }
 
 std::string trimmedWhitespace(std::string_view text) {

@@ -88,6 +88,8 @@ std::vector<std::string> requiredHandles(const WorkflowStep& step);
 std::vector<std::string> optionalRoutes(const WorkflowStep& step);
 // The text shown beside a route.
 std::string routeLabel(std::string_view handle, const WorkflowStep& step, const TextLookup& texts);
+// The same with the step's `conditionBranches`, read once for all its routes.
+std::string routeLabel(std::string_view handle, const std::vector<std::string>& branches, const TextLookup& texts);
 // The branch number of a "branch-N" handle.
 std::optional<long long> branchIndex(std::string_view handle);
 
@@ -101,6 +103,10 @@ std::vector<WorkflowStep> displayOrder(const std::vector<WorkflowStep>& steps, c
 // reads as empty.
 std::vector<WorkflowStep> stepsFromNodes(const core::JSONValue* nodes);
 std::vector<WorkflowLink> linksFromEdges(const core::JSONValue* edges);
+// Whether a stored "nodes" or "edges" member reads as written: missing,
+// null, or an array of objects. Anything else reads as empty, dropping
+// whatever it held.
+bool readsWhole(const core::JSONValue* list);
 
 // Trimming as the workflow rules use it.
 std::string trimmedWhitespace(std::string_view text);      // spaces, tabs, line breaks

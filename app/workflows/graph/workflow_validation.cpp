@@ -12,19 +12,25 @@ using core::JSONValue;
 
 namespace {
 
-void appendUnique(std::vector<std::string>& list, const std::string& text) {
-  if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
-}
+// The messages in the order first found, each once.
+class MessageList {
+ public:
+  explicit MessageList(std::vector<std::string>& list) : list_(list) {}
+  void add(const std::string& text) {
+    if (seen_.insert(text).second) list_.push_back(text);
+  }
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
-  return std::find(list.begin(), list.end(), text) != list.end();
-}
+ private:
+  std::vector<std::string>& list_;
+  std::unordered_set<std::string> seen_;
+};
 
 }  // namespace
 
 Validation validate(const std::vector<WorkflowStep>& original, const std::vector<WorkflowLink>& links,
                     const TextLookup& texts) {
   Validation result;
+  MessageList messages(result.messages);
   auto text = [&](std::string_view key, const foundation::TextParams& params = {}) { return texts(key, params); };
   const std::vector<WorkflowStep> steps = promotingLinkedNotes(original, links);
 
@@ -37,19 +43,21 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
 
   const auto startCount = std::count_if(steps.begin(), steps.end(), [](const WorkflowStep& s) { return s.type == kStart; });
   if (startCount == 0) {
-    appendUnique(result.messages, text("SHARED.WORKFLOW.VALIDATION_NEEDS_START"));
+    messages.add(text("SHARED.WORKFLOW.VALIDATION_NEEDS_START"));
   } else if (startCount > 1) {
     const std::string message = text("SHARED.WORKFLOW.VALIDATION_ONE_START");
-    appendUnique(result.messages, message);
+    messages.add(message);
     for (const WorkflowStep& step : steps)
       if (step.type == kStart) result.nodeIssues[step.id].push_back(message);
   }
   if (std::none_of(steps.begin(), steps.end(), [](const WorkflowStep& s) { return s.type == kEnd; }))
-    appendUnique(result.messages, text("SHARED.WORKFLOW.VALIDATION_NEEDS_END"));
+    messages.add(text("SHARED.WORKFLOW.VALIDATION_NEEDS_END"));
 
   std::unordered_map<std::string, std::vector<const WorkflowLink*>> incoming;
   std::unordered_map<std::string, std::vector<const WorkflowLink*>> outgoing;
   std::vector<std::pair<std::string, std::vector<std::string>>> routeGroups;
+  std::unordered_map<std::string, std::size_t> routeGroupAt;  // key to its place in routeGroups
+  std::unordered_map<const WorkflowStep*, std::unordered_set<std::string>> conditionRoutes;
   for (const WorkflowLink& link : links) {
     const WorkflowStep* source = stepOf(link.source);
     const WorkflowStep* target = stepOf(link.target);
@@ -63,15 +71,20 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
     incoming[link.target].push_back(&link);
     outgoing[link.source].push_back(&link);
     const std::string key = link.source + ":" + link.handle;
-    auto group = std::find_if(routeGroups.begin(), routeGroups.end(), [&](const auto& g) { return g.first == key; });
-    if (group == routeGroups.end()) routeGroups.push_back({key, {link.id}});
-    else group->second.push_back(link.id);
+    const auto [group, fresh] = routeGroupAt.try_emplace(key, routeGroups.size());
+    if (fresh) routeGroups.push_back({key, {link.id}});
+    else routeGroups[group->second].second.push_back(link.id);
 
     // The handle check.
     bool allowed = false;
     if (source->type == kCondition) {
-      auto handles = requiredHandles(*source);
-      allowed = contains(handles, link.handle) || link.handle == "fallback" || link.handle == "error";
+      // Its branch routes, made once per condition however many links leave it.
+      auto routes = conditionRoutes.find(source);
+      if (routes == conditionRoutes.end()) {
+        const auto handles = requiredHandles(*source);
+        routes = conditionRoutes.emplace(source, std::unordered_set<std::string>(handles.begin(), handles.end())).first;
+      }
+      allowed = routes->second.contains(link.handle) || link.handle == "fallback" || link.handle == "error";
     } else if (source->type == kApproval) {
       allowed = link.handle == "yes" || link.handle == "no" || link.handle == "error";
     } else if (source->type == kEnd) {
@@ -109,12 +122,16 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
     auto found = map.find(id);
     return found == map.end() ? kNone : found->second;
   };
-  auto countHandle = [](const std::vector<const WorkflowLink*>& list, std::string_view handle) {
-    return std::count_if(list.begin(), list.end(), [&](const WorkflowLink* l) { return l->handle == handle; });
-  };
   for (const WorkflowStep& step : steps) {
     const auto& in = linksOf(incoming, step.id);
     const auto& out = linksOf(outgoing, step.id);
+    // The step's outgoing links per handle, counted once.
+    std::unordered_map<std::string_view, std::size_t> perHandle;
+    for (const WorkflowLink* l : out) ++perHandle[l->handle];
+    auto countHandle = [&perHandle](const auto&, std::string_view handle) -> std::size_t {
+      const auto found = perHandle.find(handle);
+      return found == perHandle.end() ? 0 : found->second;
+    };
     auto add = [&](std::string_view key, const foundation::TextParams& params = {}) {
       result.nodeIssues[step.id].push_back(text(key, params));
     };
@@ -171,12 +188,12 @@ Validation validate(const std::vector<WorkflowStep>& original, const std::vector
   for (const WorkflowStep& step : steps) {
     auto found = result.nodeIssues.find(step.id);
     if (found == result.nodeIssues.end() || found->second.empty()) continue;
-    appendUnique(result.messages, step.label + ": " + found->second.front());
+    messages.add(step.label + ": " + found->second.front());
   }
   for (const WorkflowLink& link : links) {
     auto found = result.edgeIssues.find(link.id);
     if (found == result.edgeIssues.end() || found->second.empty()) continue;
-    appendUnique(result.messages, text("SHARED.WORKFLOW.VALIDATION_EDGE_MESSAGE", {{"error", found->second.front()}}));
+    messages.add(text("SHARED.WORKFLOW.VALIDATION_EDGE_MESSAGE", {{"error", found->second.front()}}));
   }
   return result;
 }
@@ -216,13 +233,20 @@ std::vector<std::string> aiAuthoringIssues(const std::string& name, const std::s
   }
   if (configMissing) issues.emplace_back("AI_AUTHORING.CONFIG_REQUIRED");
 
+  // Backwards from the ends along the links: every step that has a path to one.
+  std::unordered_map<std::string, std::vector<const WorkflowLink*>> entering;
+  for (const WorkflowLink& link : links) entering[link.target].push_back(&link);
   std::unordered_set<std::string> reaches;
+  std::deque<std::string> queue;
   for (const WorkflowStep& step : steps)
-    if (step.type == kEnd) reaches.insert(step.id);
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const WorkflowLink& link : links)
-      if (reaches.contains(link.target) && !reaches.contains(link.source)) grew = reaches.insert(link.source).second || grew;
+    if (step.type == kEnd && reaches.insert(step.id).second) queue.push_back(step.id);
+  while (!queue.empty()) {
+    const std::string id = std::move(queue.front());
+    queue.pop_front();
+    const auto found = entering.find(id);
+    if (found == entering.end()) continue;
+    for (const WorkflowLink* link : found->second)
+      if (reaches.insert(link->source).second) queue.push_back(link->source);
   }
   if (std::any_of(steps.begin(), steps.end(),
                   [&](const WorkflowStep& s) { return s.type != kNote && !reaches.contains(s.id); }))

@@ -39,9 +39,11 @@ Dialog {
             palette.button: dialog.destructive ? Theme.danger : Theme.accent
             Layout.rightMargin: 12
             Layout.bottomMargin: 12
+            // Confirmed while still open: a caller may let go of what it
+            // asked about once the dialog closes.
             onClicked: {
-                dialog.close()
                 dialog.confirmed()
+                dialog.close()
             }
         }
     }

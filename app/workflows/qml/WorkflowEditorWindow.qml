@@ -402,6 +402,13 @@ Window {
                 color: Theme.secondaryText
                 font.pixelSize: 11
             }
+            // Links of a record edited by hand that no step shows.
+            Button {
+                objectName: "workflowRemoveBrokenLinks"
+                visible: root.editor.hasBrokenLinks
+                text: root.tr("SHARED.WORKFLOW.REMOVE_BROKEN_LINKS")
+                onClicked: root.editor.removeBrokenLinks()
+            }
         }
 
         // Status bar.

@@ -53,7 +53,10 @@ class EditorModelTest : public ::testing::Test {
         if (!ownerships.isNull()) answer["ownerships"] = ownerships;
         return answer;
       }
-      if (action == "read") return JSONValue::object({{"record", stored}});
+      if (action == "read") {
+        if (refuseReadAfterSave && saves > 0) throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "gone");
+        return JSONValue::object({{"record", stored}});
+      }
       return JSONValue::object({{"error", "unknown"}});
     });
     local->localFunctions().registerHandler("proposeWorkflowWithAi", [this](const JSONValue& data, const backend::CallContext&) {
@@ -123,6 +126,7 @@ class EditorModelTest : public ::testing::Test {
   bool conflictOnSave = false;
   bool conflictOnPropose = false;
   bool refuseEditor = false;
+  bool refuseReadAfterSave = false;
   JSONValue ownerships;
 };
 
@@ -780,6 +784,184 @@ TEST_F(EditorModelTest, AnEvaluateStepsSchemaFieldsAreEditedInItsSheet) {
   EXPECT_EQ(*config.member("outputSchema"),
             JSONValue::parse(R"j({"a":"z.enum(['x', 'y'])","b":"z.string()","c2":{"x":1}})j"));
   EXPECT_EQ(*config.member("outputContract")->member("required"), JSONValue::parse(R"(["a","b","c2"])"));
+}
+
+}  // namespace
+}  // namespace corvane::workflows
+
+namespace corvane::workflows {
+namespace {
+
+// A stored chain of `count` agent steps between a start and an end.
+JSONValue storedChain(int count) {
+  JSONValue nodes = JSONValue::array();
+  JSONValue edges = JSONValue::array();
+  nodes.push_back(JSONValue::object({{"id", "s"}, {"type", "start"}, {"label", "Start"}}));
+  std::string previous = "s";
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "n" + std::to_string(i);
+    nodes.push_back(JSONValue::object(
+        {{"id", id}, {"type", "llm"}, {"label", "Stap " + std::to_string(i)},
+         {"config", JSONValue::object({{"systemPrompt", "Doe " + std::to_string(i)}})}}));
+    edges.push_back(JSONValue::object({{"id", "l" + std::to_string(i)}, {"source", previous}, {"target", id}}));
+    previous = id;
+  }
+  nodes.push_back(JSONValue::object({{"id", "e"}, {"type", "end"}, {"label", "Einde"}}));
+  edges.push_back(JSONValue::object({{"id", "l-end"}, {"source", previous}, {"target", "e"}}));
+  return JSONValue::object({{"id", "wf-1"}, {"naam", "Lang"}, {"model", "m"}, {"nodes", nodes}, {"edges", edges}});
+}
+
+TEST_F(EditorModelTest, AStoredWorkflowOfTenThousandStepsOpensListsAndSavesWhole) {
+  stored = storedChain(10000);
+  auto m = make("wf-1");
+  m->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 30000));
+  EXPECT_EQ(m->error().toStdString(), "");
+  const QVariantList rows = m->steps();
+  ASSERT_EQ(rows.size(), 10002);
+  EXPECT_EQ(rows.at(1).toMap().value("id").toString(), "n0");
+  EXPECT_EQ(rows.at(10001).toMap().value("id").toString(), "e");
+  EXPECT_TRUE(rows.at(2).toMap().value("canMoveUp").toBool());
+  EXPECT_TRUE(m->validationMessages().isEmpty());
+  EXPECT_FALSE(m->hasUnsavedChanges());
+  // An edit in the middle, then the save: every step goes back.
+  m->moveUp("n5000");
+  EXPECT_TRUE(m->hasUnsavedChanges());
+  m->saveDraft();
+  ASSERT_TRUE(finished(*m));
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED") << m->error().toStdString();
+  EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), 10002U);
+  EXPECT_EQ(stored.member("edges")->arrayValue()->size(), 10001U);
+}
+
+// A record edited by hand so that its steps or links cannot be read as a
+// whole: the editor says so, and no save or publish writes the empty graph
+// it would otherwise make of it over the stored one.
+TEST_F(EditorModelTest, AStoredGraphThatCannotBeReadIsNotOverwritten) {
+  const char* const kBroken[] = {
+      R"({"nodes": "start, end", "edges": []})",
+      R"({"nodes": [{"id": "s", "type": "start"}, 7, {"id": "e", "type": "end"}], "edges": []})",
+      R"({"nodes": [{"id": "s", "type": "start"}, {"id": "e", "type": "end"}], "edges": {"id": "l"}})",
+      R"({"nodes": [{"id": "s", "type": "start"}, {"id": "e", "type": "end"}], "edges": [null]})",
+  };
+  for (const char* broken : kBroken) {
+    SCOPED_TRACE(broken);
+    JSONValue record = JSONValue::parse(broken);
+    record["id"] = "wf-1";
+    record["naam"] = "Flow";
+    stored = record;
+    auto m = make("wf-1");
+    m->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 10000));
+    EXPECT_EQ(m->error().toStdString(), "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+    // Even once the user has made the graph valid.
+    const QString start = m->steps().front().toMap().value("id").toString();
+    m->addStep("end", start);
+    m->saveDraft();
+    m->publish();
+    EXPECT_EQ(m->error().toStdString(), "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+    EXPECT_FALSE(m->saving());
+    EXPECT_FALSE(m->publishing());
+    EXPECT_TRUE(actions("save").empty());
+    EXPECT_EQ(stored, record);
+  }
+}
+
+// Members of the wrong JSON type inside the steps take their defaults; no
+// step or link is lost and the workflow saves.
+TEST_F(EditorModelTest, StepsWithMembersOfTheWrongTypeAreKept) {
+  stored = JSONValue::parse(R"({"id": "wf-1", "naam": "Flow",
+    "nodes": [{"id": "s", "type": "start", "label": 3, "position": "links"},
+              {"id": "a", "type": 5, "label": "A\u0000\u0007\u001b[31m", "config": [1, 2],
+               "description": {"x": 1}, "position": {"x": "1", "y": 1e300}},
+              {"type": "end"}],
+    "edges": [{"id": 4, "source": "s", "target": "a", "sourceHandle": 9},
+              {"source": "a", "target": "nowhere", "routeType": 12}]})");
+  auto m = make("wf-1");
+  m->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 10000));
+  EXPECT_EQ(m->error().toStdString(), "");
+  ASSERT_EQ(m->steps().size(), 3);
+  const WorkflowStep* a = m->document().graph.step(std::string("a"));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->type, "llm");
+  EXPECT_EQ(a->label, std::string("A\0\a\x1b[31m", 8));
+  EXPECT_EQ(a->x, 100);
+  EXPECT_EQ(a->y, 1e300);
+  EXPECT_EQ(m->document().graph.links.size(), 2U);
+  EXPECT_FALSE(m->hasUnsavedChanges());
+}
+
+TEST_F(EditorModelTest, ASecondSaveWhileTheFirstRunsSendsNothing) {
+  auto m = make();
+  m->open();
+  buildValidGraph(*m);
+  m->setName("Flow");
+  m->saveDraft();
+  m->saveDraft();
+  m->publish();
+  ASSERT_TRUE(finished(*m));
+  QTest::qWait(200);
+  EXPECT_EQ(actions("save").size(), 1U);
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
+  EXPECT_EQ(m->error().toStdString(), "");
+}
+
+}  // namespace
+}  // namespace corvane::workflows
+
+namespace corvane::workflows {
+namespace {
+
+// The save is stored but reading it back fails: the workflow counts as
+// saved (no false failure, nothing left "unsaved"), the message says to
+// reopen it, and a further save meets the stale revision's conflict
+// instead of a second write over the old record.
+TEST_F(EditorModelTest, AStoredSaveThatCannotBeReadBackCountsAsSaved) {
+  stored = storedGraph();
+  revision = "r7";
+  auto m = make("wf-1");
+  m->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 10000));
+  buildValidGraph(*m);
+  m->setName("Nieuw");
+  refuseReadAfterSave = true;
+  QSignalSpy done(m.get(), &WorkflowEditorModel::writeFinished);
+  m->saveDraft();
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_TRUE(done.front().at(0).toBool());
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
+  EXPECT_EQ(m->error().toStdString(), "SHARED.WORKFLOW.SAVED_NOT_RELOADED");
+  EXPECT_FALSE(m->hasUnsavedChanges());
+  EXPECT_FALSE(m->saving());
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(*stored.string("naam"), "Nieuw");
+  EXPECT_EQ(actions("save").size(), 1U);
+  EXPECT_EQ(m->revision(), "r7");
+}
+
+}  // namespace
+}  // namespace corvane::workflows
+
+namespace corvane::workflows {
+namespace {
+
+// An edit made while the save runs is not replaced by the stored record
+// read back: it stays, as an unsaved change.
+TEST_F(EditorModelTest, AnEditWhileTheSaveRunsStaysUnsaved) {
+  auto m = make();
+  m->open();
+  buildValidGraph(*m);
+  m->setName("Flow");
+  m->saveDraft();
+  m->setName("Later");
+  ASSERT_TRUE(finished(*m));
+  EXPECT_EQ(m->notice().toStdString(), "SHARED.WORKFLOW.SAVED");
+  EXPECT_EQ(*stored.string("naam"), "Flow");
+  EXPECT_EQ(m->name().toStdString(), "Later");
+  EXPECT_TRUE(m->hasUnsavedChanges());
+  EXPECT_FALSE(m->isNew());
+  EXPECT_EQ(m->revision(), "r1");
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ using workflows::WorkflowsHub;
 
 class WorkflowEditorRoadTest : public ::testing::Test {
  protected:
+  // An editor a test leaves open goes before its application does.
+  void TearDown() override {
+    WorkflowsHub::shared().closeEditor();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   void serveBackend() {
     app.local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
       return JSONValue::object({{"assistantsAllowed", true}});
@@ -465,6 +471,301 @@ TEST_F(WorkflowEditorRoadTest, DesignsAnIntakeFormUsesTheRowMenuAndChoosesTheOwn
   }
   for (const QString& w : warnings.warnings())
     EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+// A stored workflow edited by hand so that its steps cannot be read: the
+// window says so in its status bar, and Save writes nothing over it.
+TEST_F(WorkflowEditorRoadTest, AStoredWorkflowWhoseStepsCannotBeReadIsNotOverwritten) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-hand", "naam": "Handwerk", "model": "m",
+      "nodes": [{"id": "s", "type": "start"}, "een stap", {"id": "e", "type": "end"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}]})");
+  }
+  const JSONValue before = stored;
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-hand", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  QQuickItem* status = waitItem("workflowStatusMessage");
+  ASSERT_NE(status, nullptr);
+  const QString message = editor()->text("SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+  EXPECT_NE(message, "SHARED.WORKFLOW.STORED_GRAPH_UNREADABLE");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return status->property("text").toString() == message; }, 5000))
+      << status->property("text").toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-unreadable-record"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  settle(300);
+  EXPECT_EQ(status->property("text").toString(), message);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "save"), 0);
+    EXPECT_EQ(stored, before);
+  }
+}
+
+// A stored workflow of ten thousand steps opens in the window, lists its
+// steps, takes an edit through the row menu and saves every step.
+TEST_F(WorkflowEditorRoadTest, AWorkflowOfTenThousandStepsOpensEditsAndSaves) {
+  serveBackend();
+  constexpr int kSteps = 10000;
+  {
+    std::lock_guard lock(mutex);
+    JSONValue nodes = JSONValue::array();
+    JSONValue edges = JSONValue::array();
+    nodes.push_back(JSONValue::object({{"id", "s"}, {"type", "start"}, {"label", "Start"}}));
+    std::string previous = "s";
+    for (int i = 0; i < kSteps; ++i) {
+      const std::string id = "n" + std::to_string(i);
+      nodes.push_back(JSONValue::object({{"id", id}, {"type", "llm"}, {"label", "Stap " + std::to_string(i)},
+                                         {"config", JSONValue::object({{"systemPrompt", "Doe het"}})}}));
+      edges.push_back(JSONValue::object({{"id", "l" + std::to_string(i)}, {"source", previous}, {"target", id}}));
+      previous = id;
+    }
+    nodes.push_back(JSONValue::object({{"id", "e"}, {"type", "end"}, {"label", "Einde"}}));
+    edges.push_back(JSONValue::object({{"id", "l-end"}, {"source", previous}, {"target", "e"}}));
+    stored = JSONValue::object({{"id", "wf-big"}, {"naam", "Groot"}, {"model", "m"}, {"nodes", nodes}, {"edges", edges}});
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-big", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 30000));
+  ASSERT_NE(waitItem("workflowStepList"), nullptr);
+  ASSERT_EQ(editor()->steps().size(), kSteps + 2);
+  EXPECT_TRUE(editor()->validationMessages().isEmpty());
+  // The third row (the second agent step) moves up through its menu.
+  ASSERT_NO_FATAL_FAILURE(rightClick("workflowStepRow-2"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepMenuUp"));
+  EXPECT_EQ(editor()->steps().at(1).toMap().value("id").toString(), "n1");
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 60000))
+      << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), static_cast<std::size_t>(kSteps + 2));
+    EXPECT_EQ(stored.member("edges")->arrayValue()->size(), static_cast<std::size_t>(kSteps + 1));
+  }
+}
+
+// A stored workflow whose record holds a link from a step that is gone:
+// no route shows it, so the validation list offers to remove it, and the
+// workflow saves once it has.
+TEST_F(WorkflowEditorRoadTest, ABrokenLinkOfAHandEditedRecordIsRemovedFromTheValidationList) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-link", "naam": "Verbinding", "model": "m",
+      "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}, {"id": "x", "source": "weg", "target": "e"}]})");
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-link", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  ASSERT_NE(waitItem("workflowValidationList"), nullptr);
+  ASSERT_FALSE(editor()->validationMessages().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  EXPECT_EQ(editor()->error(), editor()->text("SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED"));
+  ASSERT_NO_FATAL_FAILURE(shoot("workflow-broken-link"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveBrokenLinks"));
+  EXPECT_TRUE(editor()->validationMessages().isEmpty()) << editor()->validationMessages().join("; ").toStdString();
+  EXPECT_EQ(item("workflowRemoveBrokenLinks"), nullptr);
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 15000))
+      << editor()->error().toStdString();
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(stored.member("edges")->arrayValue()->size(), 1U);
+    EXPECT_EQ(stored.member("edges")->element(0)->string("id"), "l");
+    EXPECT_EQ(stored.member("nodes")->arrayValue()->size(), 2U);
+  }
+}
+
+// The detail pane's move and remove buttons, the restore of the saved
+// state and the Cancel buttons of the step and settings sheets, each
+// reached by a click in the window.
+TEST_F(WorkflowEditorRoadTest, TheDetailPaneMovesRemovesAndTheSheetsCancel) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  const QString start = stepOfType("start");
+  const QString end = stepOfType("end");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(route("default", end));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString first = stepOfType("llm");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(first)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  const QString second = stepOfType("llm", 1);
+  ASSERT_FALSE(second.isEmpty());
+  const auto order = [&] {
+    QStringList ids;
+    for (const QVariant& row : editor()->steps()) ids.push_back(row.toMap().value("id").toString());
+    return ids;
+  };
+  ASSERT_EQ(order(), (QStringList{start, first, second, end}));
+
+  // Up and down again.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(second)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowMoveUp"));
+  EXPECT_EQ(order(), (QStringList{start, second, first, end}));
+  ASSERT_NO_FATAL_FAILURE(click("workflowMoveDown"));
+  EXPECT_EQ(order(), (QStringList{start, first, second, end}));
+
+  // Removed after the question; Cancel first keeps it.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(first)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowDeleteDialogCancel"));
+  EXPECT_EQ(order().size(), 4);
+  ASSERT_NO_FATAL_FAILURE(click("workflowRemoveStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowDeleteDialogConfirm"));
+  EXPECT_EQ(order(), (QStringList{start, end, second}));
+
+  // The step sheet's Cancel without changes, and the settings sheet's.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(second)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NE(waitItem("workflowStepLabelField"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetCancel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("workflowStepLabelField") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsButton"));
+  ASSERT_NE(waitItem("workflowNameField"), nullptr);
+  waitItem("workflowNameField")->setProperty("text", "Niet bewaard");
+  ASSERT_NO_FATAL_FAILURE(click("workflowSettingsCancel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("workflowNameField") == nullptr; }, 5000));
+  EXPECT_EQ(editor()->name(), "");
+
+  // Back to the state the editor opened with.
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+  ASSERT_NO_FATAL_FAILURE(click("workflowRestoreButton"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowRestoreDialogConfirm"));
+  EXPECT_EQ(order(), (QStringList{start, end}));
+  EXPECT_FALSE(editor()->hasUnsavedChanges());
+  EXPECT_FALSE(waitItem("workflowRestoreButton")->isEnabled());
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+// The intake sheet's order, delete and cancel buttons, an approval's
+// question, an end's message and an evaluate step's schema rows, each
+// typed or clicked in the window and found in the steps' settings.
+TEST_F(WorkflowEditorRoadTest, TheStepAndIntakeSheetsFieldsReachTheSteps) {
+  testing::WarningCollector warnings;
+  serveBackend();
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  editorWindow()->resize(1180, 800);
+  settle(150);
+  const QString start = stepOfType("start");
+  const QString end = stepOfType("end");
+
+  // Intake: three questions, the last moved up, the first deleted; a
+  // cancelled second design leaves the saved form.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDesign"));
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-0", "Een"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-1", "Twee"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowIntakeTitle-2", "Drie"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeUp-2"));
+  EXPECT_FALSE(waitItem("workflowIntakeUp-0")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDelete-0"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("workflowIntakeSheet") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeDesign"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeAdd"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowIntakeCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("workflowIntakeSheet") == nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  {
+    const JSONValue* form = editor()->document().graph.step(start.toStdString())->config.find("intakeForm");
+    ASSERT_NE(form, nullptr);
+    const JSONValue* questions = form->member("pages")->element(0)->member("elements");
+    ASSERT_EQ(questions->arrayValue()->size(), 2U) << form->jsonString();
+    EXPECT_EQ(questions->element(0)->string("title"), "Drie");
+    EXPECT_EQ(questions->element(1)->string("title"), "Twee");
+  }
+
+  // An approval after the start, its question typed in its sheet.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(start)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-approval"));
+  const QString approval = stepOfType("approval");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(approval)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepQuestionField", "Doorgaan?"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(JSONValue(editor()->document().graph.step(approval.toStdString())->config).string("question"), "Doorgaan?");
+
+  // The end's closing message.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(end)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepEndMessage", "Klaar"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  EXPECT_EQ(editor()->stepForSheet(end).value("endMessage").toString(), "Klaar");
+
+  // An evaluate step's schema: two fields added, the first removed.
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(approval)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-evaluate"));
+  const QString check = stepOfType("evaluate");
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(check)));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaAdd"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaAdd"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowSchemaName-0", "weg"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowSchemaName-1", "score"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSchemaRemove-0"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  const QVariantList schema = editor()->stepForSheet(check).value("schema").toList();
+  ASSERT_EQ(schema.size(), 1);
+  EXPECT_EQ(schema.at(0).toMap().value("name").toString(), "score");
+  for (const QString& w : warnings.warnings())
+    EXPECT_FALSE(w.contains("qrc:/Corvane/Workflows")) << w.toStdString();
+}
+
+// A second workflow asked for while the open editor has unsaved edits (the
+// library stays usable from another window): the open editor comes
+// forward with its edits; once they are saved the other one opens.
+TEST_F(WorkflowEditorRoadTest, AnotherWorkflowDoesNotReplaceAnEditorWithUnsavedEdits) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-2", "naam": "Tweede", "model": "m",
+      "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}]})");
+  }
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+  ASSERT_TRUE(WorkflowsHub::shared().newWorkflow("blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  QQuickWindow* const first = editorWindow();
+  ASSERT_NO_FATAL_FAILURE(click(rowOf(stepOfType("start"))));
+  ASSERT_NO_FATAL_FAILURE(click("workflowPalette-llm"));
+  ASSERT_TRUE(editor()->hasUnsavedChanges());
+  const int steps = static_cast<int>(editor()->steps().size());
+
+  EXPECT_FALSE(WorkflowsHub::shared().openEditor("wf-2", "blank"));
+  settle(200);
+  EXPECT_EQ(editorWindow(), first);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_EQ(editor()->steps().size(), steps);
+  EXPECT_TRUE(editor()->hasUnsavedChanges());
+
+  // Discarded through the window's own question, the other one opens.
+  ASSERT_NO_FATAL_FAILURE(click("workflowCloseButton"));
+  ASSERT_NO_FATAL_FAILURE(click("unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 10000));
+  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-2", "blank"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->name(), "Tweede");
 }
 
 }  // namespace

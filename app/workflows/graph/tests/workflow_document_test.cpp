@@ -188,5 +188,27 @@ TEST(WorkflowDocument, ProposalIssuesComeBeforeTheyTouchTheGraph) {
   EXPECT_NE(std::find(dup.begin(), dup.end(), "AI_AUTHORING.INVALID_IDS"), dup.end());
 }
 
+// A record edited by hand with two steps of one id: links lead to the
+// first (as validation reads them), the later one gets an id of its own,
+// so the step list shows it and removing one step leaves the other.
+TEST(WorkflowDocument, ALaterStepSharingAnIdGetsItsOwn) {
+  WorkflowDocument doc;
+  doc.applyRecord(parsed(R"({"nodes": [{"id": "s", "type": "start"}, {"id": "a", "type": "llm", "label": "A"},
+                                       {"id": "a", "type": "llm", "label": "B"}, {"id": "e", "type": "end"}],
+                             "edges": [{"id": "1", "source": "s", "target": "a"}, {"id": "2", "source": "a", "target": "e"}]})"),
+                  keyTexts());
+  ASSERT_EQ(doc.graph.steps.size(), 4U);
+  EXPECT_EQ(doc.graph.steps[1].id, "a");
+  EXPECT_EQ(doc.graph.steps[1].label, "A");
+  const std::string renewed = doc.graph.steps[2].id;
+  EXPECT_EQ(renewed.size(), 36U);
+  EXPECT_EQ(doc.graph.steps[2].label, "B");
+  EXPECT_EQ(graph::displayOrder(doc.graph.steps, doc.graph.links).size(), 4U);
+  doc.graph.removeStep("a");
+  ASSERT_EQ(doc.graph.steps.size(), 3U);
+  EXPECT_EQ(doc.graph.steps[1].id, renewed);
+  EXPECT_EQ(doc.encodedNodes().arrayValue()->size(), 3U);
+}
+
 }  // namespace
 }  // namespace corvane::workflows

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "workflows/graph/tests/test_texts.h"
+#include "workflows/graph/workflow_validation.h"
 
 namespace corvane::workflows {
 namespace {
@@ -142,6 +143,29 @@ TEST(WorkflowEditing, StepWithTwoWaysOutCannotMoveDown) {
   EditableGraph g{{step("S", "start"), step("A", "llm"), step("B", "llm"), step("E", "end")},
                   {link("1", "S", "A"), link("2", "A", "B"), link("3", "A", "E", "error"), link("4", "B", "E")}};
   EXPECT_FALSE(g.canMoveDown("A"));
+}
+
+// A record edited by hand: the links that no route of the step list shows
+// go, every link a route shows stays, and the graph validates again.
+TEST(WorkflowEditing, RemovesOnlyTheLinksNoRouteShows) {
+  EditableGraph g;
+  g.steps = {step("S", "start"), step("A", "llm"), step("C", "condition", {}, branches({"x"})),
+             step("Q", "approval"), step("N", "note"), step("E", "end")};
+  g.links = {link("ok1", "S", "A"),          link("ok2", "A", "C", ""),       link("ok3", "C", "Q", "branch-0"),
+             link("ok4", "C", "E", "else"),  link("ok5", "Q", "N", "yes"),    link("ok6", "Q", "E", "no"),
+             link("ok7", "N", "E"),          link("ok8", "A", "E", "fallback"),
+             link("ghost-source", "gone", "E"), link("ghost-target", "A", "gone", "error"),
+             link("self", "Q", "Q", "error"),    link("odd-handle", "A", "E", "sideways"),
+             link("old-branch", "C", "E", "branch-3"), link("blank-condition", "C", "E", ""),
+             link("from-end", "E", "A"),        link("start-fallback", "S", "E", "fallback")};
+  EXPECT_TRUE(g.hasBrokenLinks());
+  EXPECT_EQ(g.removeBrokenLinks(), 8U);
+  std::vector<std::string> kept;
+  for (const auto& l : g.links) kept.push_back(l.id);
+  EXPECT_EQ(kept, (std::vector<std::string>{"ok1", "ok2", "ok3", "ok4", "ok5", "ok6", "ok7", "ok8"}));
+  EXPECT_FALSE(g.hasBrokenLinks());
+  EXPECT_EQ(g.removeBrokenLinks(), 0U);
+  EXPECT_TRUE(graph::validate(g.steps, g.links, keyTexts()).edgeIssues.empty());
 }
 
 }  // namespace
