@@ -351,13 +351,17 @@ std::string NativeAdminModel::exportAccountDocument(const std::vector<JSONValue>
   return *fileID;
 }
 
+void NativeAdminModel::ensureManagesAccount(const AdminAccount& account, std::stop_token stop) {
+  const auto stored = global().get(accountPath(account.id), Source::server, stop);
+  if (!stored.exists()) throw unavailable("the account no longer exists");
+  if (!canManageAccount(*stored.data, stop)) throw unavailable("the account lies outside this administrator's scope");
+}
+
 void NativeAdminModel::deleteAccountFile(const AdminAccount& account, const std::string& fileID, std::stop_token stop) {
   ensureAccess();
   const std::string school = schoolID();
   if (!isDocumentID(fileID)) throw unavailable("the file identifier is not a safe identifier");
-  const auto stored = global().get(accountPath(account.id), Source::server, stop);
-  if (!stored.exists()) throw unavailable("the account no longer exists");
-  if (!canManageAccount(*stored.data, stop)) throw unavailable("the account lies outside this administrator's scope");
+  ensureManagesAccount(account, stop);
   const DocumentPath file("bestanden/" + fileID);
   global().runTransaction(
       [&](backend::Transaction& transaction) {
@@ -383,9 +387,7 @@ NativeAccountSessionStats NativeAdminModel::sessionStatistics(const AdminAccount
   ensureAccess();
   const std::string school = schoolID();
   const auto path = accountPath(account.id);
-  const auto stored = global().get(path, Source::server, stop);
-  if (!stored.exists()) throw unavailable("the account no longer exists");
-  if (!canManageAccount(*stored.data, stop)) throw unavailable("the account lies outside this administrator's scope");
+  ensureManagesAccount(account, stop);
   const auto query = Query(path.collection("sessies")).whereGreaterThanOrEqualTo("start", DocumentValue(since));
   const auto result = global().aggregate(
       query, {backend::AggregateField::count("count"), backend::AggregateField::sum("duur", "total")}, stop);
@@ -410,9 +412,7 @@ void NativeAdminModel::updateAccount(const AdminAccount& account,
                                      const std::vector<std::pair<FieldPath, DocumentValue>>& changes,
                                      const std::vector<FieldExpectation>& expected, std::stop_token stop) {
   const auto path = accountPath(account.id);
-  const auto stored = global().get(path, Source::server, stop);
-  if (!stored.exists()) throw unavailable("the account no longer exists");
-  if (!canManageAccount(*stored.data, stop)) throw unavailable("the account lies outside this administrator's scope");
+  ensureManagesAccount(account, stop);
   ensureAccess();
   GuardedWrite write{path};
   write.identity = {{FieldPath("email"), DocumentValue(account.email)}};
@@ -514,9 +514,7 @@ void NativeAdminModel::deleteAccount(const AdminAccount& account, std::stop_toke
     throw unavailable("the account's role is not one this administrator may grant");
   }
   const auto path = accountPath(account.id);
-  const auto stored = global().get(path, Source::server, stop);
-  if (!stored.exists()) throw unavailable("the account no longer exists");
-  if (!canManageAccount(*stored.data, stop)) throw unavailable("the account lies outside this administrator's scope");
+  ensureManagesAccount(account, stop);
   ensureAccess();
   GuardedWrite write{path};
   write.identity = {{FieldPath("email"), DocumentValue(account.email)}};

@@ -291,6 +291,9 @@ class NativeAdminModel {
   std::vector<AdminManagedRecord> loadSchoolEmployees(std::string_view collection, std::stop_token stop = {});
   // Does the account record lie inside this administrator's scope?
   bool canManageAccount(const backend::DocumentData& account, std::stop_token stop = {});
+  // Throws unless the stored record of `account`, read from the server, is
+  // there and lies inside this administrator's scope.
+  void ensureManagesAccount(const AdminAccount& account, std::stop_token stop);
   // May the administrator update this record of "tenants" (the role
   // permissions of the own roles, "gast" and "leerling")?
   bool canUpdateTenantRecord(const backend::DocumentData& record, std::stop_token stop = {});
