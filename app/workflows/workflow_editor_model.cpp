@@ -561,7 +561,7 @@ QVariantMap WorkflowEditorModel::stepForSheet(const QString& id) const {
           {"question", app::toQString(f.question)},
           {"branches", branches},
           {"outputType", app::toQString(f.outputType)},
-          {"maxIterations", f.maxIterations ? static_cast<int>(*f.maxIterations) : -1},
+          {"maxIterations", f.maxIterations ? static_cast<qlonglong>(*f.maxIterations) : qlonglong{-1}},
           {"schema", schemaRows(*step)},
           {"intakeForm", app::toQString(f.intakeForm ? f.intakeForm->jsonString() : std::string())},
           {"endMessage", app::toQString(f.endMessage)},

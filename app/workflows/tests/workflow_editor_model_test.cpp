@@ -455,6 +455,22 @@ TEST_F(EditorModelTest, ASavedStepKeepsOnlyTheKeysItsTypeOwnsInTheirStoredForm) 
   EXPECT_EQ(JSONValue(m->document().graph.step(agent.toStdString())->config).member("systemPrompt"), nullptr);
 }
 
+// A stored round count beyond the range of an int shows as stored, and a
+// save of the sheet that shows it writes it back unchanged.
+TEST_F(EditorModelTest, ARoundCountBeyondAnIntShowsAndSavesAsStored) {
+  auto m = make();
+  m->open();
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const QString id = m->addStep("evaluate", start);
+  WorkflowStep step = *m->document().graph.step(id.toStdString());
+  step.config = *JSONValue::parse(R"({"maxIterations": 5000000000})").objectValue();
+  m->document().graph.updateStep(step, std::nullopt);
+  const QVariantMap shown = m->stepForSheet(id);
+  EXPECT_EQ(shown.value("maxIterations").toLongLong(), 5000000000LL);
+  m->updateStep(id, {{"label", "Check"}, {"maxIterations", shown.value("maxIterations")}});
+  EXPECT_EQ(JSONValue(m->document().graph.step(id.toStdString())->config).integer("maxIterations"), 5000000000LL);
+}
+
 // The detail of a step: its configuration in short, by its type, and the
 // steps its routes can lead to, in stored order and by name or type.
 TEST_F(EditorModelTest, TheStepDetailSummarisesByTypeAndOffersTargetsInStoredOrder) {
