@@ -6,7 +6,8 @@
 
 namespace corvane::sidebar {
 
-workspace::AreaInstall installSidebar(const workspace::SignedInServices& services) {
+workspace::AreaInstall installSidebar(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const auto& context = services.context;
   foundation::L10n* l10n = services.l10n;
   SidebarServices footer;
