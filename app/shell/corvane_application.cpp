@@ -890,7 +890,7 @@ void CorvaneApplication::makeSettings() {
   host.models = settingsModels_.get();
   host.preferences = settings_.get();
   host.productName = productName_;
-  host.languages = l10n_->interfaceLanguages();
+  host.languages = [l10n = l10n_.get()] { return l10n->interfaceLanguages(); };
   host.updater = updater_.get();
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
   host.appearance = [this] { return appearance_->appearance().toStdString(); };
