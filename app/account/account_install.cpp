@@ -11,16 +11,17 @@
 
 namespace corvane::account {
 
-workspace::AreaInstall installAccount(const workspace::SignedInServices& services) {
+workspace::AreaInstall installAccount(const workspace::SharedSignedInServices& shared) {
   // The screen makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
-  auto undo = app::ScreenModels::shared().add(QStringLiteral("account"), [services](QObject* parent) -> AccountModel* {
-    const auto& user = services.context;
-    foundation::AppBackend* appBackend = services.backend;
-    foundation::L10n* l10n = services.l10n;
+  auto undo = app::ScreenModels::shared().add(QStringLiteral("account"), [shared](QObject* parent) -> AccountModel* {
+    const workspace::SignedInServices& own = *shared;
+    const auto& user = own.context;
+    foundation::AppBackend* appBackend = own.backend;
+    foundation::L10n* l10n = own.l10n;
     AccountModel::Services accountServices;
     accountServices.auth = &appBackend->backend().auth();
-    accountServices.ownerSignedIn = app::session::ownerSignedInCheck(appBackend->backend().auth(), *services.settings,
+    accountServices.ownerSignedIn = app::session::ownerSignedInCheck(appBackend->backend().auth(), *own.settings,
                                                                      {user.uid, user.tenant.tenantId});
     accountServices.database = [appBackend](const std::string& name) -> backend::DocumentDatabase& {
       return name == foundation::kDefaultDatabaseKey ? appBackend->firestoreDatabase() : appBackend->firestoreDatabase(name);
@@ -33,10 +34,10 @@ workspace::AreaInstall installAccount(const workspace::SignedInServices& service
       return l10n->text(key, params);
     };
     accountServices.language = [l10n] { return l10n->language(); };
-    accountServices.openURL = services.openAddress;
-    accountServices.signOut = services.signOut;
-    accountServices.webOrigin = services.companionOrigin;
-    accountServices.edition = services.brand;
+    accountServices.openURL = own.openAddress;
+    accountServices.signOut = own.signOut;
+    accountServices.webOrigin = own.companionOrigin;
+    accountServices.edition = own.brand;
     return new AccountModel(user, std::move(accountServices), parent);
   });
   return std::make_unique<workspace::AreaHandle>(std::move(undo));

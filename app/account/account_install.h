@@ -6,6 +6,6 @@ namespace corvane::account {
 
 // Makes the account screen's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installAccount(const workspace::SignedInServices& services);
+workspace::AreaInstall installAccount(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::account

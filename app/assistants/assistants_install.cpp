@@ -25,7 +25,8 @@ struct KeptAssistantLibraries {
 
 }  // namespace
 
-workspace::AreaInstall installAssistants(const workspace::SignedInServices& services) {
+workspace::AreaInstall installAssistants(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const app::session::SignedInContext& context = services.context;
   // The assistants screen and the cards of chats of library items.
   AssistantsModel::Services library{&services.backend->backend(), &services.backend->gateway(), services.workspace,

@@ -11,6 +11,6 @@ namespace corvane::assistants {
 // user's sign-in replaces it. The handle takes both back: the editors have
 // no services and no view reaches the library, which stops listening and
 // lets go of the window.
-workspace::AreaInstall installAssistants(const workspace::SignedInServices& services);
+workspace::AreaInstall installAssistants(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::assistants

@@ -7,7 +7,8 @@
 
 namespace corvane::browser_ui {
 
-workspace::AreaInstall installBrowserPanel(const workspace::SignedInServices& services) {
+workspace::AreaInstall installBrowserPanel(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   auto* browser =
       services.chatScreens != nullptr ? services.chatScreens->findChild<BrowserPanelController*>() : nullptr;
   if (browser == nullptr) return std::make_unique<workspace::AreaHandle>(nullptr);

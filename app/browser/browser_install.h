@@ -8,6 +8,6 @@ namespace corvane::browser_ui {
 // chat screens) to the `Browser` views and lets the agent's page bring it
 // on screen beside the chat of its run. The controller goes with the chat
 // screens; the handle takes it from the views.
-workspace::AreaInstall installBrowserPanel(const workspace::SignedInServices& services);
+workspace::AreaInstall installBrowserPanel(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::browser_ui

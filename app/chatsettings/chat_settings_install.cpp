@@ -6,7 +6,8 @@
 
 namespace corvane::chatsettings {
 
-workspace::AreaInstall installChatSettings(const workspace::SignedInServices& services) {
+workspace::AreaInstall installChatSettings(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   auto* screens = qobject_cast<chatscreen::ChatScreenHost*>(services.chatScreens);
   if (screens != nullptr) {
     // The open chat's settings panel; it goes with the chat screens.

@@ -7,7 +7,8 @@
 
 namespace corvane::files {
 
-workspace::AreaInstall installFiles(const workspace::SignedInServices& services) {
+workspace::AreaInstall installFiles(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const auto& context = services.context;
   foundation::L10n* l10n = services.l10n;
   FilesModel::Services fileServices;

@@ -11,22 +11,24 @@
 
 namespace corvane::groupchats {
 
-workspace::AreaInstall installGroupChats(const workspace::SignedInServices& services) {
+workspace::AreaInstall installGroupChats(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   // The screen makes its model of the signed-in user each time it appears;
   // the model goes with the screen.
   auto undo = app::ScreenModels::shared().add(
       QStringLiteral("groupChats"),
-      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> GroupChatsModel* {
+      [shared, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> GroupChatsModel* {
+        const workspace::SignedInServices& own = *shared;
         if (workspace.isNull()) return nullptr;
-        const auto& user = services.context;
-        foundation::L10n* l10n = services.l10n;
+        const auto& user = own.context;
+        foundation::L10n* l10n = own.l10n;
         GroupChatsModel::Services chatServices;
-        foundation::FunctionGateway* gateway = &services.backend->gateway();
+        foundation::FunctionGateway* gateway = &own.backend->gateway();
         chatServices.call = [gateway](const core::JSONValue& request, std::stop_token stop) {
           foundation::BackendCallable callable(*gateway, std::string(protocol::kFunction), protocol::kTimeoutSeconds);
           return callable.call(request, std::move(stop));
         };
-        chatServices.preferences = services.settings;
+        chatServices.preferences = own.settings;
         chatServices.workspace = workspace.data();
         chatServices.language = [l10n] { return l10n->language(); };
         chatServices.text = [l10n](std::string_view key) { return l10n->text(key); };

@@ -6,6 +6,6 @@ namespace corvane::groupchats {
 
 // Makes the group chats screen's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installGroupChats(const workspace::SignedInServices& services);
+workspace::AreaInstall installGroupChats(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::groupchats

@@ -9,12 +9,13 @@
 
 namespace corvane::groups {
 
-workspace::AreaInstall installGroups(const workspace::SignedInServices& services) {
+workspace::AreaInstall installGroups(const workspace::SharedSignedInServices& shared) {
   // The groups screen makes its own model of the signed-in user each time
   // it appears; the model goes with the screen.
-  auto undo = app::ScreenModels::shared().add(QStringLiteral("groups"), [services](QObject* parent) -> GroupsModel* {
-    foundation::AppBackend* appBackend = services.backend;
-    foundation::L10n* l10n = services.l10n;
+  auto undo = app::ScreenModels::shared().add(QStringLiteral("groups"), [shared](QObject* parent) -> GroupsModel* {
+    const workspace::SignedInServices& own = *shared;
+    foundation::AppBackend* appBackend = own.backend;
+    foundation::L10n* l10n = own.l10n;
     GroupsServices groupServices;
     groupServices.backend = &appBackend->backend();
     groupServices.call = [appBackend](const std::string& name, const core::JSONValue& payload, double timeout,
@@ -25,9 +26,9 @@ workspace::AreaInstall installGroups(const workspace::SignedInServices& services
       return l10n->text(key, params);
     };
     groupServices.language = [l10n] { return l10n->language(); };
-    groupServices.edition = services.brand;
-    groupServices.preferences = services.settings;
-    return new GroupsModel(services.context, std::move(groupServices), parent);
+    groupServices.edition = own.brand;
+    groupServices.preferences = own.settings;
+    return new GroupsModel(own.context, std::move(groupServices), parent);
   });
   return std::make_unique<workspace::AreaHandle>(std::move(undo));
 }

@@ -6,6 +6,6 @@ namespace corvane::groups {
 
 // Makes the groups screen's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installGroups(const workspace::SignedInServices& services);
+workspace::AreaInstall installGroups(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::groups

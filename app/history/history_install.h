@@ -6,6 +6,6 @@ namespace corvane::history {
 
 // Makes the history screen's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installHistory(const workspace::SignedInServices& services);
+workspace::AreaInstall installHistory(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::history

@@ -13,7 +13,8 @@
 
 namespace corvane::knowledge {
 
-workspace::AreaInstall installKnowledge(const workspace::SignedInServices& services) {
+workspace::AreaInstall installKnowledge(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const auto& context = services.context;
   foundation::AppBackend* appBackend = services.backend;
   foundation::L10n* l10n = services.l10n;

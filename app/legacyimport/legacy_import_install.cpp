@@ -5,7 +5,8 @@
 
 namespace corvane::legacyimport {
 
-workspace::AreaInstall installLegacyImport(const workspace::SignedInServices& services) {
+workspace::AreaInstall installLegacyImport(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   WindowImport legacy;
   legacy.store = [runtime = services.runtime] { return &runtime->store(); };
   legacy.secrets = services.localKeys.secrets;

@@ -10,24 +10,27 @@
 
 namespace corvane::lessons {
 
-workspace::AreaInstall installLessons(const workspace::SignedInServices& services) {
+workspace::AreaInstall installLessons(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   // Each window has its own model of the signed-in user; a saved lesson
   // reloads the library. A student's lessons in the sidebar start their
   // chats through the library.
   const auto library = [] { return qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model()); };
   LessonsHub::shared().setMakers(
-      [services, library](std::optional<assistants::AssistantItem> item, QObject* parent) -> LessonEditorModel* {
+      [shared, library](std::optional<assistants::AssistantItem> item, QObject* parent) -> LessonEditorModel* {
+        const workspace::SignedInServices& own = *shared;
         LessonEditorModel::Services lessonServices;
-        lessonServices.context = services.context;
-        lessonServices.functions = &services.backend->gateway();
-        for (const auto& model : services.textModels()) lessonServices.models.push_back({model.identifier, model.label});
+        lessonServices.context = own.context;
+        lessonServices.functions = &own.backend->gateway();
+        for (const auto& model : own.textModels()) lessonServices.models.push_back({model.identifier, model.label});
         lessonServices.saved = [library](const QString&) {
           if (auto* model = library()) model->reload();
         };
         return new LessonEditorModel(std::move(lessonServices), std::move(item), parent);
       },
-      [services](assistants::AssistantItem item, QObject* parent) -> LessonWorksheetModel* {
-        return new LessonWorksheetModel({services.context, &services.backend->gateway()}, std::move(item), parent);
+      [shared](assistants::AssistantItem item, QObject* parent) -> LessonWorksheetModel* {
+        const workspace::SignedInServices& own = *shared;
+        return new LessonWorksheetModel({own.context, &own.backend->gateway()}, std::move(item), parent);
       },
       [library](const QString& key) -> std::optional<assistants::AssistantItem> {
         auto* model = library();

@@ -12,30 +12,32 @@
 
 namespace corvane::news {
 
-workspace::AreaInstall installNews(const workspace::SignedInServices& services) {
+workspace::AreaInstall installNews(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   // The feed makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
   auto undo = app::ScreenModels::shared().add(
       QStringLiteral("news"),
-      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> NewsModel* {
+      [shared, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> NewsModel* {
+        const workspace::SignedInServices& own = *shared;
         if (workspace.isNull()) return nullptr;
-        foundation::L10n* l10n = services.l10n;
+        foundation::L10n* l10n = own.l10n;
         NewsModel::Services newsServices;
-        newsServices.database = &services.backend->firestoreDatabase();
+        newsServices.database = &own.backend->firestoreDatabase();
         newsServices.workspace = workspace.data();
-        newsServices.companionOrigin = services.companionOrigin;
+        newsServices.companionOrigin = own.companionOrigin;
         newsServices.text = [l10n](std::string_view key) { return l10n->text(key); };
         newsServices.language = [l10n] { return l10n->language(); };
-        newsServices.errorMessage = services.errorMessage;
+        newsServices.errorMessage = own.errorMessage;
         // The cards' pictures through the tenant's media cache, which goes
         // with the model.
         knowledge::NativeContentMedia::Services mediaServices;
-        mediaServices.backend = &services.backend->backend();
-        mediaServices.call = [appBackend = services.backend](const std::string& name, const core::JSONValue& payload,
+        mediaServices.backend = &own.backend->backend();
+        mediaServices.call = [appBackend = own.backend](const std::string& name, const core::JSONValue& payload,
                                                              std::stop_token stop) {
           return foundation::BackendCallable(appBackend->gateway(), name).call(payload, stop);
         };
-        auto media = std::make_shared<knowledge::NativeContentMedia>(std::move(mediaServices), services.context.tenant.tenant);
+        auto media = std::make_shared<knowledge::NativeContentMedia>(std::move(mediaServices), own.context.tenant.tenant);
         newsServices.pictureAddress = [media](const std::string& mediaID, const knowledge::NativeContentItem& item,
                                               std::stop_token stop) { return media->url(mediaID, item, stop); };
         return new NewsModel(std::move(newsServices), parent);

@@ -6,6 +6,6 @@ namespace corvane::news {
 
 // Makes the news feed's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installNews(const workspace::SignedInServices& services);
+workspace::AreaInstall installNews(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::news

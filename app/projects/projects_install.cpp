@@ -9,19 +9,21 @@
 
 namespace corvane::projects {
 
-workspace::AreaInstall installProjects(const workspace::SignedInServices& services) {
+workspace::AreaInstall installProjects(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   // The screen makes its own model over the runtime store's projects each
   // time it appears; the model goes with the screen.
   auto undo = app::ScreenModels::shared().add(
       QStringLiteral("projects"),
-      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> ProjectsModel* {
+      [shared, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> ProjectsModel* {
+        const workspace::SignedInServices& own = *shared;
         if (workspace.isNull()) return nullptr;
         ProjectsModel::Services projectServices;
         projectServices.workspace = workspace.data();
-        projectServices.runtime = services.runtime;
-        projectServices.backend = &services.backend->backend();
-        projectServices.reveal = services.reveal;
-        projectServices.chooseFolder = services.chooseFolder;
+        projectServices.runtime = own.runtime;
+        projectServices.backend = &own.backend->backend();
+        projectServices.reveal = own.reveal;
+        projectServices.chooseFolder = own.chooseFolder;
         return new ProjectsModel(std::move(projectServices), parent);
       });
   return std::make_unique<workspace::AreaHandle>(std::move(undo));

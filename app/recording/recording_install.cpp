@@ -13,7 +13,8 @@
 
 namespace corvane::recording_app {
 
-workspace::AreaInstall installRecording(const workspace::SignedInServices& services) {
+workspace::AreaInstall installRecording(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const auto& context = services.context;
   foundation::L10n* l10n = services.l10n;
   RecordingSetup setup;

@@ -8,6 +8,6 @@ namespace corvane::recording_app {
 // recordings on this computer and the transcripts. It goes with the
 // workspace that owns it; the microphone's library loads with the first
 // recording.
-workspace::AreaInstall installRecording(const workspace::SignedInServices& services);
+workspace::AreaInstall installRecording(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::recording_app

@@ -8,7 +8,8 @@
 
 namespace corvane::review {
 
-workspace::AreaInstall installReview(const workspace::SignedInServices& services) {
+workspace::AreaInstall installReview(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   ChangesModel::Services reviewServices;
   reviewServices.store = &services.runtime->store();
   reviewServices.active = services.activeRuns;

@@ -8,6 +8,6 @@ namespace corvane::review {
 // over the runs' change journal; a run of a chat that ends reloads the
 // open reviews of that chat. The service goes with the workspace; the
 // handle takes it from the views.
-workspace::AreaInstall installReview(const workspace::SignedInServices& services);
+workspace::AreaInstall installReview(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::review

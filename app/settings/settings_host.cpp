@@ -186,7 +186,8 @@ QVariantMap SettingsHost::account() const {
 
 QVariantList SettingsHost::languages() const {
   QVariantList out;
-  for (const auto& language : services_.languages)
+  if (!services_.languages) return out;
+  for (const auto& language : services_.languages())
     out.push_back(QVariantMap{{"code", QString::fromUtf8(language.code.data(), static_cast<int>(language.code.size()))},
                               {"name", QString::fromUtf8(language.nativeName.data(),
                                                          static_cast<int>(language.nativeName.size()))}});

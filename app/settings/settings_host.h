@@ -100,8 +100,9 @@ class SettingsHost final : public QObject {
     // one the windows follow; unset: read and written in `preferences` alone.
     std::function<std::string()> appearance;
     std::function<void(const std::string&)> setAppearance;
-    // What the language picker offers: the application's interface languages.
-    std::vector<foundation::SupportedLanguage> languages;
+    // What the language picker offers: the application's interface languages,
+    // asked when the picker is first made (each catalogue is read to tell).
+    std::function<std::vector<foundation::SupportedLanguage>()> languages;
   };
 
   explicit SettingsHost(Services services, QObject* parent = nullptr);

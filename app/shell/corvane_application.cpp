@@ -887,7 +887,7 @@ void CorvaneApplication::makeSettings() {
   host.models = settingsModels_.get();
   host.preferences = settings_.get();
   host.productName = productName_;
-  host.languages = l10n_->interfaceLanguages();
+  host.languages = [l10n = l10n_.get()] { return l10n->interfaceLanguages(); };
   host.updater = updater_.get();
   host.keepAwakeChanged = [this] { activity_->update(workspace_ ? workspace_->activeRuns() : 0); };
   host.appearance = [this] { return appearance_->appearance().toStdString(); };
@@ -1085,9 +1085,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     appearance->setAppearance(QString::fromStdString(value));
   };
   areaServices.errorMessage = [](std::exception_ptr error) { return assistants::friendlyErrorMessage(error); };
-  // Every area keeps a copy of these services; the two readers of the
-  // user's settings share one copy of the user (each held a copy of its own
-  // in each of them, with the session's school records).
+  // The areas share one copy of these services; the readers of the user's
+  // settings share one copy of the user (with the session's school records).
   const auto settingsUser = std::make_shared<const session::SignedInContext>(*context);
   areaServices.textModels = [this, settingsUser] { return settingsModels_->shared(*settingsUser).textModels(); };
   areaServices.accountSetting = [this, settingsUser](const std::string& key) {
@@ -1117,8 +1116,8 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
     };
   }
   areaServices.windowSheetShown = [this] { return onboarding_ && onboarding_->visible(); };
-  areaServices.favouriteModel = [this, user = *context] {
-    return settingsModels_->shared(user).account().string(settings::keys::kFavoriteTextModel).value_or("");
+  areaServices.favouriteModel = [this, settingsUser] {
+    return settingsModels_->shared(*settingsUser).account().string(settings::keys::kFavoriteTextModel).value_or("");
   };
   areaServices.userSettings = &userSettings;
   areaServices.tryOpen = [](const QUrl& file) { return rendering::UrlOpener::system().tryOpen(file); };
@@ -1142,25 +1141,26 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   };
   if (!areaKeep_) areaKeep_ = std::make_unique<workspace::AreaKeep>();
   areaServices.keep = areaKeep_.get();
+  const auto shared = std::make_shared<const workspace::SignedInServices>(std::move(areaServices));
   // The assistants screen, the cards of chats of library items and the
   // assistant editors.
-  areas_.push_back(assistants::installAssistants(areaServices));
-  areas_.push_back(workflows::installWorkflows(areaServices));
-  areas_.push_back(lessons::installLessons(areaServices));
-  areas_.push_back(files::installFiles(areaServices));
-  areas_.push_back(recording_app::installRecording(areaServices));
-  areas_.push_back(knowledge::installKnowledge(areaServices));
-  areas_.push_back(review::installReview(areaServices));
-  areas_.push_back(sidebar::installSidebar(areaServices));
-  areas_.push_back(history::installHistory(areaServices));
-  areas_.push_back(projects::installProjects(areaServices));
-  areas_.push_back(account::installAccount(areaServices));
-  areas_.push_back(news::installNews(areaServices));
-  areas_.push_back(support::installSupport(areaServices));
-  areas_.push_back(groupchats::installGroupChats(areaServices));
-  areas_.push_back(app::monitoring::installMonitoring(areaServices));
-  areas_.push_back(groups::installGroups(areaServices));
-  areas_.push_back(admin::installAdministration(areaServices));
+  areas_.push_back(assistants::installAssistants(shared));
+  areas_.push_back(workflows::installWorkflows(shared));
+  areas_.push_back(lessons::installLessons(shared));
+  areas_.push_back(files::installFiles(shared));
+  areas_.push_back(recording_app::installRecording(shared));
+  areas_.push_back(knowledge::installKnowledge(shared));
+  areas_.push_back(review::installReview(shared));
+  areas_.push_back(sidebar::installSidebar(shared));
+  areas_.push_back(history::installHistory(shared));
+  areas_.push_back(projects::installProjects(shared));
+  areas_.push_back(account::installAccount(shared));
+  areas_.push_back(news::installNews(shared));
+  areas_.push_back(support::installSupport(shared));
+  areas_.push_back(groupchats::installGroupChats(shared));
+  areas_.push_back(app::monitoring::installMonitoring(shared));
+  areas_.push_back(groups::installGroups(shared));
+  areas_.push_back(admin::installAdministration(shared));
   chatScreens_->attach(*workspace_);
   // Live voice: the composers' voice buttons, the session and its floating
   // panel; it goes with the workspace.
@@ -1170,9 +1170,9 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
                                          engine_.data(),    workspace_.get(),   chatScreens_.get(),
                                          userSettings.disabledDefaultSpraakChatbots(), liveAddress};
   voice::installLiveVoice(*context, voiceSetup);
-  areas_.push_back(browser_ui::installBrowserPanel(areaServices));
-  areas_.push_back(chatsettings::installChatSettings(areaServices));
-  areas_.push_back(legacyimport::installLegacyImport(areaServices));
+  areas_.push_back(browser_ui::installBrowserPanel(shared));
+  areas_.push_back(chatsettings::installChatSettings(shared));
+  areas_.push_back(legacyimport::installLegacyImport(shared));
   routeNotices(*chatScreens_, *workspace_);
   showOfficeFiles(*chatScreens_, *workspace_);
   workspaceIdentity_ = identity;

@@ -48,6 +48,16 @@ QVariantList MenuModel::menus() const {
   return menus_;
 }
 
+QVariantList MenuModel::titles() const {
+  QVariantList out;
+  for (const QVariant& menu : menus()) {
+    const QVariantMap map = menu.toMap();
+    out.push_back(QVariantMap{{QStringLiteral("id"), map.value(QStringLiteral("id"))},
+                              {QStringLiteral("title"), map.value(QStringLiteral("title"))}});
+  }
+  return out;
+}
+
 void MenuModel::setFocus(MenuFocus focus) {
   focus_ = std::move(focus);
   rebuild();

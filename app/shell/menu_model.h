@@ -18,6 +18,10 @@ namespace corvane::app {
 class MenuModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(QVariantList menus READ menus NOTIFY menusChanged)
+  // [{ id, title }] of the menus: what the bar shows before their items are
+  // made, without the items (a read of `menus` turns all of them into
+  // script values).
+  Q_PROPERTY(QVariantList titles READ titles NOTIFY menusChanged)
 
  public:
   using Text = std::function<std::string(std::string_view key)>;
@@ -27,6 +31,7 @@ class MenuModel final : public QObject {
   // Built on the first read: the labels wait for the interface language's
   // catalogue, which is still being read while the application is set up.
   QVariantList menus() const;
+  QVariantList titles() const;
   void setFocus(MenuFocus focus);
   const MenuFocus& focus() const noexcept { return focus_; }
   // "go:" commands share the handler "go", "inspector:" ones "inspector";

@@ -7,7 +7,8 @@
 
 namespace corvane::sidebar {
 
-workspace::AreaInstall installSidebar(const workspace::SignedInServices& services) {
+workspace::AreaInstall installSidebar(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   const auto& context = services.context;
   foundation::L10n* l10n = services.l10n;
   SidebarServices footer;
@@ -21,8 +22,12 @@ workspace::AreaInstall installSidebar(const workspace::SignedInServices& service
   footer.setAppearance = services.setAppearance;
   footer.language = [l10n] { return l10n->language(); };
   footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
-  for (const auto& language : l10n->interfaceLanguages())
-    footer.languages.emplace_back(std::string(language.code), std::string(language.nativeName));
+  footer.languages = [l10n] {
+    std::vector<std::pair<std::string, std::string>> languages;
+    for (const auto& language : l10n->interfaceLanguages())
+      languages.emplace_back(std::string(language.code), std::string(language.nativeName));
+    return languages;
+  };
   footer.signOut = services.signOut;
   footer.selectSchool = services.selectSchool;
   footer.openAddress = services.openAddress;

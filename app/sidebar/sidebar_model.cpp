@@ -479,7 +479,8 @@ void SidebarModel::setLanguage(const QString& code) {
 
 QVariantList SidebarModel::languageList() const {
   QVariantList list;
-  for (const auto& [code, name] : services_.languages)
+  if (!services_.languages) return list;
+  for (const auto& [code, name] : services_.languages())
     list.push_back(QVariantMap{{"code", toQString(code)}, {"name", toQString(name)}});
   return list;
 }

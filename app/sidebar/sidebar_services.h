@@ -23,8 +23,10 @@ struct SidebarServices {
   std::function<void(const std::string&)> setAppearance;
   std::function<std::string()> language;                     // the interface language code
   std::function<void(const std::string&)> setLanguage;
-  // The interface languages in menu order: code and the language's own name.
-  std::vector<std::pair<std::string, std::string>> languages;
+  // The interface languages in menu order: code and the language's own
+  // name; asked when the list is first shown (each catalogue is read to
+  // tell).
+  std::function<std::vector<std::pair<std::string, std::string>>()> languages;
   std::function<void()> signOut;
   std::function<void(const std::string& schoolId)> selectSchool;
   std::function<void(const std::string& address)> openAddress;

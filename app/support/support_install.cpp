@@ -11,17 +11,19 @@
 
 namespace corvane::support {
 
-workspace::AreaInstall installSupport(const workspace::SignedInServices& services) {
+workspace::AreaInstall installSupport(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   // The support page makes its own model of the signed-in user each time it
   // appears; the model goes with the screen.
   auto undo = app::ScreenModels::shared().add(
       QStringLiteral("support"),
-      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> SupportModel* {
+      [shared, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> SupportModel* {
+        const workspace::SignedInServices& own = *shared;
         if (workspace.isNull()) return nullptr;
-        const auto& user = services.context;
-        foundation::L10n* l10n = services.l10n;
+        const auto& user = own.context;
+        foundation::L10n* l10n = own.l10n;
         SupportModel::Services supportServices;
-        supportServices.functions = &services.backend->gateway();
+        supportServices.functions = &own.backend->gateway();
         supportServices.workspace = workspace.data();
         supportServices.claims = user.claims;
         supportServices.user = TicketUser{user.email, user.displayName, user.tenant.tenant};

@@ -6,6 +6,6 @@ namespace corvane::support {
 
 // Makes the support page's models for the signed-in user from now on; the handle
 // takes that back.
-workspace::AreaInstall installSupport(const workspace::SignedInServices& services);
+workspace::AreaInstall installSupport(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::support

@@ -9,23 +9,24 @@
 
 namespace corvane::workflows {
 
-workspace::AreaInstall installWorkflows(const workspace::SignedInServices& services) {
+workspace::AreaInstall installWorkflows(const workspace::SharedSignedInServices& shared) {
   // Each window has its own model of the signed-in user; a save or publish
   // reloads the library.
   WorkflowsHub::shared().setMaker(
-      [services](std::optional<std::string> recordId, QObject* parent) -> WorkflowEditorModel* {
-        const auto& user = services.context;
-        foundation::L10n* l10n = services.l10n;
+      [shared](std::optional<std::string> recordId, QObject* parent) -> WorkflowEditorModel* {
+        const workspace::SignedInServices& own = *shared;
+        const auto& user = own.context;
+        foundation::L10n* l10n = own.l10n;
         WorkflowEditorModel::Services editorServices;
         editorServices.context = user;
-        editorServices.functions = &services.backend->gateway();
-        editorServices.backend = &services.backend->backend();
-        editorServices.brand = services.brand;
+        editorServices.functions = &own.backend->gateway();
+        editorServices.backend = &own.backend->backend();
+        editorServices.brand = own.brand;
         editorServices.studentOnly = assistants::isStudentOnly(user.roles());
         editorServices.language = [l10n] { return l10n->language(); };
         // The first chat model the organisation offers fills an empty model;
         // the settings sheet offers the chat and image models.
-        const auto models = services.textModels();
+        const auto models = own.textModels();
         if (!models.empty()) editorServices.defaultModel = models.front().identifier;
         for (const auto& m : models) editorServices.models.push_back({m.identifier, m.label, m.provider});
         {

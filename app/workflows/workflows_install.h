@@ -6,6 +6,6 @@ namespace corvane::workflows {
 
 // Lets the library open workflow editor windows of the signed-in user from
 // now on; the handle takes that back.
-workspace::AreaInstall installWorkflows(const workspace::SignedInServices& services);
+workspace::AreaInstall installWorkflows(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::workflows

@@ -130,6 +130,10 @@ struct SignedInServices {
   std::function<std::string(std::exception_ptr)> errorMessage;
 };
 
+// The one copy of a window's services its areas share: each area's makers
+// keep it for as long as the area is installed.
+using SharedSignedInServices = std::shared_ptr<const SignedInServices>;
+
 // What an area installed for the signed-in user. Letting go of the handle
 // takes it back (a screen's maker taken from ScreenModels, a model gone), so
 // a user signed in after this one finds nothing of theirs.

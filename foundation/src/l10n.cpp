@@ -96,7 +96,8 @@ std::string L10n::currentLanguageCode(const SettingsStore& settings, const Syste
       candidate = std::move(two);
     }
   }
-  if (candidate && isInterfaceLanguage(*candidate, catalogs)) return *candidate;
+  // Dutch is the answer either way: its catalogue need not be asked.
+  if (candidate && *candidate != "nl" && isInterfaceLanguage(*candidate, catalogs)) return *candidate;
   return "nl";
 }
 

@@ -156,6 +156,18 @@ void indexTexts(const core::JSONValue& value, std::string& prefix,
   }
 }
 
+// Whether indexing `value` would find a text: the same walk as indexTexts,
+// without making the index.
+bool holdsTexts(const core::JSONValue& value) {
+  const auto* object = value.objectValue();
+  if (object == nullptr) return false;
+  for (const auto& [name, member] : *object) {
+    if (name.empty() || name.find('.') != std::string::npos) continue;
+    if (member.stringValue() != nullptr || holdsTexts(member)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TranslationCatalog::TranslationCatalog(const core::JSONValue& json) {
@@ -199,7 +211,7 @@ bool TranslationCatalogs::hasTexts(std::string_view language) {
   if (const auto it = checked_.find(language); it != checked_.end()) return it->second;
   // The language list asks about every language; a catalogue it does not
   // show is not kept (some 270 KB each).
-  const bool holds = !TranslationCatalog(readCatalogLocked(language)).empty();
+  const bool holds = holdsTexts(readCatalogLocked(language));
   checked_.emplace(std::string(language), holds);
   return holds;
 }

@@ -129,6 +129,32 @@ TEST_F(L10nTest, TheInterfaceOffersTheTableOrderOfTheLanguagesWithTexts) {
   EXPECT_FALSE(catalogs.hasTexts("it"));
 }
 
+TEST_F(L10nTest, ACatalogueHoldsTextsWhereADottedKeyReachesOne) {
+  // What the language list counts as texts is what a lookup can find.
+  struct Case {
+    const char* code;
+    const char* json;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"sv", R"({"A": {"B": "x"}})", true},        // nested
+      {"ja", R"({"A": {}, "B": 1, "C": "x"})", true},
+      {"es", R"({"a.b": "x"})", false},             // a dotted name no key reaches
+      {"it", R"({"": "x", "A": {"": "y"}})", false},  // empty names
+      {"pt", R"({"A": ["x"], "B": null})", false},  // no text outside arrays
+      {"pl", R"(["x"])", false},
+  };
+  const auto folder = dir_ / "resources";
+  std::filesystem::create_directories(folder / "i18n");
+  for (const auto& c : cases) std::ofstream(folder / "i18n" / (std::string(c.code) + ".json")) << c.json;
+  TranslationCatalogs checked(folder, "Velmora");
+  for (const auto& c : cases) {
+    EXPECT_EQ(checked.hasTexts(c.code), c.holds) << c.code;
+    // The catalogue read for its texts agrees.
+    EXPECT_EQ(!TranslationCatalogs(folder, "Velmora").catalog(c.code)->empty(), c.holds) << c.code;
+  }
+}
+
 TEST_F(L10nTest, StartingAppliesTheLanguageToThePreferences) {
   L10n l10n(settings_, cataloguesFor({"nl", "zh"}), [] { return systemWith(JSONValue::array({"zh-Hans-CN"})); });
   EXPECT_EQ(l10n.language(), "zh");

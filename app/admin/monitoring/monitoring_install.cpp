@@ -35,28 +35,31 @@ MonitoringViewer ownViewer(const workspace::SignedInServices& services) {
 
 }  // namespace
 
-workspace::AreaInstall installMonitoring(const workspace::SignedInServices& services) {
+workspace::AreaInstall installMonitoring(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   ScreenModels& screens = ScreenModels::shared();
   // Each screen makes its model each time it appears; the model goes with
   // the screen.
-  auto alerts = screens.add(QStringLiteral("aiAlerts"), [services](QObject* parent) -> QObject* {
-    MonitoringServices alertServices = ownServices(services);
-    alertServices.conversation = [appBackend = services.backend, uid = services.context.uid,
-                                  tenant = services.context.tenant.tenant](const core::JSONValue& alert,
+  auto alerts = screens.add(QStringLiteral("aiAlerts"), [shared](QObject* parent) -> QObject* {
+    const workspace::SignedInServices& own = *shared;
+    MonitoringServices alertServices = ownServices(own);
+    alertServices.conversation = [appBackend = own.backend, uid = own.context.uid,
+                                  tenant = own.context.tenant.tenant](const core::JSONValue& alert,
                                                                            std::stop_token stop) {
       return loadAlertConversation(appBackend->backend(), uid, tenant, alert, stop);
     };
-    return new AiAlertsModel(ownViewer(services), std::move(alertServices), parent);
+    return new AiAlertsModel(ownViewer(own), std::move(alertServices), parent);
   });
   // The weekly reports of the group the window's destination names, or of
   // all the user's groups.
   auto reports = screens.add(
       QStringLiteral("weeklyReports"),
-      [services, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> QObject* {
+      [shared, workspace = QPointer<workspace::WorkspaceModel>(services.workspace)](QObject* parent) -> QObject* {
+        const workspace::SignedInServices& own = *shared;
         std::optional<std::string> groupID;
         if (!workspace.isNull() && !workspace->destinationPayload().isEmpty())
           groupID = workspace->destinationPayload().toStdString();
-        return new WeeklyReportsModel(ownViewer(services), ownServices(services), std::move(groupID), parent);
+        return new WeeklyReportsModel(ownViewer(own), ownServices(own), std::move(groupID), parent);
       });
   // The alerts of the tenant the window's administration works on (the
   // insights route), once the administration is open.

@@ -12,6 +12,6 @@ namespace corvane::app::monitoring {
 // the user's groups); "administrationAlerts", those of the tenant the
 // window's administration works on (admin_monitoring.h). The handle takes
 // the makers back.
-workspace::AreaInstall installMonitoring(const workspace::SignedInServices& services);
+workspace::AreaInstall installMonitoring(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::app::monitoring

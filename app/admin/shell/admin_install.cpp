@@ -10,13 +10,15 @@
 
 namespace corvane::app::admin {
 
-workspace::AreaInstall installAdministration(const workspace::SignedInServices& services) {
+workspace::AreaInstall installAdministration(const workspace::SharedSignedInServices& shared) {
+  const workspace::SignedInServices& services = *shared;
   if (!hasAdminRole(services.context.roles()) && !services.context.managesOwnLessonGroups())
     return std::make_unique<workspace::AreaHandle>(nullptr);
   QObject* window = services.workspace;
-  const auto make = [user = services.context, appBackend = services.backend, l10n = services.l10n,
-                     edition = services.brand](QObject* parent) -> AdminWorkspace* {
-    return new AdminWorkspace({user, &appBackend->backend(), &appBackend->gateway(), l10n->language(), edition},
+  const auto make = [shared](QObject* parent) -> AdminWorkspace* {
+    const workspace::SignedInServices& own = *shared;
+    return new AdminWorkspace({own.context, &own.backend->backend(), &own.backend->gateway(),
+                               own.l10n->language(), own.brand},
                               parent);
   };
   AdminHub::shared().setWorkspaceMaker(window, make);

@@ -11,6 +11,6 @@ namespace corvane::app::admin {
 // moment; a language switch makes it anew, in the new language, when it is
 // next shown. Nothing for another user. The handle takes the offer back
 // and stops following the language.
-workspace::AreaInstall installAdministration(const workspace::SignedInServices& services);
+workspace::AreaInstall installAdministration(const workspace::SharedSignedInServices& shared);
 
 }  // namespace corvane::app::admin

@@ -59,8 +59,8 @@ T.MenuBar {
     }
 
     function sync() {
-        const list = menuModel.menus
-        const next = list.map(menu => ({ id: menu.id, title: menu.title }))
+        // Until the items are made only the titles are read.
+        const next = menuModel.titles
         let same = next.length === heads.length
         for (let i = 0; same && i < next.length; ++i)
             same = next[i].id === heads[i].id && next[i].title === heads[i].title
@@ -69,6 +69,7 @@ T.MenuBar {
             return
         }
         if (!itemsMade) return
+        const list = menuModel.menus
         for (let i = 0; i < titles.count; ++i) {
             const title = titles.objectAt(i)
             if (!title || !title.menu) continue

@@ -146,5 +146,22 @@ TEST(MenuModelTest, LooksItsLabelsUpOnTheFirstReadAndFollowsChangesAfterIt) {
   EXPECT_EQ(changed.count(), 1) << "the same labels again change nothing";
 }
 
+// The bar reads the titles alone until it makes the menus' items: the same
+// menus, in the same order, with their ids and titles and nothing else.
+TEST(MenuModelTest, TitlesAreTheMenusIdsAndTitles) {
+  MenuModel model([](std::string_view key) { return std::string(key); }, "Velmora");
+  const QVariantList titles = model.titles();
+  const QVariantList menus = model.menus();
+  ASSERT_EQ(titles.size(), menus.size());
+  ASSERT_FALSE(titles.isEmpty());
+  for (qsizetype i = 0; i < titles.size(); ++i) {
+    const QVariantMap title = titles[i].toMap();
+    EXPECT_EQ(title.keys(), (QStringList{"id", "title"}));
+    EXPECT_EQ(title.value("id"), menus[i].toMap().value("id"));
+    EXPECT_EQ(title.value("title"), menus[i].toMap().value("title"));
+  }
+  EXPECT_EQ(titles[0].toMap().value("title").toString(), "Velmora");
+}
+
 }  // namespace
 }  // namespace corvane::app

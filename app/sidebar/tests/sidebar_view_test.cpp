@@ -57,7 +57,9 @@ class SidebarViewTest : public workspace::fixtures::WorkspaceFixture {
     services.displayName = "Anna de Vries";
     services.tenantTitle = "Het Lyceum";
     services.version = "3.1.0";
-    services.languages = {{"nl", "Nederlands"}, {"en", "English"}};
+    services.languages = [] {
+      return std::vector<std::pair<std::string, std::string>>{{"nl", "Nederlands"}, {"en", "English"}};
+    };
     services.language = [] { return std::string("en"); };
     services.openAddress = [this](const std::string& address) { opened.push_back(address); };
     SidebarHub::shared().setServices(services);
