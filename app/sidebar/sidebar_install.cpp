@@ -4,6 +4,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_environment_title.h"
 #include "sidebar/sidebar_hub.h"
+#include "ui/unsaved_edits.h"
 
 namespace corvane::sidebar {
 
@@ -21,7 +22,13 @@ workspace::AreaInstall installSidebar(const workspace::SharedSignedInServices& s
   footer.appearance = services.appearance;
   footer.setAppearance = services.setAppearance;
   footer.language = [l10n] { return l10n->language(); };
-  footer.setLanguage = [l10n](const std::string& code) { l10n->setLanguage(code); };
+  // Another language rebuilds the main window's screens, and with them the
+  // text an open screen holds only in its view: unsaved edits there ask
+  // first (switch anyway or stay), as quitting and signing out do. Editors
+  // in windows of their own keep their text through the switch.
+  footer.setLanguage = [l10n](const std::string& code) {
+    app::UnsavedEdits::shared().whenLeft([l10n, code] { l10n->setLanguage(code); }, true);
+  };
   footer.languages = [l10n] {
     std::vector<std::pair<std::string, std::string>> languages;
     for (const auto& language : l10n->interfaceLanguages())

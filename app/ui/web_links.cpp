@@ -56,6 +56,13 @@ bool WebLinks::open(const QString& address, const QString& shownText, QObject* f
   return true;
 }
 
+bool WebLinks::ask(const QString& address, QObject* from) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return false;
+  // No shown text: the control names no address, so the question asks.
+  return open(address, QString(), from);
+}
+
 void WebLinks::holdQuestion(QObject* window, bool main) {
   auto* held = qobject_cast<QWindow*>(window);
   if (held == nullptr) return;

@@ -60,6 +60,12 @@ class WebLinks final : public QObject {
   Q_INVOKABLE bool open(const QString& address, const QString& shownText, QObject* from);
   Q_INVOKABLE bool open(const QString& address, const QString& shownText) { return open(address, shownText, nullptr); }
   Q_INVOKABLE bool open(const QString& address) { return open(address, QString(), nullptr); }
+  // An address taken from stored or remote data (a model record's source,
+  // a sign-in page a server named) behind a control that does not show it:
+  // only an https address with a host is taken, and it always asks first,
+  // over the window of `from` as open() does. True when taken. Addresses
+  // the app itself wrote (fixed help pages) open without asking.
+  Q_INVOKABLE bool ask(const QString& address, QObject* from);
   // A window that shows the question about its own links (from its
   // LinkQuestionHost); `main`: also about links of windows that hold none.
   // Held until the window goes.

@@ -61,7 +61,7 @@ ScrollView {
                 Button {
                     objectName: "connectionsReopen"
                     text: L10n.t("NATIVE.SETTINGS.OAUTH_REOPEN")
-                    onClicked: tab.host.openAddress(tab.model.pendingAuthorization)
+                    onClicked: WebLinks.ask(tab.model.pendingAuthorization, this)
                 }
                 Button {
                     objectName: "connectionsCancelWaiting"

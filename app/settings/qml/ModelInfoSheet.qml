@@ -112,7 +112,7 @@ Popup {
                 visible: (sheet.info.link || "").length > 0
                 text: L10n.t("ADMIN.MODELLEN.AI_PROVIDER.MODEL_INFO.SOURCE")
                 flat: true
-                onClicked: if (sheet.host) sheet.host.openAddress(sheet.info.link)
+                onClicked: WebLinks.ask(sheet.info.link, this)
             }
             Item { Layout.fillWidth: true }
             Button {

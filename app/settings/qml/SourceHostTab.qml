@@ -113,7 +113,7 @@ ScrollView {
                         icon.width: 16
                         icon.height: 16
                         highlighted: true
-                        onClicked: tab.host.openAddress(tab.state.verificationURI)
+                        onClicked: WebLinks.ask(tab.state.verificationURI, this)
                     }
                 }
                 RowLayout {
@@ -165,6 +165,6 @@ ScrollView {
     // Return presses the state's default button.
     Keys.onReturnPressed: {
         if (tab.kind === "disconnected" && !tab.busy) tab.connect()
-        else if (tab.kind === "pending") tab.host.openAddress(tab.state.verificationURI)
+        else if (tab.kind === "pending") WebLinks.ask(tab.state.verificationURI, tab)
     }
 }

@@ -90,6 +90,11 @@ class SettingsRoadTest : public ::testing::Test {
     options.chooseFolder = [this](const std::optional<std::string>&) -> std::optional<std::string> {
       return chosen.string();
     };
+    // No browser in the test: what the app hands on is kept.
+    options.openURL = [this](const std::string& url) {
+      openedAddresses.push_back(url);
+      return true;
+    };
     application = std::make_unique<app::CorvaneApplication>(options);
   }
   ~SettingsRoadTest() override {
@@ -194,6 +199,7 @@ class SettingsRoadTest : public ::testing::Test {
   std::unique_ptr<QQmlApplicationEngine> engine;
   std::unique_ptr<app::CorvaneApplication> application;
   std::string uid;
+  std::vector<std::string> openedAddresses;
   app::testing::ViewFaultWatch faults;
 };
 
@@ -585,6 +591,45 @@ TEST_F(SettingsRoadTest, ALinksQuestionShowsOverTheWindowTheLinkWasIn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return question(c.asks) == nullptr; }, 5000));
     EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
   }
+}
+
+// A model the administrator added carries its own source address; the
+// information sheet's Source button does not show it, so it asks over the
+// settings window first: Cancel opens nothing, Open hands on exactly it.
+TEST_F(SettingsRoadTest, AModelsSourceFromItsRecordAsksBeforeItOpens) {
+  constexpr const char* kSource = "https://example.org/schoolmodel/bron";
+  signIn([](backend::LocalBackend& local, const std::string&) {
+    backend::WriteBatch batch;
+    batch.setMerge(backend::DocumentPath("tenants/lokaal"),
+                   backend::documentDataFromJSON(JSONValue::parse(R"({"aiModelConfig":{"customModels":[
+        {"identifier":"schoolmodel","titel":"Schoolmodel","bedrijf":"OpenAI",
+         "externeLink":"https://example.org/schoolmodel/bron"}]}})")));
+    local.database().commit(batch);
+  });
+  QQuickWindow* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  testSize = {760, 1600};
+  showTab("ai");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find("modelInfo_schoolmodel") != nullptr; }, 10000));
+  const auto question = [&] {
+    return shownIn(settings, [](QQuickItem* i) { return i->objectName() == "linkQuestionAddress"; });
+  };
+  for (const char* answer : {"linkQuestionCancel", "linkQuestionOpen"}) {
+    SCOPED_TRACE(answer);
+    click("modelInfo_schoolmodel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("modelInfoSource") && find("modelInfoSource")->isVisible(); }, 5000));
+    click("modelInfoSource");
+    QQuickItem* address = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (address = question()) != nullptr; }, 5000));
+    EXPECT_EQ(address->property("text").toString(), kSource);
+    EXPECT_TRUE(openedAddresses.empty());
+    QTest::qWait(200);
+    clickItem(shownIn(settings, [&](QQuickItem* i) { return i->objectName() == answer; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() == nullptr; }, 5000));
+    click("modelInfoClose");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find("modelInfoClose") || !find("modelInfoClose")->isVisible(); }, 5000));
+  }
+  EXPECT_EQ(openedAddresses, std::vector<std::string>{kSource});
 }
 
 TEST_F(SettingsRoadTest, DiagnosticsSupportBundleAndExportWriteTheirFilesWithoutASecret) {

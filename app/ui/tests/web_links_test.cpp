@@ -75,6 +75,41 @@ TEST(WebLinksTest, OnlyWebAndMailLinksReachTheOpenerAndADisguisedOneAsksFirst) {
   WebLinks::setOpener(nullptr);
 }
 
+// An address from a record or a server behind a button that does not show
+// it: only https is taken, and even its own address as text asks first.
+TEST(WebLinksTest, AnAddressFromStoredDataIsHttpsOnlyAndAlwaysAsks) {
+  std::vector<QString> opened;
+  WebLinks::setOpener([&](const QUrl& url) { opened.push_back(url.toString()); });
+  WebLinks& links = WebLinks::shared();
+  struct Case {
+    const char* address;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"https://example.org/model", true},
+      {"HTTPS://example.org/hoofdletters", true},
+      {"http://example.org/model", false},
+      {"mailto:beheer@example.org", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {" https://example.org/blank-before", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    opened.clear();
+    const QString address = QString::fromUtf8(c.address);
+    EXPECT_EQ(links.ask(address, nullptr), c.asks);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(links.pendingAddress().isEmpty(), !c.asks);
+    if (!c.asks) continue;
+    links.confirmPending();
+    EXPECT_EQ(opened, std::vector<QString>{QUrl(address).toString()});
+  }
+  WebLinks::setOpener(nullptr);
+}
+
 // The question about a link shows over the window the link was in when
 // that window holds one (a view of it, or the window itself, handed the
 // link on); a link of a window that holds none, or of no known view, asks

@@ -26,6 +26,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/core/base64.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
@@ -491,6 +492,57 @@ TEST_F(BrandingRoadTest, TypedColoursWaitThroughAnotherScreenAndQuitAndSignOutAs
   app.click(app.shown("unsavedChangesDiscard"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens() == nullptr; }, 10000));
   EXPECT_EQ(aboutToQuit.count(), 0);
+}
+
+// Another interface language rebuilds the main window's screens: with typed
+// colours unsaved, the profile menu's language asks first, as quitting and
+// signing out do. Staying keeps the colours and the language; switching
+// anyway switches.
+TEST_F(BrandingRoadTest, TypedColoursAskBeforeTheProfileMenuSwitchesTheLanguage) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && screen()->hasTarget() && !screen()->busy(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
+  ASSERT_TRUE(screen()->dirty());
+  const std::string before(app->l10n().language());
+  ASSERT_NE(before, "de");
+  const auto chooseGerman = [&] {
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
+    app.harness->settle(300);
+    const QString switchTitle = QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE"));
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* i) {
+        return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
+      });
+      return entry != nullptr;
+    }, 5000));
+    ASSERT_NO_FATAL_FAILURE(app.click(entry));
+    app.harness->settle(300);
+    QQuickItem* german = app.waitShown("language-de", 5000);
+    ASSERT_NE(german, nullptr);
+    // Only the language in use is marked, also after the user stayed.
+    EXPECT_FALSE(german->property("checked").toBool());
+    ASSERT_NO_FATAL_FAILURE(app.click(german));
+  };
+  ASSERT_NO_FATAL_FAILURE(chooseGerman());
+  ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+  EXPECT_EQ(app.shown("unsavedChangesSave"), nullptr) << "no Save offered for edits of another screen";
+  (void)app.harness->screenshot("unsaved-question-language");
+  app.click(app.shown("unsavedChangesCancel"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+  app.harness->settle(300);
+  EXPECT_EQ(app->l10n().language(), before);
+  ASSERT_NE(screen(), nullptr);
+  EXPECT_TRUE(screen()->dirty());
+  EXPECT_EQ(shownText("brandingField_primaryColor"), "#0A3D62");
+
+  ASSERT_NO_FATAL_FAILURE(chooseGerman());
+  ASSERT_NE(app.waitShown("unsavedChangesMessage", 5000), nullptr);
+  app.click(app.shown("unsavedChangesDiscard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->l10n().language() == "de"; }, 5000));
 }
 
 }  // namespace
