@@ -18,4 +18,5 @@ list(APPEND BACKEND_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_behaviour_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_value_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/document_path_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/object_storage_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/keyring_credential_store_test.cpp)

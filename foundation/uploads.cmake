@@ -1,10 +1,9 @@
 # Cloud file uploads: safe file and object names, the user's storage folder,
-# the "bestanden" file records, the user's private cache folders, temporary downloads and generated images.
+# the "bestanden" file records, temporary downloads (in the user's private cache folders, core) and generated images.
 list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/file_names.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/file_failure.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/cloud_file_store.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/private_cache_folder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/generated_image_store.cpp)
 
 list(APPEND FOUNDATION_TEST_SOURCES

@@ -16,6 +16,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "corvane/core/private_cache_folder.h"
 #include "corvane/core/uuid.h"
 
 namespace corvane::app {
@@ -42,8 +43,14 @@ void HtmlPdfRenderer::render(const QString& html, Done done) {
     return;
   }
   done_ = std::move(done);
-  folder_ = std::filesystem::temp_directory_path() / ("html-pdf-" + core::UuidSource::random().next());
-  if (::mkdir(folder_.c_str(), 0700) != 0) {
+  // The document and its PDF wait in the user's own cache folder: in the
+  // shared /tmp another user could read them.
+  try {
+    folder_ = core::privateTemporaryRoot() / ("html-pdf-" + core::UuidSource::random().next());
+  } catch (const std::filesystem::filesystem_error&) {
+    folder_.clear();
+  }
+  if (folder_.empty() || ::mkdir(folder_.c_str(), 0700) != 0) {
     folder_.clear();
     finish(std::nullopt, QStringLiteral("De tijdelijke map kon niet worden gemaakt."));
     return;

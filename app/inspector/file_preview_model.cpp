@@ -9,8 +9,10 @@
 #include <QVariantMap>
 #include <charconv>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "ui/image_sources.h"
 #include "ui/qt_conversions.h"
@@ -133,8 +135,15 @@ void FilePreviewModel::applyPdf(int generation, std::optional<std::string> bytes
     hasFailure_ = true;
     status_ = QStringLiteral("failed");
   } else {
-    auto pdf = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/corvane-preview-XXXXXX.pdf"));
-    if (pdf->open() && pdf->write(bytes->data(), static_cast<qint64>(bytes->size())) == static_cast<qint64>(bytes->size())) {
+    // The drawn pages of the user's document wait in a 0600 file of a
+    // unique name in the user's own cache folder, not the shared /tmp.
+    QString root;
+    try {
+      root = app::toQString(foundation::privateTemporaryRoot().string());
+    } catch (const std::filesystem::filesystem_error&) {
+    }
+    auto pdf = std::make_unique<QTemporaryFile>(root + QStringLiteral("/corvane-preview-XXXXXX.pdf"));
+    if (!root.isEmpty() && pdf->open() && pdf->write(bytes->data(), static_cast<qint64>(bytes->size())) == static_cast<qint64>(bytes->size())) {
       pdf->flush();
       pdfFile_ = std::move(pdf);
       pdfSource_ = QUrl::fromLocalFile(pdfFile_->fileName());

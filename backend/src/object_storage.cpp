@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "corvane/core/private_cache_folder.h"
 #include "corvane/core/unicode.h"
 
 namespace corvane::backend {
@@ -88,8 +89,16 @@ core::Bytes ObjectStorage::getBytes(const std::string& objectPath, std::int64_t 
                         "object " + objectPath + " is larger than " + std::to_string(maxBytes) + " bytes");
   };
   if (metadata(objectPath, stop).size > maxBytes) throw tooLarge();
-  // Through a private temporary file, removed whatever happens.
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-object-XXXXXX").string();
+  // Through a 0600 temporary file of a unique name in the user's own cache
+  // folder (not the shared /tmp, where another user could read it), removed
+  // whatever happens.
+  std::filesystem::path root;
+  try {
+    root = core::privateTemporaryRoot();
+  } catch (const std::filesystem::filesystem_error&) {
+    throw BackendError(BackendErrorCode::internal, "cannot make a temporary file");
+  }
+  std::string pattern = (root / "corvane-object-XXXXXX").string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw BackendError(BackendErrorCode::internal, "cannot make a temporary file");
   ::close(fd);

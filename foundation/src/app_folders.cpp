@@ -1,5 +1,7 @@
 #include "corvane/foundation/app_folders.h"
 
+#include "corvane/core/private_cache_folder.h"
+
 namespace corvane::foundation {
 
 std::string_view dataFolderName(DesktopBrand brand) noexcept {
@@ -11,7 +13,7 @@ std::string_view dataFolderName(DesktopBrand brand) noexcept {
   return "velmora-linux";
 }
 
-std::string_view settingsFolderName() noexcept { return "corvane"; }
+std::string_view settingsFolderName() noexcept { return core::kApplicationFolderName; }
 
 namespace {
 
@@ -36,8 +38,7 @@ std::filesystem::path cacheHome(std::string_view xdgCacheHome, std::string_view 
 }
 
 std::filesystem::path cacheFolder(std::string_view xdgCacheHome, std::string_view home) {
-  const auto base = cacheHome(xdgCacheHome, home);
-  return base.empty() ? base : base / settingsFolderName();
+  return core::applicationCacheFolder(xdgCacheHome, home);
 }
 
 std::vector<std::filesystem::path> privateFolders(std::string_view xdgDataHome, std::string_view xdgConfigHome,

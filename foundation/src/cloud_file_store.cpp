@@ -1,5 +1,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 
+#include "corvane/foundation/private_cache_folder.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -234,9 +236,9 @@ TemporaryDownload CloudFileStore::downloadToTemporaryFile(std::string_view stora
   std::string folderName = uuids_.next();
   std::transform(folderName.begin(), folderName.end(), folderName.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  const auto base = std::filesystem::temp_directory_path();
-  std::filesystem::create_directories(base);
-  const auto folder = base / folderName;
+  // In the user's own cache folder: in the shared /tmp another user could
+  // read the copy or plant the folder first.
+  const auto folder = privateTemporaryRoot() / folderName;
   if (::mkdir(folder.c_str(), 0700) != 0) {
     throw std::system_error(errno, std::generic_category(), "cannot create the download folder");
   }

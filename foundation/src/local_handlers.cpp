@@ -1,7 +1,11 @@
 #include "corvane/foundation/local_handlers.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "corvane/agent/model/agent_message.h"
 #include "corvane/agent/model/ollama_chat_model.h"
@@ -18,6 +22,7 @@
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/identifiers.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/temporary_download.h"
 #include "local_call_log.h"
 #include "local_text_handlers.h"
@@ -183,12 +188,14 @@ JSONValue documentsRetrieval(const JSONValue& data, const backend::CallContext& 
     try {
       const std::string objectPath = *folder->stringValue() + name;
       backend::validateObjectPath(objectPath);
-      const auto base = std::filesystem::temp_directory_path();
-      const auto scratch = base / ("corvane-retrieval-" + (services.uuids != nullptr ? *services.uuids
-                                                                                    : core::UuidSource::random())
-                                                               .next());
-      std::filesystem::create_directories(scratch);
-      std::filesystem::permissions(scratch, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+      // A folder of its own in the user's private cache, made here (0700,
+      // refused if something is already there) and removed with the copy.
+      const auto scratch =
+          privateTemporaryRoot() /
+          ("corvane-retrieval-" + (services.uuids != nullptr ? *services.uuids : core::UuidSource::random()).next());
+      if (::mkdir(scratch.c_str(), 0700) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot create the retrieval folder");
+      }
       const TemporaryDownload download(scratch, scratch / name);
       services.backend->storage().downloadToFile(objectPath, download.path(), {}, context.stop);
       text += services.documentText(download.path(), context.stop);

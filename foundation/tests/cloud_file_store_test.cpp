@@ -15,6 +15,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "record_test_backends.h"
 #include "user_files_fixture.h"
 
@@ -30,24 +31,31 @@ using core::JSONValue;
 class CloudFileStoreTest : public UserFilesTest {
  protected:
   void SetUp() override {
-    // Downloads go to the system temporary folder under ids from a fixed
-    // sequence; each test gets a temporary folder of its own so parallel test
-    // processes never meet there.
-    if (const char* previous = std::getenv("TMPDIR")) previousTmpdir_ = previous;
+    // Downloads go to the user's private temporary folder under ids from a
+    // fixed sequence; each test gets a cache and a system temporary folder of
+    // its own so parallel test processes never meet there, and can see that
+    // nothing lands in the shared one.
+    for (const auto& [name, saved] : {std::pair{"TMPDIR", &previousTmpdir_}, std::pair{"XDG_CACHE_HOME", &previousCache_}}) {
+      if (const char* previous = std::getenv(name)) *saved = previous;
+    }
     std::filesystem::create_directories(folder_.path() / "tmp");
     ::setenv("TMPDIR", (folder_.path() / "tmp").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (folder_.path() / "cache").c_str(), 1);
     UserFilesTest::SetUp();
   }
   void TearDown() override {
     UserFilesTest::TearDown();
-    if (previousTmpdir_) {
-      ::setenv("TMPDIR", previousTmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
+    for (const auto& [name, saved] : {std::pair{"TMPDIR", &previousTmpdir_}, std::pair{"XDG_CACHE_HOME", &previousCache_}}) {
+      if (*saved) {
+        ::setenv(name, (*saved)->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
     }
   }
 
   std::optional<std::string> previousTmpdir_;
+  std::optional<std::string> previousCache_;
 
   CloudFileStore store(SignedInContext context = {kUid, {kTenant}}) {
     return CloudFileStore(backend(), *gateway_, std::move(context), clock_, uuids_);
@@ -259,7 +267,10 @@ TEST_P(CloudFileStoreTest, DownloadGoesToAPrivateFolderRemovedAfterUse) {
     folder = download.folder();
     EXPECT_EQ(download.path().filename(), "f.png");
     EXPECT_EQ(download.path().parent_path(), folder);
-    EXPECT_EQ(folder.parent_path(), std::filesystem::temp_directory_path());
+    // In the user's own cache, never the shared temporary folder.
+    EXPECT_EQ(folder.parent_path(), privateTemporaryRoot());
+    EXPECT_EQ(folder.parent_path(), folder_.path() / "cache" / "corvane" / "temporary");
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::temp_directory_path()));
     EXPECT_EQ(folder.filename(), "00000000-0000-4000-8000-000000000001");
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -278,8 +289,8 @@ TEST_P(CloudFileStoreTest, DownloadNamesAreSanitisedAndFailuresLeaveNoFolder) {
   EXPECT_EQ(store().downloadToTemporaryFile("x/a:b.png").path().filename(), "a_b.png");
   EXPECT_THROW(store().downloadToTemporaryFile("x/missing.png"), backend::BackendError);
   EXPECT_THROW(store().downloadToTemporaryFile("x/.."), backend::BackendError);
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() /
-                                       "00000000-0000-4000-8000-000000000002"));
+  EXPECT_FALSE(std::filesystem::exists(privateTemporaryRoot() / "00000000-0000-4000-8000-000000000002"));
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::temp_directory_path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, CloudFileStoreTest, ::testing::Values(localStoreBackend()), storeBackendName);

@@ -1,9 +1,12 @@
 #include "corvane/foundation/local_handlers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "corvane/agent/model/agent_error.h"
 #include "corvane/agent/model/agent_message.h"
@@ -17,6 +20,7 @@
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -36,18 +40,32 @@ using core::JSONValue;
 class LocalHandlersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The retrieval's copies go to the user's private temporary folder: one
+    // of this test's own.
+    if (const char* previous = std::getenv("XDG_CACHE_HOME")) previousCache_ = previous;
+    ::setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
     backend::BackendConfig config;
     config.dataFolder = dir_.path();
     backend_ = backend::LocalBackend::open(config);
     gateway_ = std::make_unique<FunctionGateway>(*backend_);
+  }
+  void TearDown() override {
+    if (previousCache_) {
+      ::setenv("XDG_CACHE_HOME", previousCache_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CACHE_HOME");
+    }
   }
   void signIn() { backend_->auth().signInWithCustomToken(backend_->createCustomToken("u-1")); }
   // The handlers with the documents retrieval over `client`, noting the
   // name of every stored file it reads in `read`.
   void registerRetrieval(agent::OllamaClient& client, std::vector<std::string>& read) {
     LocalHandlerServices services{.database = &backend_->database(), .backend = backend_.get()};
-    services.documentText = [&read](const std::filesystem::path& file, std::stop_token) {
+    services.documentText = [this, &read](const std::filesystem::path& file, std::stop_token) {
       read.push_back(file.filename().string());
+      readFrom_.push_back(file);
+      struct stat info {};
+      readFolderModes_.push_back(::stat(file.parent_path().c_str(), &info) == 0 ? info.st_mode & 0777 : 0);
       std::ifstream in(file);
       return std::string(std::istreambuf_iterator<char>(in), {});
     };
@@ -55,6 +73,10 @@ class LocalHandlersTest : public ::testing::Test {
     registerLocalHandlers(backend_->localFunctions(), services);
   }
   corvane::testing::TempDir dir_;
+  corvane::testing::TempDir cache_;
+  std::optional<std::string> previousCache_;
+  std::vector<std::filesystem::path> readFrom_;
+  std::vector<unsigned> readFolderModes_;
   std::unique_ptr<backend::LocalBackend> backend_;
   std::unique_ptr<FunctionGateway> gateway_;
 };
@@ -161,6 +183,13 @@ TEST_F(LocalHandlersTest, TheDocumentsRetrievalReadsOnlyTheCallersOwnNamedFiles)
   EXPECT_NE(text.find("## f-2-geheim.txt\n\n(This document is not among your files.)"), std::string::npos) << text;
   EXPECT_NE(text.find("## ../f-1-verslag.txt\n\n(This document is not among your files.)"), std::string::npos) << text;
   EXPECT_EQ(read, std::vector<std::string>{"f-1-verslag.txt"});
+  // The copy was read from a 0700 folder of its own in the user's private
+  // temporary folder (not the shared /tmp), gone once read.
+  ASSERT_EQ(readFrom_.size(), 1u);
+  EXPECT_EQ(readFrom_[0].parent_path().parent_path(), privateTemporaryRoot());
+  EXPECT_TRUE(readFrom_[0].parent_path().filename().string().starts_with("corvane-retrieval-"));
+  EXPECT_EQ(readFolderModes_[0], 0700u);
+  EXPECT_FALSE(std::filesystem::exists(readFrom_[0].parent_path()));
   // "file" picks one document by a part of its name.
   EXPECT_EQ(ask(JSONValue::array({"f-1-verslag.txt", "f-2-geheim.txt"}), JSONValue::object({{"file", "geheim"}})),
             "## f-2-geheim.txt\n\n(This document is not among your files.)");

@@ -14,6 +14,7 @@
 #include "admin/agreements/agreement_pdf.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin::agreements {
@@ -241,7 +242,11 @@ void AgreementModel::produce(bool upload) {
 }
 
 void AgreementModel::showPreview(const QByteArray& pdf) {
-  const QString folder = services_.previewFolder.isEmpty() ? QDir::tempPath() : services_.previewFolder;
+  // By default in the user's own cache folder: in the shared /tmp another
+  // user of the computer could read the signed agreement.
+  const QString folder = services_.previewFolder.isEmpty()
+                             ? QString::fromStdString(foundation::privateTemporaryRoot().string())
+                             : services_.previewFolder;
   const QString path = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".pdf"));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||

@@ -74,7 +74,8 @@ class AgreementModel final : public AdminScreenState {
     QString definitionFile = QStringLiteral(":/Corvane/AdminAgreements/Agreement.json");
     // Shows a PDF file (the desktop's viewer in the app).
     std::function<void(const QString& file)> showFile;
-    // Where the preview files go; the system's temporary folder when empty.
+    // Where the preview files go; the user's private temporary folder when
+    // empty.
     QString previewFolder;
     std::function<QDate()> today;  // the system's date when unset
   };

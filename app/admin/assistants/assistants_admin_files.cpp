@@ -17,6 +17,7 @@
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_names.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -37,8 +38,10 @@ fs::path privateAttachmentCopy(const AttachmentPreview& preview, const std::stri
   // outside its folder.
   const std::string leaf = foundation::sanitizedFileName(fs::path(storedName).filename().string());
   if (leaf.empty() || leaf == "." || leaf == "..") throw unavailable("the attachment has no usable name");
-  const fs::path folder = fs::temp_directory_path() / ("corvane-assistant-preview-" + core::randomUuid());
-  fs::create_directories(folder);
+  // In the user's own cache folder, not the shared /tmp, where another user
+  // could read the copy or make the folder first; made here or refused.
+  const fs::path folder = foundation::privateTemporaryRoot() / ("corvane-assistant-preview-" + core::randomUuid());
+  if (!fs::create_directory(folder)) throw unavailable("the copy failed");
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
   const fs::path target = folder / leaf;
   try {

@@ -4,18 +4,20 @@
 #include <cctype>
 #include <system_error>
 
-#include <QDir>
 #include <QSaveFile>
 
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/private_cache_folder.h"
 
 namespace corvane::app::admin {
 
 std::filesystem::path writePrivateTempFile(std::string_view prefix, std::string_view extension, core::ByteView bytes) {
   std::string id = core::randomUuid();
   std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  const std::filesystem::path file = std::filesystem::path(QDir::tempPath().toStdString()) /
-                                     (std::string(prefix) + id + "." + std::string(extension));
+  // In the user's own cache folder: in the shared /tmp another user of the
+  // computer could read the file or take its name first.
+  const std::filesystem::path file =
+      foundation::privateTemporaryRoot() / (std::string(prefix) + id + "." + std::string(extension));
   QSaveFile out(QString::fromStdString(file.string()));
   const auto fail = [&] {
     out.cancelWriting();

@@ -7,7 +7,8 @@
 
 namespace corvane::app::admin {
 
-// A file of the system's temporary folder named `prefix`, a new UUID in
+// A file of the user's private temporary folder (foundation's
+// privateTemporaryRoot, never the shared /tmp) named `prefix`, a new UUID in
 // upper case, "." and `extension`, written atomically and readable by the
 // user only. Throws std::filesystem::filesystem_error when it cannot be
 // written (nothing is left behind).

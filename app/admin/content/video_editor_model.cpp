@@ -7,7 +7,6 @@
 #include <fstream>
 #include <system_error>
 
-#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -23,6 +22,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -439,9 +439,10 @@ void VideoEditorModel::importThumbnail(const QString& file) {
         if (source.size() > kMaxUploadImageInputBytes)
           throw foundation::FileFailure(foundation::FileFailureCode::tooLarge, "the photo is too large");
         const QByteArray png = normalizedPNGImage(source.readAll());
-        // A private folder of its own, removed however the import ends.
+        // A private folder of its own in the user's cache (not the shared
+        // /tmp), removed however the import ends.
         const std::filesystem::path folder =
-            std::filesystem::path(QDir::tempPath().toStdString()) / ("native-video-image-" + core::randomUuid());
+            foundation::privateTemporaryRoot() / ("native-video-image-" + core::randomUuid());
         struct Remove {
           std::filesystem::path folder;
           ~Remove() {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include "corvane/core/private_cache_folder.h"
 
 
 namespace corvane::app {
@@ -58,9 +61,11 @@ std::string pdfInfo(const QByteArray& pdf) {
   return output;
 }
 
+// The renderer's folders in the user's private temporary folder, where the
+// document and its PDF wait (main points the cache at a folder of its own).
 int htmlPdfFolders() {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+  for (const auto& entry : std::filesystem::directory_iterator(corvane::core::privateTemporaryRoot())) {
     if (entry.path().filename().string().starts_with("html-pdf-")) ++count;
   }
   return count;
@@ -90,13 +95,47 @@ TEST(HtmlPdfRendererTest, LargeDocumentsGoThroughAFile) {
   EXPECT_EQ(info.find("Pages:           1\n"), std::string::npos) << info;
 }
 
+// Without a private temporary folder of the user's own (here the cache
+// folder is a link, which someone else could have pointed at a folder they
+// read) nothing is rendered and nothing is written, neither there nor in the
+// shared temporary folder.
+TEST(HtmlPdfRendererTest, RefusesWithoutAPrivateTemporaryFolder) {
+  const std::string saved = std::getenv("XDG_CACHE_HOME");
+  const std::filesystem::path other = std::filesystem::path(saved).parent_path() / "link-cache";
+  const std::filesystem::path target = std::filesystem::path(saved).parent_path() / "someone-elses";
+  std::filesystem::create_directories(other);
+  std::filesystem::create_directories(target);
+  std::filesystem::create_directory_symlink(target, other / "corvane");
+  ::setenv("XDG_CACHE_HOME", other.c_str(), 1);
+  int sharedBefore = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    sharedBefore += entry.path().filename().string().starts_with("html-pdf-") ? 1 : 0;
+  const auto outcome = render(QStringLiteral("<html><body><p>Cijferlijst</p></body></html>"));
+  ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  EXPECT_FALSE(outcome.pdf);
+  EXPECT_FALSE(outcome.error.isEmpty());
+  EXPECT_TRUE(std::filesystem::is_empty(target));
+  int sharedAfter = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    sharedAfter += entry.path().filename().string().starts_with("html-pdf-") ? 1 : 0;
+  EXPECT_EQ(sharedAfter, sharedBefore);
+}
+
 }  // namespace
 }  // namespace corvane::app
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // A cache of the test's own for the renderer's temporary folders.
+  char home[] = "/tmp/corvane-pdf-test-XXXXXX";
+  if (::mkdtemp(home) == nullptr) return 1;
+  const std::filesystem::path cache = std::filesystem::path(home) / "cache";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return result;
 }

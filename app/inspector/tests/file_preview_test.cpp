@@ -2,8 +2,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "corvane/foundation/private_cache_folder.h"
 #include "inspector/file_preview_model.h"
 
 namespace corvane::inspector {
@@ -17,8 +20,20 @@ class PreviewTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("corvane-preview-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
+    // The drawn pages go to the user's private temporary folder: one of the
+    // test's own.
+    if (const char* old = std::getenv("XDG_CACHE_HOME")) savedCache_ = old;
+    ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    if (savedCache_) {
+      ::setenv("XDG_CACHE_HOME", savedCache_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CACHE_HOME");
+    }
+    fs::remove_all(root_);
+  }
+  std::optional<std::string> savedCache_;
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(root_ / name, std::ios::binary) << text;
     return root_ / name;
@@ -82,6 +97,11 @@ TEST_F(PreviewTest, AWordDocumentIsDrawnToPdfPages) {
   waitForLoad(preview);
   ASSERT_EQ(preview.status(), "ready") << preview.failure().toStdString();
   ASSERT_TRUE(preview.pdfSource().isLocalFile());
+  // In a 0600 file of the user's own cache, not the shared /tmp.
+  const fs::path drawn = preview.pdfSource().toLocalFile().toStdString();
+  EXPECT_EQ(drawn.parent_path(), foundation::privateTemporaryRoot());
+  EXPECT_EQ(drawn.parent_path(), root_ / "cache" / "corvane" / "temporary");
+  EXPECT_EQ(fs::status(drawn).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   std::ifstream pdf(preview.pdfSource().toLocalFile().toStdString(), std::ios::binary);
   std::string head(4, '\0');
   pdf.read(head.data(), 4);

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include <QBuffer>
 #include <QFile>
@@ -57,7 +60,7 @@ class AgreementModelTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
   }
 
-  std::unique_ptr<AgreementModel> makeModel(const std::string& form = "Agreement.json") {
+  std::unique_ptr<AgreementModel> makeModel(const std::string& form = "Agreement.json", bool ownPreviewFolder = true) {
     AgreementModel::Services services;
     services.documents = [this](std::stop_token) {
       std::lock_guard lock(mutex);
@@ -91,7 +94,7 @@ class AgreementModelTest : public ::testing::Test {
       }
     };
     services.definitionFile = QString::fromStdString((temp.path() / form).string());
-    services.previewFolder = QString::fromStdString((temp.path() / "previews").string());
+    if (ownPreviewFolder) services.previewFolder = QString::fromStdString((temp.path() / "previews").string());
     services.showFile = [this](const QString& file) { shownFiles.push_back(file); };
     services.today = [] { return QDate(2024, 2, 20); };
     return std::make_unique<AgreementModel>(std::move(services));
@@ -295,6 +298,36 @@ TEST_F(AgreementFormModelTest, AStoredAttachmentOpensAsATemporaryPdf) {
   ASSERT_EQ(downloads, std::vector<std::string>{"d1/a2"});
   ASSERT_EQ(shownFiles.size(), 1);
   EXPECT_TRUE(model->localFiles() == shownFiles);
+}
+
+// As the application makes it (no folder named): the preview is a 0600 file
+// in the user's private temporary folder, not the shared /tmp, gone with
+// the page.
+TEST_F(AgreementFormModelTest, APreviewGoesToTheUsersPrivateTemporaryFolder) {
+  std::optional<std::string> saved;
+  if (const char* old = std::getenv("XDG_CACHE_HOME")) saved = old;
+  ::setenv("XDG_CACHE_HOME", (temp.path() / "cache").c_str(), 1);
+  {
+    std::lock_guard lock(mutex);
+    stored.push_back({"d1", JSONValue::parse(R"({"attachments": [{"id": "a2"}]})")});
+  }
+  auto page = makeModel("Agreement.json", false);
+  page->load();
+  settle(*page);
+  page->openAttachment(0, 0);
+  settle(*page);
+  ASSERT_EQ(shownFiles.size(), 1);
+  const std::filesystem::path shown = shownFiles[0].toStdString();
+  EXPECT_EQ(shown.parent_path(), temp.path() / "cache" / "corvane" / "temporary");
+  EXPECT_EQ(std::filesystem::status(shown).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  page.reset();
+  EXPECT_FALSE(std::filesystem::exists(shown));
+  if (saved) {
+    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
 }
 
 TEST_F(AgreementFormModelTest, TheDateSheetStoresTheStartDate) {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include <QQuickItem>
@@ -24,6 +26,7 @@
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -43,6 +46,7 @@ using core::JSONValue;
 
 constexpr const char* kRefused = "Iemand anders heeft deze assistent gewijzigd";
 constexpr const char* kModelDown = "Het taalmodel is nu niet bereikbaar";
+constexpr const char* kStoredAttachment = "f-1-rooster.pdf";
 
 class AssistantsAdminRoadTest : public ::testing::Test {
  protected:
@@ -57,12 +61,14 @@ class AssistantsAdminRoadTest : public ::testing::Test {
           JSONValue::object({{"id", "a1"}, {"naam", savedName}, {"status", "publish"}}),
           JSONValue::object({{"id", "a/b"}, {"naam", "Kapot"}}),
           JSONValue::object({{"id", "a2"}, {"naam", "Taalmaatje"}, {"status", "draft"}})})}});
-    if (action == "editor")
-      return JSONValue::parse(R"({"record": {"id": "a1", "type": "assistent", "naam": "Rekenhulp",
-          "beschrijving": "Helpt bij sommen", "systeemPrompt": "Leg stap voor stap uit.", "model": "eigen-model",
+    if (action == "editor") {
+      const std::string files = storedAttachment ? std::string(R"("bestandsNamen": [")") + kStoredAttachment + "\"], " : "";
+      return JSONValue::parse(R"({"record": {"id": "a1", "type": "assistent", "naam": "Rekenhulp", )" + files +
+          R"("beschrijving": "Helpt bij sommen", "systeemPrompt": "Leg stap voor stap uit.", "model": "eigen-model",
           "ownership": "personal", "_fl_meta_": {"status": "publish"}},
           "ownerships": [{"ownership": "personal"}, {"ownership": "school"}],
           "revision": "r1", "update": true, "delete": true, "canShareBoard": true})");
+    }
     if (action == "save" && refuseSaves)
       throw backend::FunctionsError(backend::FunctionsErrorCode::failedPrecondition, kRefused);
     if (action == "save")
@@ -100,6 +106,11 @@ class AssistantsAdminRoadTest : public ::testing::Test {
                                 [this](const JSONValue& data, const backend::CallContext&) { return answer(data); });
       functions.registerHandler("editAssistantWithAi",
                                 [this](const JSONValue& data, const backend::CallContext&) { return propose(data); });
+      // A stored attachment comes as its data (the server's answer for a
+      // small file).
+      functions.registerHandler("getAssistantAttachmentDownloadUrl", [](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::object({{"dataBase64", "JVBERi0xLjQgcm9vc3Rlcg=="}});  // "%PDF-1.4 rooster"
+      });
       app.local().auth().signOut();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -174,6 +185,7 @@ class AssistantsAdminRoadTest : public ::testing::Test {
 
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
+  bool storedAttachment = false;
   corvane::testing::LoopbackServer modelServer;
   std::mutex mutex;
   std::vector<JSONValue> requests;
@@ -381,6 +393,29 @@ TEST_F(AssistantsAdminRoadTest, AnAddedFileJoinsTheAssistantAndIsSavedWithIt) {
                                               "\"], \"attachmentDisplayNames\": {\"" + stored.toStdString() +
                                               "\": \"werkblad.pdf\"}}");
   EXPECT_EQ(*saves[0].member("record"), expected);
+}
+
+// A file stored with the assistant opens from a copy in a folder of its own
+// in the user's private cache, 0700 with the file 0600, never in the shared
+// /tmp where another user of the computer could read it.
+TEST_F(AssistantsAdminRoadTest, AStoredFileOpensFromAPrivateCopy) {
+  storedAttachment = true;
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  AssistantsAdminModel* screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAssistant(screen));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
+  QSignalSpy opened(screen, &AssistantsAdminModel::previewReady);
+  ASSERT_NO_FATAL_FAILURE(clickShown(QString("assistantsAttachment_") + kStoredAttachment));
+  ASSERT_TRUE(opened.count() > 0 || opened.wait(10000)) << screen->filesError().toStdString();
+  const std::filesystem::path copy = opened.at(0).at(0).toUrl().toLocalFile().toStdString();
+  EXPECT_EQ(copy.filename(), kStoredAttachment);
+  EXPECT_EQ(copy.parent_path().parent_path(), foundation::privateTemporaryRoot());
+  EXPECT_EQ(std::filesystem::status(copy.parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 rooster");
 }
 
 }  // namespace

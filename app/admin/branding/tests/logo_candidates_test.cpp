@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "admin/branding/logo_candidates.h"
+#include "admin/branding/private_temp_file.h"
 #include "corvane/core/base64.h"
 #include "corvane/foundation/file_failure.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/testing/temp_dir.h"
 
 namespace corvane::app::admin {
@@ -116,6 +121,34 @@ TEST(LogoCandidates, AnUploadedLogoBecomesAnOriginalUploadProposal) {
                                         "treatment": "original", "warnings": []})"));
   for (const char* answer : {R"({})", R"({"url": 7})", R"([])"})
     EXPECT_THROW(uploadedLogoCandidate(JSONValue::parse(answer)), foundation::FileFailure) << answer;
+}
+
+// A downloaded logo (and a template's PDF or document) is written for the
+// desktop to open in a 0600 file in the user's private temporary folder,
+// never the shared /tmp.
+TEST(PrivateTempFile, IsTheUsersOwnFileInThePrivateTemporaryFolder) {
+  corvane::testing::TempDir dir;
+  std::optional<std::string> saved;
+  if (const char* old = std::getenv("XDG_CACHE_HOME")) saved = old;
+  ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+  const auto first = writePrivateTempFile("branding-", "png", core::byteView("logo bytes"));
+  const auto second = writePrivateTempFile("branding-", "png", core::byteView("logo bytes"));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.parent_path(), foundation::privateTemporaryRoot());
+  EXPECT_EQ(first.parent_path(), dir.path() / "cache" / "corvane" / "temporary");
+  EXPECT_TRUE(first.filename().string().starts_with("branding-"));
+  EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ifstream in(first, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "logo bytes");
+  removeQuietly(first);
+  removeQuietly(second);
+  EXPECT_FALSE(std::filesystem::exists(first));
+  if (saved) {
+    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
 }
 
 }  // namespace

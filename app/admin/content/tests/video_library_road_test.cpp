@@ -32,6 +32,7 @@
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/private_cache_folder.h"
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
@@ -161,7 +162,14 @@ class VideoLibraryRoadTest : public ::testing::Test {
     return target;
   }
 
+  // The thumbnail's folders, in the user's private temporary folder (and,
+  // never, in the shared one).
   std::size_t imageFolders() const {
+    return QDir(QString::fromStdString(foundation::privateTemporaryRoot().string()))
+        .entryList({"native-video-image-*"}, QDir::Dirs)
+        .size();
+  }
+  std::size_t sharedImageFolders() const {
     return QDir(QDir::tempPath()).entryList({"native-video-image-*"}, QDir::Dirs).size();
   }
 
@@ -264,12 +272,14 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   image.fill(Qt::darkCyan);
   ASSERT_TRUE(image.save(QString::fromStdString(photo.string()), "JPG"));
   const std::size_t foldersBefore = imageFolders();
+  const std::size_t sharedBefore = sharedImageFolders();
   bool succeeded = false;
   editor->importThumbnail(QString::fromStdString(photo.string()));
   ASSERT_TRUE(waitOperation(succeeded));
   EXPECT_TRUE(succeeded) << editor->error().toStdString();
   EXPECT_EQ(editor->thumbnailName(), "thumbnail.png");
   EXPECT_EQ(imageFolders(), foldersBefore);
+  EXPECT_EQ(sharedImageFolders(), sharedBefore);
   const std::string thumbnailID = *editor->rawValues().member("afbeelding")->arrayValue()->front().stringValue();
 
   // An attachment.

@@ -1,5 +1,8 @@
 #include "corvane/office/renderers/office_process.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -104,8 +107,17 @@ std::string canonicalPath(const std::string& path) {
 std::filesystem::path makeWorkFolder() {
   std::string uuid = core::randomUuid();
   for (auto& c : uuid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const auto folder = std::filesystem::temp_directory_path() / ("velmora-office-" + uuid);
-  std::filesystem::create_directories(folder);
+  // It stays in the temporary folder: the suite runs in the command
+  // sandbox, which hides the application's cache folder and so could not
+  // reach it there. Made here, 0700 (another user of the computer can
+  // neither read the copy of the document nor have made the folder first).
+  const auto base = std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(base);
+  const auto folder = base / ("velmora-office-" + uuid);
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    throw std::filesystem::filesystem_error("cannot create the office work folder", folder,
+                                            std::error_code(errno, std::generic_category()));
+  }
   return canonicalPath(folder.string());
 }
 

@@ -82,6 +82,10 @@ TEST(OfficeProcess, WorkFoldersAreFreshAndCanonical) {
   EXPECT_NE(a, b);
   EXPECT_TRUE(a.filename().string().starts_with("velmora-office-"));
   EXPECT_EQ(OfficeProcess::canonicalPath(a.string()), a.string());
+  // Only this user may enter it: it holds a copy of the document.
+  for (const auto& folder : {a, b})
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
   std::filesystem::remove_all(a);
   std::filesystem::remove_all(b);
   EXPECT_EQ(OfficeProcess::canonicalPath("/no/such/place"), "/no/such/place");

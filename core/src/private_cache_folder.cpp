@@ -1,6 +1,4 @@
-#include "corvane/foundation/private_cache_folder.h"
-
-#include "corvane/foundation/app_folders.h"
+#include "corvane/core/private_cache_folder.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace corvane::foundation {
+namespace corvane::core {
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,10 +31,16 @@ void makeOwnPrivateFolder(const fs::path& folder) {
 
 }  // namespace
 
+fs::path applicationCacheFolder(std::string_view xdgCacheHome, std::string_view home) {
+  if (!xdgCacheHome.empty() && xdgCacheHome.front() == '/') return fs::path(xdgCacheHome) / kApplicationFolderName;
+  if (home.empty()) return {};
+  return fs::path(home) / ".cache" / kApplicationFolderName;
+}
+
 fs::path privateCacheFolder(std::string_view name) {
   const char* xdg = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
-  const fs::path base = cacheFolder(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
+  const fs::path base = applicationCacheFolder(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
   if (base.empty()) {
     throw fs::filesystem_error("no home folder for the cache", std::make_error_code(std::errc::no_such_file_or_directory));
   }
@@ -48,4 +52,4 @@ fs::path privateCacheFolder(std::string_view name) {
 
 fs::path privateTemporaryRoot() { return privateCacheFolder("temporary"); }
 
-}  // namespace corvane::foundation
+}  // namespace corvane::core
