@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QQmlComponent>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -531,6 +533,40 @@ TEST_P(EditionRoadTest, AnAssistantsOwnersAreTheLocationAndTheOrganisation) {
   EXPECT_EQ(hint->property("text").toString().toStdString(), text("ASSISTANTS.OWNERSHIP.HINT_ORGANISATIE").toStdString());
   expectNoSchoolWords("the owners' caption", hint->property("text").toString());
   editors.editorWindow()->close();
+}
+
+// The connections tab of the settings: the tools a user may make an
+// exception for are this edition's, without the school's learning
+// materials.
+TEST_P(EditionRoadTest, TheToolExceptionsOfferNoLearningMaterials) {
+  ASSERT_NE(foundation::currentDesktopBrand(), foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+  std::unique_ptr<QQuickWindow> settings(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
+  ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
+  settings->resize(760, 1100);
+  settings->show();
+  const auto inSettings = [&](const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
+                return i->objectName() == name && i->isVisible();
+              })) != nullptr;
+    }, 10000);
+    return found;
+  };
+  QQuickItem* tab = inSettings("settingsTab_connections");
+  ASSERT_NE(tab, nullptr);
+  QMetaObject::invokeMethod(tab, "clicked");
+  QQuickItem* picker = inSettings("toolExceptionPicker");
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("model").toList().size() > 1; }, 10000));
+  QStringList tools;
+  for (const QVariant& row : picker->property("model").toList()) tools << row.toMap().value("tool").toString();
+  EXPECT_FALSE(tools.contains("learning_materials_search")) << tools.join(", ").toStdString();
+  EXPECT_TRUE(tools.contains("encyclopedia_search")) << tools.join(", ").toStdString();
 }
 
 // An installation whose first start was in Dutch, as every installation's
