@@ -23,6 +23,7 @@
 
 #include "admin/shell/tests/admin_test_support.h"
 #include "assistants/assistant_editor_hub.h"
+#include "corvane/backend/document_path.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/settings_store.h"
@@ -533,6 +534,24 @@ TEST_P(EditionRoadTest, AnAssistantsOwnersAreTheLocationAndTheOrganisation) {
   EXPECT_EQ(hint->property("text").toString().toStdString(), text("ASSISTANTS.OWNERSHIP.HINT_ORGANISATIE").toStdString());
   expectNoSchoolWords("the owners' caption", hint->property("text").toString());
   editors.editorWindow()->close();
+}
+
+// The roles a fresh installation starts with: the administrator of the
+// whole tenant is named for the organisation, in the interface language,
+// in the tenant's and in the central database, under the id the rights and
+// the account's claims look it up by.
+TEST_P(EditionRoadTest, TheSeededAdministratorRoleIsTheOrganisations) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  for (const char* database : {"lokaal", "(default)"}) {
+    const auto role = app->local().database(database).get(backend::DocumentPath("permissies/badmin"));
+    ASSERT_TRUE(role.exists()) << database;
+    const auto* name = role.get(backend::FieldPath("naam"));
+    ASSERT_TRUE(name != nullptr && name->stringValue() != nullptr) << database;
+    EXPECT_EQ(*name->stringValue(), text("LOGIN.LOCAL_SEED.BOARD_ADMIN_ORGANISATIE").toStdString()) << database;
+  }
 }
 
 // The connections tab of the settings: the tools a user may make an
