@@ -39,11 +39,11 @@ bool isTrue(const DocumentData& data, std::string_view key) {
 
 }  // namespace
 
-CreatedBy createdBy(const AssistantItem& item, const std::string& uid, const std::optional<std::string>& creatorName) {
+CreatedBy createdBy(const AssistantItem& item, const std::string& uid, const std::optional<std::string>& creatorName,
+                    bool schoolEdition) {
   if (recordCreatedBy(item.data) == uid || item.kind == ItemKind::role) return {"ASSISTANTS.DETAILS.YOU", {}};
   const std::string ownership = recordOwnership(item.data);
-  if (ownership == "school") return {"ASSISTANTS.OWNERSHIP.SCHOOL", {}};
-  if (ownership == "board") return {"ASSISTANTS.OWNERSHIP.BOARD", {}};
+  if (ownership == "school" || ownership == "board") return {ownershipLabelKey(ownership, schoolEdition), {}};
   return {{}, creatorName.value_or("\u2014")};
 }
 

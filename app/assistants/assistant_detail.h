@@ -15,13 +15,15 @@
 namespace corvane::assistants {
 
 // The created-by value: a translation key ("ASSISTANTS.DETAILS.YOU",
-// "ASSISTANTS.OWNERSHIP.SCHOOL", "ASSISTANTS.OWNERSHIP.BOARD"), else the
-// creator's name, else "—".
+// "ASSISTANTS.OWNERSHIP.SCHOOL", "ASSISTANTS.OWNERSHIP.BOARD", outside the
+// school edition their "_ORGANISATIE" forms), else the creator's name,
+// else "—".
 struct CreatedBy {
   std::string key;   // empty when `name` is the value
   std::string name;
 };
-CreatedBy createdBy(const AssistantItem& item, const std::string& uid, const std::optional<std::string>& creatorName);
+CreatedBy createdBy(const AssistantItem& item, const std::string& uid, const std::optional<std::string>& creatorName,
+                    bool schoolEdition = true);
 
 // The creator's name from the record before the account is read: a
 // "gemaaktDoor" that is not the creator's uid.

@@ -138,7 +138,7 @@ bool AssistantDetailModel::showsWorksheet() const {
 
 QVariantList AssistantDetailModel::facts() const {
   QVariantList out;
-  const CreatedBy by = createdBy(item_, services_.context.uid, creatorName_);
+  const CreatedBy by = createdBy(item_, services_.context.uid, creatorName_, schoolEdition());
   out.push_back(row(localizedText("ASSISTANTS.CREATED_BY"), by.key.empty() ? app::toQString(by.name) : localizedText(by.key)));
   std::optional<backend::Timestamp> created;
   if (const DocumentData* meta = metaOf(item_.data)) {
@@ -157,9 +157,8 @@ QVariantList AssistantDetailModel::facts() const {
   }
   if (item_.kind == ItemKind::assistant) {
     std::string ownership = recordOwnership(item_.data);
-    std::string upper = ownership;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    out.push_back(row(localizedText("ASSISTANTS.OWNERSHIP.LABEL"), localizedText("ASSISTANTS.OWNERSHIP." + upper)));
+    out.push_back(row(localizedText("ASSISTANTS.OWNERSHIP.LABEL"),
+                      localizedText(ownershipLabelKey(ownership, schoolEdition()))));
     const auto visibility = item_.data.find("zichtbaarheid");
     if (ownership == "personal" && visibility != item_.data.end() && visibility->second.stringValue() != nullptr &&
         !visibility->second.stringValue()->empty()) {

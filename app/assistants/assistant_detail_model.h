@@ -12,6 +12,7 @@
 
 #include "assistants/assistant_detail.h"
 #include "chatmodel/desktop_model.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "session/signed_in_context.h"
 #include "ui/background_jobs.h"
 
@@ -74,6 +75,8 @@ class AssistantDetailModel final : public QObject {
     std::function<void(const QString& chatId)> openChat;
     // The share code of this hour; the library's own when unset.
     std::function<std::string(const std::string& recordId)> shareCode;
+    // The edition the application runs as (the owners' words follow it).
+    foundation::DesktopBrand brand = foundation::DesktopBrand::school;
   };
 
   AssistantDetailModel(Services services, AssistantItem item, QObject* parent = nullptr);
@@ -119,6 +122,7 @@ class AssistantDetailModel final : public QObject {
   void changed();
 
  private:
+  bool schoolEdition() const { return services_.brand == foundation::DesktopBrand::school; }
   void refreshItem();
   std::optional<std::string> ownProfileId() const;
 

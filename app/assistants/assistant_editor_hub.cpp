@@ -98,6 +98,7 @@ AssistantDetailModel* AssistantEditorHub::newDetail(const QString& key) const {
   detail.library = library;
   detail.offline = services_->offline;
   detail.openChat = services_->openChat;
+  detail.brand = services_->brand;
   return new AssistantDetailModel(std::move(detail), std::move(*item));
 }
 

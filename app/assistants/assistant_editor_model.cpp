@@ -131,6 +131,20 @@ QString AssistantEditorModel::title() const {
 
 QStringList AssistantEditorModel::ownerships() const { return qlist(ownerships_); }
 
+QVariantList AssistantEditorModel::ownershipRows() const {
+  const bool school = services_.brand == foundation::DesktopBrand::school;
+  const std::vector<std::string> offered = ownerships_.empty() ? std::vector<std::string>{"personal"} : ownerships_;
+  QVariantList out;
+  for (const std::string& owner : offered)
+    out.push_back(QVariantMap{{"value", app::toQString(owner)},
+                              {"labelKey", app::toQString(ownershipLabelKey(owner, school))}});
+  return out;
+}
+
+QString AssistantEditorModel::ownershipHintKey() const {
+  return app::toQString(assistants::ownershipHintKey(services_.brand == foundation::DesktopBrand::school));
+}
+
 void AssistantEditorModel::setError(const QString& error) {
   if (error_ == error) return;
   error_ = error;

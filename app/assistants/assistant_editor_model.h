@@ -51,6 +51,10 @@ class AssistantEditorModel final : public QObject {
   Q_PROPERTY(QString error READ error NOTIFY stateChanged)
   Q_PROPERTY(QString revision READ revision NOTIFY stateChanged)
   Q_PROPERTY(QStringList ownerships READ ownerships NOTIFY stateChanged)
+  // The owner choice's options: {value, labelKey}, the offered owners in
+  // order (["personal"] when none), named in the edition's words.
+  Q_PROPERTY(QVariantList ownershipRows READ ownershipRows NOTIFY stateChanged)
+  Q_PROPERTY(QString ownershipHintKey READ ownershipHintKey CONSTANT)
   // The draft's fields by their names ("name", "summary", "voice", ...).
   Q_PROPERTY(QVariantMap draft READ draftMap NOTIFY draftChanged)
   Q_PROPERTY(bool complete READ complete NOTIFY draftChanged)
@@ -106,6 +110,8 @@ class AssistantEditorModel final : public QObject {
   QString error() const { return error_; }
   QString revision() const { return revision_ ? QString::fromStdString(*revision_) : QString(); }
   QStringList ownerships() const;
+  QVariantList ownershipRows() const;
+  QString ownershipHintKey() const;
   QVariantMap draftMap() const;
   bool complete() const { return draft_.isComplete(); }
   QStringList steps() const;

@@ -1,6 +1,7 @@
 #include "assistants/library_items.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include <QTextBoundaryFinder>
 
 #include "assistants/record_fields.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/backend/document_path.h"
 #include "ui/qt_conversions.h"
 
@@ -223,6 +225,17 @@ std::string recordOwnership(const DocumentData& data) {
 std::string recordPublishStatus(const DocumentData& data) {
   const DocumentValue* status = member(meta(data), "status");
   return status != nullptr && status->stringValue() != nullptr ? *status->stringValue() : std::string("publish");
+}
+
+std::string ownershipLabelKey(std::string_view ownership, bool schoolEdition) {
+  std::string key = "ASSISTANTS.OWNERSHIP.";
+  for (const char c : ownership) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ownership == "school" || ownership == "board") return foundation::editionTextKey(key, schoolEdition);
+  return key;
+}
+
+std::string ownershipHintKey(bool schoolEdition) {
+  return foundation::editionTextKey("ASSISTANTS.OWNERSHIP.HINT", schoolEdition);
 }
 
 std::optional<std::string> recordSchoolID(const DocumentData& data) {

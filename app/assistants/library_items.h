@@ -53,6 +53,12 @@ std::optional<backend::Timestamp> modifiedDate(const AssistantItem& item);
 std::string searchText(const AssistantItem& item);
 std::string recordCreatedBy(const backend::DocumentData& data);
 std::string recordOwnership(const backend::DocumentData& data);
+// The label key of an owner: "ASSISTANTS.OWNERSHIP." and the value in upper
+// case; outside the school edition a school's and a board's own words (the
+// location, the organisation).
+std::string ownershipLabelKey(std::string_view ownership, bool schoolEdition);
+// The caption under the owner choice, in the edition's words.
+std::string ownershipHintKey(bool schoolEdition);
 std::string recordPublishStatus(const backend::DocumentData& data);
 std::optional<std::string> recordSchoolID(const backend::DocumentData& data);
 bool isMine(ItemKind kind, const backend::DocumentData& data, const std::string& uid);

@@ -7,6 +7,7 @@
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/school_only_tools.h"
 #include "corvane/git/git_tools.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
@@ -118,7 +119,9 @@ AgentToolList integrationTools(const ToolSelection& s) {
   options.cloudFileNames = s.cloudFileNames;
   options.imageSources = s.imageSources;
   options.includeSubagentAndTodos = true;
-  auto tools = integrations::IntegrationTools::tools(options);
+  auto tools = kept(integrations::IntegrationTools::tools(options), [&](const agent::AgentTool& tool) {
+    return foundation::editionHasTool(tool.name(), s.brand);
+  });
   if (!s.planMode) return tools;
   return kept(std::move(tools), [](const agent::AgentTool& tool) {
     return std::find(std::begin(kPlanModeIntegrationTools), std::end(kPlanModeIntegrationTools), tool.name()) !=

@@ -15,6 +15,7 @@
 #include "corvane/backend/document_value.h"
 #include "corvane/core/http_client.h"
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/integrations/connectors/google_connector.h"
 #include "corvane/integrations/connectors/microsoft_backend.h"
 #include "corvane/integrations/mcp/remote_mcp_tools.h"
@@ -76,6 +77,9 @@ struct ToolSelection {
   bool libraryChat = false;
   // Where the builders leave what the run must close; none: nothing is kept.
   std::shared_ptr<TurnResources> resources;
+  // The edition the run belongs to: the school edition's own tools are
+  // offered in it only.
+  foundation::DesktopBrand brand = foundation::currentDesktopBrand();
 };
 
 // A chat record holding a non-empty text under "assistentId", "lesId",

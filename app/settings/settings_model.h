@@ -23,6 +23,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/listener_registration.h"
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/drive_links.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "session/signed_in_context.h"
@@ -90,6 +91,8 @@ class SettingsModel final : public QObject {
     // The tenant's configured models of a kind ("llm", "ttim", "ttsm").
     Models models;
     std::optional<chatmodel::NativeSettingsCatalog> catalog;
+    // The edition: the school edition's own tools are listed in it only.
+    foundation::DesktopBrand brand = foundation::currentDesktopBrand();
     // A backend function: its answer's data, or it throws (worker thread).
     std::function<core::JSONValue(const std::string&, const core::JSONValue&, std::stop_token)> call;
     // Opens an address in the user's browser (GUI thread).

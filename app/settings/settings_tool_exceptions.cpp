@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "corvane/foundation/school_only_tools.h"
 #include "settings/settings_model.h"
 #include "ui/name_order.h"
 #include "ui/qt_conversions.h"
@@ -46,7 +47,7 @@ std::vector<SettingsModel::ToolException> SettingsModel::toolExceptions(std::str
   if (own == stored.end()) return rows;
   const auto& workflowOnly = catalog.assistantWorkflowOnlyTools;
   for (const auto& [tool, mode] : own->second) {
-    if (!catalog.isKeptToolOverride(tool, mode, base)) continue;
+    if (!catalog.isKeptToolOverride(tool, mode, base) || !foundation::editionHasTool(tool, services_.brand)) continue;
     if (workflowOnly && std::find(workflowOnly->begin(), workflowOnly->end(), tool) != workflowOnly->end()) continue;
     const std::string* environment = modeIn(base, tool);
     rows.push_back({tool, mode, environment ? std::optional<std::string>(*environment) : std::nullopt});
@@ -83,6 +84,7 @@ std::vector<std::string> SettingsModel::availableExceptionTools(std::string_view
   for (const auto& tool : candidates) {
     const std::string* mode = modeIn(effective, tool);
     if ((mode != nullptr && *mode == "hidden") || excepted.contains(tool)) continue;
+    if (!foundation::editionHasTool(tool, services_.brand)) continue;
     out.push_back(tool);
   }
   return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assistants/file_library.h"
+#include "assistants/library_items.h"
 #include "assistants/tool_catalogue.h"
 #include "ui/qt_conversions.h"
 #include "workflows/graph/workflow_graph.h"
@@ -145,9 +146,12 @@ bool WorkflowSettingsDraft::showsVisibility() const {
 QVariantList WorkflowSettingsDraft::ownershipRows() const {
   QVariantList out;
   for (const std::string& value : workflows::ownershipRows(ownershipChoices(scopes_), settings_.ownership))
-    out.push_back(QVariantMap{{"value", app::toQString(value)}, {"label", text(ownershipKey(value))}});
+    out.push_back(QVariantMap{{"value", app::toQString(value)},
+                              {"label", text(assistants::ownershipLabelKey(value, schoolEdition()))}});
   return out;
 }
+
+QString WorkflowSettingsDraft::ownershipHint() const { return text(assistants::ownershipHintKey(schoolEdition())); }
 
 void WorkflowSettingsDraft::setToolOn(const QString& id, bool on) {
   settings_.setToolOn(app::toStdString(id), on);

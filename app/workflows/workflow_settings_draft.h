@@ -54,6 +54,8 @@ class WorkflowSettingsDraft final : public QObject {
   Q_PROPERTY(bool showsVisibility READ showsVisibility NOTIFY changed)
   // [{value, label}]
   Q_PROPERTY(QVariantList ownershipRows READ ownershipRows NOTIFY changed)
+  // The caption under the owner choice, in the edition's words.
+  Q_PROPERTY(QString ownershipHint READ ownershipHint NOTIFY changed)
   Q_PROPERTY(bool scopesLoaded READ scopesLoaded NOTIFY changed)
 
  public:
@@ -101,6 +103,7 @@ class WorkflowSettingsDraft final : public QObject {
   bool showsOwnershipPicker() const;
   bool showsVisibility() const;
   QVariantList ownershipRows() const;
+  QString ownershipHint() const;
 
   Q_INVOKABLE void setToolOn(const QString& id, bool on);
   Q_INVOKABLE void removeServer(int index);
@@ -119,6 +122,7 @@ class WorkflowSettingsDraft final : public QObject {
   void edited();
 
   QString text(const std::string& key) const;
+  bool schoolEdition() const { return services_.brand == foundation::DesktopBrand::school; }
 
   QPointer<WorkflowEditorModel> editor_;
   WorkflowEditorModel::Services services_;  // what the rows are made of

@@ -11,6 +11,7 @@
 #include "corvane/core/base64.h"
 #include "corvane/core/secure_bytes.h"
 #include "corvane/core/sha.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/desktop_brand.h"
 
@@ -47,6 +48,12 @@ std::string randomCode() {
 // The seeded location of the environment: a school in the school edition,
 // a branch of the organisation in the others.
 std::string_view seededLocationKey() { return currentDesktopBrand() == DesktopBrand::school ? "SCHOOL" : "LOCATION"; }
+
+// The administrator of the whole tenant ("badmin"): the board's in the
+// school edition, the organisation's in the others.
+std::string boardAdminName() {
+  return seedName(editionTextKey("BOARD_ADMIN", currentDesktopBrand() == DesktopBrand::school));
+}
 
 // A full name as the person records keep it: the first word the first
 // name, the rest (prefixes and all) the last name.
@@ -108,7 +115,7 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
   backend::WriteBatch local;
   bool writes = false;
   if (!environment.get(DocumentPath("permissies/badmin")).exists()) {
-    local.set(DocumentPath("permissies/badmin"), {{"naam", DocumentValue("Bestuursbeheerder")},
+    local.set(DocumentPath("permissies/badmin"), {{"naam", DocumentValue(boardAdminName())},
                                                   {"tenant", administeredFolders(false)}});
     writes = true;
   }
@@ -151,7 +158,7 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
   if (!central.get(DocumentPath("permissies/badmin")).exists()) {
     backend::WriteBatch shared;
     shared.set(DocumentPath("permissies/badmin"),
-               {{"naam", DocumentValue("Bestuursbeheerder")},
+               {{"naam", DocumentValue(boardAdminName())},
                 {"default", DocumentValue(DocumentValue::Map{
                                 {"tenants", DocumentValue(DocumentValue::Map{{"view", DocumentValue(true)},
                                                                              {"update", everyTenantRecord()}})}})}});
@@ -174,8 +181,9 @@ struct DutchSeedName {
   bool central;  // the default database; otherwise the environment's
   std::string_view path;
   std::string_view dutch;
-  std::string_view key;  // empty: the edition's location
+  std::string_view key;  // empty: the edition's location (with `boardAdmin` unused)
   bool organisationOnly = false;  // a name the school edition never seeded
+  bool boardAdmin = false;        // the tenant's administrator, named by edition
 };
 
 constexpr DutchSeedName kDutchSeedNames[] = {
@@ -187,9 +195,12 @@ constexpr DutchSeedName kDutchSeedNames[] = {
     {false, "vakken/nederlands", "Nederlands", "SUBJECT_DUTCH"},
     {false, "vakken/wiskunde", "Wiskunde", "SUBJECT_MATHS"},
     {false, "vakken/engels", "Engels", "SUBJECT_ENGLISH"},
+    {false, "permissies/badmin", "Bestuursbeheerder", "", false, true},
+    {true, "permissies/badmin", "Bestuursbeheerder", "", false, true},
 };
 
 std::string seededNameOf(const DutchSeedName& seeded) {
+  if (seeded.boardAdmin) return boardAdminName();
   return seedName(seeded.key.empty() ? seededLocationKey() : seeded.key);
 }
 

@@ -115,6 +115,13 @@ TEST(LocalSignInSeedTest, TheRecordsAFreshInstallationStartsWithSpeakItsLanguage
   EXPECT_EQ(name("permissies/standaard"), l10n.text("LOGIN.LOCAL_SEED.ROLE"));
   EXPECT_EQ(name("vakken/wiskunde"), l10n.text("LOGIN.LOCAL_SEED.SUBJECT_MATHS"));
   EXPECT_EQ(name("vakken/engels"), "Anglais");
+  // The tenant's administrator role, in both databases, under its id.
+  EXPECT_EQ(name("permissies/badmin"), l10n.text("LOGIN.LOCAL_SEED.BOARD_ADMIN"));
+  EXPECT_EQ(name("permissies/badmin"), "Administration de la direction");
+  const auto central = local->database().get(backend::DocumentPath("permissies/badmin"));
+  ASSERT_TRUE(central.exists());
+  EXPECT_EQ(*central.get(backend::FieldPath("naam"))->stringValue(), l10n.text("LOGIN.LOCAL_SEED.BOARD_ADMIN"));
+  EXPECT_EQ(central.get(backend::FieldPath("default.tenants.update.tenantRecords"))->boolValue(), true);
 }
 
 // An installation from before the seeded records were named in the
@@ -166,6 +173,8 @@ TEST(LocalSignInSeedTest, AnOlderInstallationsDutchSeededNamesSpeakTheInterfaceL
         {"lokaal", "vakken/nederlands", "Dutch"},
         {"lokaal", "vakken/engels", "English"},
         {"lokaal", "vakken/wiskunde", "Wiskunde B"},  // the administrator's own name
+        {"lokaal", "permissies/badmin", "Board administrator"},
+        {"(default)", "permissies/badmin", "Board administrator"},
     };
     for (const auto& c : cases) EXPECT_EQ(name(*local, c.database, c.path), c.expected) << c.database << "/" << c.path;
     EXPECT_EQ(l10n.text("LOGIN.LOCAL_SEED.SCHOOL"), "Local school");

@@ -489,14 +489,15 @@ Window {
                             objectName: "assistantEditorOwnership"
                             visible: !(ownershipStep.allowed.length === 1 && ownershipStep.allowed[0] === "personal")
                             label: L10n.t("ASSISTANTS.OWNERSHIP.LABEL")
-                            options: ownershipStep.allowed.map(o => ({ value: o, label: L10n.t("ASSISTANTS.OWNERSHIP." + o.toUpperCase()) }))
+                            options: root.model ? root.model.ownershipRows.map(o => ({ value: o.value, label: L10n.t(o.labelKey) })) : []
                             value: root.draft.ownership
                             onChosen: (value) => root.model.set("ownership", value)
                         }
                         Label {
                             visible: !(ownershipStep.allowed.length === 1 && ownershipStep.allowed[0] === "personal")
                             Layout.fillWidth: true
-                            text: L10n.t("ASSISTANTS.OWNERSHIP.HINT")
+                            objectName: "assistantEditorOwnershipHint"
+                            text: root.model ? L10n.t(root.model.ownershipHintKey) : ""
                             color: Theme.secondaryText
                             font.pixelSize: Theme.bodySize - 2
                             wrapMode: Text.Wrap

@@ -28,6 +28,7 @@ TEST(AssistantDetail, CreatedByIsTheUserTheOwnerOrTheCreatorsName) {
     std::optional<std::string> creator;
     std::string key;
     std::string shown;
+    bool schoolEdition = true;
   };
   const Case cases[] = {
       {"own, whatever the owner", item(ItemKind::assistant, "u-1", "school"), "Bram", "ASSISTANTS.DETAILS.YOU", ""},
@@ -36,10 +37,16 @@ TEST(AssistantDetail, CreatedByIsTheUserTheOwnerOrTheCreatorsName) {
       {"a board's", item(ItemKind::lesson, "u-2", "board"), std::nullopt, "ASSISTANTS.OWNERSHIP.BOARD", ""},
       {"another's, name known", item(ItemKind::assistant, "u-2", nullptr), "Bram", "", "Bram"},
       {"another's, name unknown", item(ItemKind::assistant, "u-2", nullptr), std::nullopt, "", "\u2014"},
+      {"a location's, outside the school edition", item(ItemKind::assistant, "u-2", "school"), "Bram",
+       "ASSISTANTS.OWNERSHIP.SCHOOL_ORGANISATIE", "", false},
+      {"the organisation's", item(ItemKind::assistant, "u-2", "board"), std::nullopt,
+       "ASSISTANTS.OWNERSHIP.BOARD_ORGANISATIE", "", false},
+      {"own, outside the school edition", item(ItemKind::assistant, "u-1", "board"), std::nullopt,
+       "ASSISTANTS.DETAILS.YOU", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CreatedBy by = createdBy(c.item, "u-1", c.creator);
+    const CreatedBy by = createdBy(c.item, "u-1", c.creator, c.schoolEdition);
     EXPECT_EQ(by.key, c.key);
     EXPECT_EQ(by.name, c.shown);
   }
@@ -47,6 +54,26 @@ TEST(AssistantDetail, CreatedByIsTheUserTheOwnerOrTheCreatorsName) {
   EXPECT_EQ(recordedCreatorName({{"gemaaktDoor", DocumentValue("Bram")}, {"_fl_meta_", meta("u-2")}}), "Bram");
   EXPECT_EQ(accountName({{"displayName", DocumentValue("")}, {"naam", DocumentValue("B. Jansen")}}), "B. Jansen");
   EXPECT_EQ(accountName({{"displayName", DocumentValue("")}}), std::nullopt);
+}
+
+TEST(AssistantDetail, OwnersAreNamedInTheEditionsWords) {
+  struct Case {
+    const char* ownership;
+    bool schoolEdition;
+    const char* key;
+  };
+  for (const Case& c : {Case{"personal", true, "ASSISTANTS.OWNERSHIP.PERSONAL"},
+                        Case{"personal", false, "ASSISTANTS.OWNERSHIP.PERSONAL"},
+                        Case{"school", true, "ASSISTANTS.OWNERSHIP.SCHOOL"},
+                        Case{"school", false, "ASSISTANTS.OWNERSHIP.SCHOOL_ORGANISATIE"},
+                        Case{"board", true, "ASSISTANTS.OWNERSHIP.BOARD"},
+                        Case{"board", false, "ASSISTANTS.OWNERSHIP.BOARD_ORGANISATIE"},
+                        Case{"team", false, "ASSISTANTS.OWNERSHIP.TEAM"}}) {
+    SCOPED_TRACE(std::string(c.ownership) + (c.schoolEdition ? " (school)" : " (organisation)"));
+    EXPECT_EQ(ownershipLabelKey(c.ownership, c.schoolEdition), c.key);
+  }
+  EXPECT_EQ(ownershipHintKey(true), "ASSISTANTS.OWNERSHIP.HINT");
+  EXPECT_EQ(ownershipHintKey(false), "ASSISTANTS.OWNERSHIP.HINT_ORGANISATIE");
 }
 
 TEST(AssistantDetail, LessonFactsShowWhatIsStoredAndTheFormat) {

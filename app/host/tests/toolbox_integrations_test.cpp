@@ -121,6 +121,30 @@ TEST(StandardBuildersWithoutManager, GiveNoLocalMCPTools) {
             joined({kBasicFiles, {"app_help_search", "write_todos", "task"}}));
 }
 
+// The learning-material and curriculum searches are the school edition's:
+// switched on in another edition's run (an older chat, a copied assistant)
+// they are still not offered; the other tools of the run are.
+TEST(StandardBuildersWithoutManager, OfferTheSchoolsSearchesInTheSchoolEditionOnly) {
+  AgentToolbox toolbox;
+  installStandardBuilders(toolbox);
+  const auto offered = [&](foundation::DesktopBrand brand) {
+    ToolSelection s = selection(false, false, false, false,
+                                R"({"wikiwijs_search":"enabled","slo_search":"enabled","wikipedia_search":"enabled"})");
+    s.brand = brand;
+    const Names all = names(toolbox.tools(nullptr, s));
+    return std::set<std::string>(all.begin(), all.end());
+  };
+  for (const auto brand : {foundation::DesktopBrand::school, foundation::DesktopBrand::corporate,
+                           foundation::DesktopBrand::public_}) {
+    SCOPED_TRACE(std::string(foundation::rawValue(brand)));
+    const auto tools = offered(brand);
+    const bool school = brand == foundation::DesktopBrand::school;
+    EXPECT_EQ(tools.contains("wikiwijs_search"), school);
+    EXPECT_EQ(tools.contains("slo_search"), school);
+    EXPECT_TRUE(tools.contains("wikipedia_search"));
+  }
+}
+
 // The catalogue's names for a provider and connector types (with the
 // account-wide "*"), their write actions allowed.
 Names catalogueNames(const std::string& provider, const std::set<std::string>& connectors,

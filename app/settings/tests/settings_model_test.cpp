@@ -455,6 +455,30 @@ TEST_F(SettingsModelTest, ToolExceptionsAreListedAddedChangedAndRemovedPerFamily
   EXPECT_TRUE(settings->toolExceptions("Anthropic").empty());
 }
 
+TEST_F(SettingsModelTest, TheLearningMaterialsAreTheSchoolEditionsOnly) {
+  // An exception for the learning materials, stored as an older version or
+  // the school edition would.
+  const JSONValue stored = JSONValue::object(
+      {{"providerToolSettings", JSONValue::object({{"OpenAI", JSONValue::object({{"learning_materials_search", "disabled"}})}})}});
+  for (const auto brand : {foundation::DesktopBrand::school, foundation::DesktopBrand::corporate,
+                           foundation::DesktopBrand::public_}) {
+    SCOPED_TRACE(std::string(foundation::rawValue(brand)));
+    SettingsModel::Services s = services();
+    s.brand = brand;
+    SettingsModel settings(context({"medewerker"}), std::move(s));
+    finish(settings, [&] { settings.save(stored, std::nullopt); });
+    const bool school = brand == foundation::DesktopBrand::school;
+    const auto offered = settings.availableExceptionTools("OpenAI");
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "learning_materials_search"), 0);
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), "encyclopedia_search"), 1);
+    const auto rows = settings.toolExceptions("OpenAI");
+    EXPECT_EQ(rows.size(), school ? 1u : 0u);
+    finish(settings, [&] { settings.resetToolExceptions(); });
+    const auto again = settings.availableExceptionTools("OpenAI");
+    EXPECT_EQ(std::count(again.begin(), again.end(), "learning_materials_search"), school ? 1 : 0);
+  }
+}
+
 TEST_F(SettingsModelTest, StoredExceptionsThatAreNoExceptionsAreNotListed) {
   auto settings = make();
   // Unknown tools, hidden values, values equal to the base and the

@@ -16,10 +16,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QQmlComponent>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "admin/shell/tests/admin_test_support.h"
+#include "assistants/assistant_editor_hub.h"
+#include "corvane/backend/document_path.h"
+#include "corvane/backend/local_backend.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -444,6 +449,143 @@ TEST_P(EditionRoadTest, TheAiUseAndItsLimitsSpeakOfTheOrganisation) {
   app->harness->settle(500);
   expectNoSchoolWordsBelow("the budget screen", budget);
   (void)app->harness->screenshot(QString("edition-%1-budget-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+}
+
+// A user who may give an assistant to a location or to the whole
+// organisation: the details of the organisation's assistant and the
+// editor's owner choice with its caption name the location and the
+// organisation, never a school or its board.
+TEST_P(EditionRoadTest, AnAssistantsOwnersAreTheLocationAndTheOrganisation) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  auto& functions = app->local().localFunctions();
+  functions.registerHandler("checkClosedModeRestrictions", [](const core::JSONValue&, const backend::CallContext&) {
+    return core::JSONValue::object({{"assistantsAllowed", true}});
+  });
+  functions.registerHandler("manageAssistant", [](const core::JSONValue& data, const backend::CallContext&) {
+    const std::string action = data.string("action").value_or("");
+    if (action == "creation-capabilities")
+      return core::JSONValue::object({{"canCreate", true}, {"canCreateWithAi", false}});
+    if (action == "read-list")
+      return core::JSONValue::object(
+          {{"records", core::JSONValue::array({core::JSONValue::object(
+                           {{"id", "huisregels-1"}, {"naam", "Huisregels"}, {"ownership", "board"},
+                            {"_fl_meta_", core::JSONValue::object({{"createdBy", "beheer"}})}})})}});
+    if (action == "editor")
+      return core::JSONValue::object({{"ownerships", core::JSONValue::array({core::JSONValue::object({{"ownership", "personal"}}),
+                                                                             core::JSONValue::object({{"ownership", "school"}}),
+                                                                             core::JSONValue::object({{"ownership", "board"}})})},
+                                      {"revision", "rev-1"}});
+    return core::JSONValue::object({});
+  });
+  const std::string uid = testing::createRoadAccount(**app);
+  admin::fixtures::grantClaims(app->local(), uid,
+                               core::JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}}));
+  app->local().auth().signOut();
+  app->harness = std::make_unique<testing::ViewHarness>();
+  registerQmlModules(app->harness->engine());
+  ASSERT_NE(app->harness->load(QUrl("qrc:/Corvane/Shell/Main.qml"),
+                               {{"app", QVariant::fromValue(static_cast<QObject*>(app->get()))}}, {1280, 860}),
+            nullptr)
+      << app->harness->errors().join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(signIn());
+
+  // The organisation's assistant in the library: who made it and who owns
+  // it is the organisation.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-assistants")));
+  ASSERT_NE(app->waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("assistantName-huisregels-1", 10000)));
+  const QString organisation = text("ASSISTANTS.OWNERSHIP.BOARD_ORGANISATIE");
+  for (const char* fact : {"ASSISTANTS.CREATED_BY", "ASSISTANTS.OWNERSHIP.LABEL"}) {
+    QQuickItem* shown = app->waitShown("assistantDetailFact-" + text(fact));
+    ASSERT_NE(shown, nullptr) << fact;
+    EXPECT_EQ(shown->property("text").toString().toStdString(), organisation.toStdString()) << fact;
+  }
+  expectNoSchoolWordsBelow("the assistant's details", app->waitShown("assistantDetailPane"));
+
+  // A new assistant: the owners offered are the user, the location and the
+  // organisation, and the caption under them says so.
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (entry = app->shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
+    if (app->shown("libraryCreateMenu") == nullptr) app->click(app->shown("libraryNewButton"));
+    QTest::qWait(150);
+    return false;
+  }, 15000));
+  ASSERT_NO_FATAL_FAILURE(app->click(entry));
+  auto& editors = assistants::AssistantEditorHub::shared();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editors.editorWindow() != nullptr && editors.editorWindow()->isExposed(); }, 10000));
+  QQuickItem* form = editors.editorWindow()->contentItem();
+  const auto named = [&](const QString& name) {
+    return testing::findItemBelow(form, [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+  };
+  QQuickItem* owners = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (owners = named("assistantEditorOwnershipBox")) != nullptr; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return owners->property("model").toList().size() == 3; }, 10000));
+  QStringList labels;
+  for (const QVariant& option : owners->property("model").toList()) labels << option.toMap().value("label").toString();
+  EXPECT_EQ(labels.join("|").toStdString(),
+            (QStringList{text("ASSISTANTS.OWNERSHIP.PERSONAL"), text("ASSISTANTS.OWNERSHIP.SCHOOL_ORGANISATIE"), organisation}
+                 .join("|")
+                 .toStdString()));
+  for (const QString& label : labels) expectNoSchoolWords("an owner", label);
+  QQuickItem* hint = named("assistantEditorOwnershipHint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->property("text").toString().toStdString(), text("ASSISTANTS.OWNERSHIP.HINT_ORGANISATIE").toStdString());
+  expectNoSchoolWords("the owners' caption", hint->property("text").toString());
+  editors.editorWindow()->close();
+}
+
+// The roles a fresh installation starts with: the administrator of the
+// whole tenant is named for the organisation, in the interface language,
+// in the tenant's and in the central database, under the id the rights and
+// the account's claims look it up by.
+TEST_P(EditionRoadTest, TheSeededAdministratorRoleIsTheOrganisations) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  for (const char* database : {"lokaal", "(default)"}) {
+    const auto role = app->local().database(database).get(backend::DocumentPath("permissies/badmin"));
+    ASSERT_TRUE(role.exists()) << database;
+    const auto* name = role.get(backend::FieldPath("naam"));
+    ASSERT_TRUE(name != nullptr && name->stringValue() != nullptr) << database;
+    EXPECT_EQ(*name->stringValue(), text("LOGIN.LOCAL_SEED.BOARD_ADMIN_ORGANISATIE").toStdString()) << database;
+  }
+}
+
+// The connections tab of the settings: the tools a user may make an
+// exception for are this edition's, without the school's learning
+// materials.
+TEST_P(EditionRoadTest, TheToolExceptionsOfferNoLearningMaterials) {
+  ASSERT_NE(foundation::currentDesktopBrand(), foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+  std::unique_ptr<QQuickWindow> settings(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
+  ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
+  settings->resize(760, 1100);
+  settings->show();
+  const auto inSettings = [&](const QString& name) {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
+                return i->objectName() == name && i->isVisible();
+              })) != nullptr;
+    }, 10000);
+    return found;
+  };
+  QQuickItem* tab = inSettings("settingsTab_connections");
+  ASSERT_NE(tab, nullptr);
+  QMetaObject::invokeMethod(tab, "clicked");
+  QQuickItem* picker = inSettings("toolExceptionPicker");
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("model").toList().size() > 1; }, 10000));
+  QStringList tools;
+  for (const QVariant& row : picker->property("model").toList()) tools << row.toMap().value("tool").toString();
+  EXPECT_FALSE(tools.contains("learning_materials_search")) << tools.join(", ").toStdString();
+  EXPECT_TRUE(tools.contains("encyclopedia_search")) << tools.join(", ").toStdString();
 }
 
 // An installation whose first start was in Dutch, as every installation's

@@ -190,7 +190,8 @@ Popup {
                 }
                 Hint {
                     visible: ownershipBox.visible
-                    text: sheet.tr("ASSISTANTS.OWNERSHIP.HINT")
+                    objectName: "workflowSettingsOwnershipHint"
+                    text: sheet.draft !== null ? sheet.draft.ownershipHint : ""
                 }
                 Label {
                     visible: sheet.draft !== null && sheet.draft.showsOwnershipSection && sheet.draft.showsVisibility

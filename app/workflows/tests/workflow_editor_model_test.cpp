@@ -80,6 +80,7 @@ class EditorModelTest : public ::testing::Test {
     services.imageModels = {{"i-1", "Beeld 1", "OpenAI"}};
     services.backend = local.get();
     services.language = [] { return std::string("en"); };
+    services.brand = brand;
     return std::make_unique<WorkflowEditorModel>(std::move(services), std::move(id));
   }
 
@@ -123,6 +124,7 @@ class EditorModelTest : public ::testing::Test {
   std::string revision = "r0";
   int saves = 0;
   int reloads = 0;
+  foundation::DesktopBrand brand = foundation::DesktopBrand::school;
   bool conflictOnSave = false;
   bool conflictOnPropose = false;
   bool refuseEditor = false;
@@ -518,6 +520,21 @@ TEST_F(EditorModelTest, TheStepDetailSummarisesByTypeAndOffersTargetsInStoredOrd
 
 // The settings sheet.
 
+TEST_F(EditorModelTest, OutsideTheSchoolEditionTheOwnersAreTheLocationAndTheOrganisation) {
+  ownerships = JSONValue::parse(R"([{"ownership":"personal"},{"ownership":"school","ownerSchoolId":"s9"},
+                                   {"ownership":"board"}])");
+  brand = foundation::DesktopBrand::corporate;
+  auto m = make();
+  m->open({}, "m-openai");
+  auto draft = draftOf(*m);
+  ASSERT_NE(draft, nullptr);
+  QStringList labels;
+  for (const QVariant& row : draft->ownershipRows()) labels << row.toMap().value("label").toString();
+  EXPECT_EQ(labels, (QStringList{"ASSISTANTS.OWNERSHIP.PERSONAL", "ASSISTANTS.OWNERSHIP.SCHOOL_ORGANISATIE",
+                                 "ASSISTANTS.OWNERSHIP.BOARD_ORGANISATIE"}));
+  EXPECT_EQ(draft->ownershipHint(), "ASSISTANTS.OWNERSHIP.HINT_ORGANISATIE");
+}
+
 TEST_F(EditorModelTest, TheSettingsSheetOffersTheBackendsScopesAndItsSaveWritesTheGovernance) {
   ownerships = JSONValue::parse(R"([{"ownership":"personal","ownerTenant":"","ownerSchoolId":""},
                                    {"ownership":"school","ownerTenant":"t2","ownerSchoolId":"s9"},
@@ -536,6 +553,7 @@ TEST_F(EditorModelTest, TheSettingsSheetOffersTheBackendsScopesAndItsSaveWritesT
   EXPECT_TRUE(draft->showsOwnershipPicker());
   ASSERT_EQ(draft->ownershipRows().size(), 3);
   EXPECT_EQ(draft->ownershipRows()[1].toMap().value("label").toString(), "ASSISTANTS.OWNERSHIP.SCHOOL");
+  EXPECT_EQ(draft->ownershipHint(), "ASSISTANTS.OWNERSHIP.HINT");
   // Edits stay in the copy until Save.
   draft->setName("  Risico  ");
   draft->setOwnership("school");
