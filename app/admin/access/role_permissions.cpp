@@ -1,6 +1,7 @@
 #include "admin/access/role_permissions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "admin/access/json_members.h"
 #include "admin/model/native_admin_model.h"
@@ -111,15 +112,32 @@ JSONValue rolePermissionFields(const std::string& roleID, const JSONValue& store
 
 std::vector<AdminManagedRecord> loadRoleRecords(NativeAdminModel& model, bool includeHidden, std::stop_token stop) {
   model.ensureAccess();
+  // Every role, also one without "order" (an ordered query would leave it
+  // out, as it does the roles a fresh installation starts with): the ordered
+  // ones first by their order, then the others by id.
   const auto documents =
-      model.db().query(backend::Query(backend::CollectionPath("permissies")).orderBy("order"), Source::server, stop).documents;
+      model.db().query(backend::Query(backend::CollectionPath("permissies")), Source::server, stop).documents;
   model.ensureAccess();
-  std::vector<AdminManagedRecord> out;
+  struct Row {
+    std::optional<double> order;
+    AdminManagedRecord record;
+  };
+  std::vector<Row> rows;
   for (const auto& document : documents) {
     if (!document.exists()) continue;
     if (!includeHidden && contains(hiddenRoleIDs, document.id())) continue;
-    out.push_back({document.id(), *document.data});
+    const DocumentValue* order = document.get(backend::FieldPath("order"));
+    rows.push_back({order != nullptr && order->isNumber() ? order->numberValue() : std::nullopt,
+                    {document.id(), *document.data}});
   }
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
+    if (a.order != b.order) return *a.order < *b.order;
+    return a.record.id < b.record.id;
+  });
+  std::vector<AdminManagedRecord> out;
+  out.reserve(rows.size());
+  for (auto& row : rows) out.push_back(std::move(row.record));
   return out;
 }
 

@@ -398,11 +398,41 @@ TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheComm
   EXPECT_FALSE(features->dirty());
 }
 
-// A fresh installation has no roles yet: the screen says so instead of an
-// empty list beside a bare heading.
-TEST_F(AccessRoadTest, AFreshInstallationsRightsSayThereAreNoRolesYet) {
+// A fresh installation's rights list the roles it starts with (stored
+// without an order), the board administrator's among them.
+TEST_F(AccessRoadTest, AFreshInstallationsRightsListTheRolesItStartsWith) {
   app.chooseWorkFolder(temp.path() / "work");
   app.signIn({}, {1280, 900});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin = AdminHub::shared().adminWorkspace();
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_permissies", 10000)));
+  ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
+  auto* matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
+  ASSERT_NE(matrix, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading(); }, 10000));
+  EXPECT_TRUE(matrix->error().isEmpty()) << matrix->error().toStdString();
+  QStringList ids;
+  for (const auto& role : matrix->roles()) ids << role.toMap().value("id").toString();
+  for (const char* seeded : {"badmin", "medewerker", "leerling"}) EXPECT_TRUE(ids.contains(seeded)) << seeded;
+  EXPECT_NE(app.waitShown("permissionsRole_badmin", 5000), nullptr);
+  EXPECT_EQ(app.shown("permissionsNoRoles"), nullptr);
+}
+
+// An environment without roles: the screen says so instead of an empty
+// list beside a bare heading.
+TEST_F(AccessRoadTest, AnEnvironmentWithoutRolesSaysThereAreNoRolesYet) {
+  app.chooseWorkFolder(temp.path() / "work");
+  app.signIn([&](const std::string& uid) {
+    // A platform administrator, whose rights come with the role itself.
+    fixtures::grantClaims(app.local(), uid,
+                          JSONValue::object({{"medewerker", true}, {"admin", true}, {"badmin", true}, {"super", true}}));
+    auto& environment = app.local().trustedDatabase("lokaal");
+    backend::WriteBatch none;
+    for (const auto& role : environment.query(backend::Query(backend::CollectionPath("permissies"))).documents)
+      none.remove(role.path);
+    environment.commit(none);
+  }, {1280, 900});
   ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
   admin = AdminHub::shared().adminWorkspace();
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
@@ -433,7 +463,9 @@ TEST_F(AccessRoadTest, ARolesRightsAreToggledAndSavedAndAConcurrentChangeIsKept)
   // No platform role for a board administrator; the first role is chosen.
   QStringList ids;
   for (const auto& role : matrix->roles()) ids << role.toMap().value("id").toString();
-  EXPECT_EQ(ids, (QStringList{"standaard", "docent"}));
+  // The ordered roles first, then those stored without an order (the ones
+  // the installation started with) by id.
+  EXPECT_EQ(ids, (QStringList{"standaard", "docent", "badmin", "leerling", "medewerker"}));
   EXPECT_EQ(matrix->selectedID(), "standaard");
   EXPECT_TRUE(matrix->canEdit());
 
