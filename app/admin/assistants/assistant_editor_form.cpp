@@ -9,13 +9,6 @@ using core::JSONValue;
 
 }  // namespace
 
-std::string ownershipLabelKey(std::string_view ownership) {
-  if (ownership == "personal") return "ASSISTANTS.OWNERSHIP.PERSONAL";
-  if (ownership == "school") return "ASSISTANTS.OWNERSHIP.SCHOOL";
-  if (ownership == "board") return "ASSISTANTS.OWNERSHIP.BOARD";
-  return {};
-}
-
 std::vector<AssistantOption> visibilityOptions() {
   return {{"openbaar", "ASSISTANTS.VISIBILITY.PUBLIC"}, {"persoonlijk", "ASSISTANTS.VISIBILITY.PERSONAL"}};
 }

@@ -64,8 +64,6 @@ struct AssistantOption {
 };
 inline constexpr std::string_view kDefaultVoiceModel = "gpt-live-1";
 
-// The label key of an owner value; empty for one outside the known three.
-std::string ownershipLabelKey(std::string_view ownership);
 std::vector<AssistantOption> visibilityOptions();
 std::vector<AssistantOption> statusOptions();
 std::vector<AssistantOption> sourceTextOptions();

@@ -6,6 +6,7 @@
 #include "admin/assistants/assistants_admin_model.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
+#include "assistants/library_items.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -131,8 +132,10 @@ QVariantMap AssistantsAdminModel::settings() const {
   };
   std::vector<AssistantOption> owners;
   for (const auto& owner : ownerOptions(editor_->ownerships)) {
-    const std::string key = ownershipLabelKey(owner);
-    owners.push_back({owner, key.empty() ? owner : workspace_.texts().text(key)});
+    // A school's and a board's own words outside the school edition, as in
+    // the assistant library; an owner the app does not know shows as stored.
+    const bool known = owner == "personal" || owner == "school" || owner == "board";
+    owners.push_back({owner, known ? workspace_.texts().text(assistants::ownershipLabelKey(owner, schoolEdition_)) : owner});
   }
   QVariantList switches;
   for (const auto& entry : assistantSwitches)

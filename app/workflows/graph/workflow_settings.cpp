@@ -158,13 +158,6 @@ std::vector<std::string> ownershipRows(const std::vector<std::string>& choices, 
   return rows;
 }
 
-std::string ownershipKey(const std::string& ownership) {
-  std::string upper = ownership;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return "ASSISTANTS.OWNERSHIP." + upper;
-}
-
 std::vector<std::string> settingsToolRows(const std::vector<std::string>& offered,
                                           const std::map<std::string, std::string>& tools) {
   std::vector<std::string> rows = offered;

@@ -68,8 +68,6 @@ bool showsOwnershipSection(const std::vector<std::string>& choices, bool student
 // The picker's rows: the choices, then the current value when it is not
 // among them.
 std::vector<std::string> ownershipRows(const std::vector<std::string>& choices, const std::string& current);
-// "ASSISTANTS.OWNERSHIP." + the value in upper case.
-std::string ownershipKey(const std::string& ownership);
 
 // The settings sheet's tool rows: the offered tools, then the other ids the
 // workflow has settings for, in ascending order.

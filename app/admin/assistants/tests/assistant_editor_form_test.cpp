@@ -2,6 +2,7 @@
 // completeness a save asks, what a save sends, and the editor's reading of
 // the backend's answer.
 #include "admin/assistants/assistant_editor_form.h"
+#include "assistants/library_items.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,9 @@ TEST(AssistantEditorFormTest, AnOwnerBringsItsValuesAndDecidesTheVisibilityPicke
   EXPECT_EQ(editor.values, JSONValue::parse(R"({"ownership": "school", "school": "s1", "zichtbaarheid": "openbaar"})"));
   EXPECT_EQ(editor.dirty, (std::set<std::string>{"ownership", "school", "zichtbaarheid"}));
   EXPECT_FALSE(offersVisibility(editor));
-  EXPECT_EQ(ownershipLabelKey("board"), "ASSISTANTS.OWNERSHIP.BOARD");
-  EXPECT_EQ(ownershipLabelKey("elders"), "");
+  // The editor names the owners by the assistant library's rule.
+  EXPECT_EQ(assistants::ownershipLabelKey("board", true), "ASSISTANTS.OWNERSHIP.BOARD");
+  EXPECT_EQ(assistants::ownershipLabelKey("board", false), "ASSISTANTS.OWNERSHIP.BOARD_ORGANISATIE");
 }
 
 TEST(AssistantEditorFormTest, AModelNoLongerOfferedStaysVisible) {

@@ -142,7 +142,6 @@ TEST(WorkflowSettingsTest, OwnershipScopesChoicesAndSections) {
   EXPECT_EQ(ownershipChoices(scopes(R"([{"ownership":1},{"ownership":"board"}])")), std::vector<std::string>{"board"});
   EXPECT_EQ(ownershipRows({"school"}, "personal"), (std::vector<std::string>{"school", "personal"}));
   EXPECT_EQ(ownershipRows({"school"}, "school"), (std::vector<std::string>{"school"}));
-  EXPECT_EQ(ownershipKey("board"), "ASSISTANTS.OWNERSHIP.BOARD");
 }
 
 TEST(WorkflowSettingsTest, ToolRowsAndSwitches) {
