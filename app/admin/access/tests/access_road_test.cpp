@@ -99,6 +99,19 @@ class AccessRoadTest : public ::testing::Test {
     admin = AdminHub::shared().adminWorkspace();
   }
 
+  // The signed-in window's way to the rights screen, through the
+  // administration's section; `matrix` is its model once it has loaded.
+  void openPermissions(PermissionsModel*& matrix) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+    admin = AdminHub::shared().adminWorkspace();
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_permissies", 10000)));
+    ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
+    matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading(); }, 10000));
+  }
+
   // The backend's access calls: a start writes a running session into the
   // group's policy, a stop ends it, a planned window is refused.
   void scriptAccessCalls() {
@@ -403,14 +416,8 @@ TEST_F(AccessRoadTest, FeaturesAreSavedPerLevelAndTheDesktopSwitchesReachTheComm
 TEST_F(AccessRoadTest, AFreshInstallationsRightsListTheRolesItStartsWith) {
   app.chooseWorkFolder(temp.path() / "work");
   app.signIn({}, {1280, 900});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
-  admin = AdminHub::shared().adminWorkspace();
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_permissies", 10000)));
-  ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
-  auto* matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
-  ASSERT_NE(matrix, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading(); }, 10000));
+  PermissionsModel* matrix = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPermissions(matrix));
   EXPECT_TRUE(matrix->error().isEmpty()) << matrix->error().toStdString();
   QStringList ids;
   for (const auto& role : matrix->roles()) ids << role.toMap().value("id").toString();
@@ -433,14 +440,8 @@ TEST_F(AccessRoadTest, AnEnvironmentWithoutRolesSaysThereAreNoRolesYet) {
       none.remove(role.path);
     environment.commit(none);
   }, {1280, 900});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
-  admin = AdminHub::shared().adminWorkspace();
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminSection_permissies", 10000)));
-  ASSERT_NE(app.waitShown("permissionsScreen"), nullptr);
-  auto* matrix = qobject_cast<PermissionsModel*>(admin->screenModel());
-  ASSERT_NE(matrix, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !matrix->loading(); }, 10000));
+  PermissionsModel* matrix = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPermissions(matrix));
   ASSERT_TRUE(matrix->roles().isEmpty());
   QQuickItem* none = app.waitShown("permissionsNoRoles", 5000);
   ASSERT_NE(none, nullptr);
