@@ -396,14 +396,8 @@ TEST_F(StartPlaceLanguageRoadTest, ALanguageSwitchedFromTheProfileMenuRetitlesTh
 
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
   app.harness->settle(300);
-  const QString switchTitle = QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE"));
-  QQuickItem* entry = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* i) {
-      return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
-    });
-    return entry != nullptr;
-  }, 5000));
+  QQuickItem* entry = app.menuEntry(QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE")));
+  ASSERT_NE(entry, nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(entry));
   app.harness->settle(300);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("language-de", 5000)));

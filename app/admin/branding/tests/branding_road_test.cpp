@@ -127,6 +127,18 @@ class BrandingRoadTest : public ::testing::Test {
     return value ? value->toJSON() : JSONValue();
   }
 
+  // A board administrator on the branding screen with a primary colour
+  // typed and not saved.
+  void typeAColourAsBoard() {
+    ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
+    ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && screen()->hasTarget() && !screen()->busy(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
+    ASSERT_TRUE(screen()->dirty());
+  }
+
   void typeInto(const QString& name, const QString& value) {
     QQuickItem* field = app.waitShown(name, 5000);
     ASSERT_NE(field, nullptr) << name.toStdString();
@@ -431,13 +443,7 @@ namespace {
 // and come back with the administration; quitting and signing out, which
 // would leave them behind, ask first: Cancel keeps them, Discard goes on.
 TEST_F(BrandingRoadTest, TypedColoursWaitThroughAnotherScreenAndQuitAndSignOutAskFirst) {
-  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
-  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && screen()->hasTarget() && !screen()->busy(); }, 10000));
-  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
-  ASSERT_TRUE(screen()->dirty());
+  ASSERT_NO_FATAL_FAILURE(typeAColourAsBoard());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
   ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
@@ -499,26 +505,14 @@ TEST_F(BrandingRoadTest, TypedColoursWaitThroughAnotherScreenAndQuitAndSignOutAs
 // signing out do. Staying keeps the colours and the language; switching
 // anyway switches.
 TEST_F(BrandingRoadTest, TypedColoursAskBeforeTheProfileMenuSwitchesTheLanguage) {
-  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_branding", 10000)));
-  ASSERT_NE(app.waitShown("brandingScreen"), nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr && screen()->hasTarget() && !screen()->busy(); }, 10000));
-  ASSERT_NO_FATAL_FAILURE(typeInto("brandingField_primaryColor", "#0A3D62"));
-  ASSERT_TRUE(screen()->dirty());
+  ASSERT_NO_FATAL_FAILURE(typeAColourAsBoard());
   const std::string before(app->l10n().language());
   ASSERT_NE(before, "de");
   const auto chooseGerman = [&] {
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
     app.harness->settle(300);
-    const QString switchTitle = QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE"));
-    QQuickItem* entry = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-      entry = testing::findItemBelow(app.harness->window()->contentItem(), [&](QQuickItem* i) {
-        return i->isVisible() && i->inherits("QQuickMenuItem") && i->property("text").toString() == switchTitle;
-      });
-      return entry != nullptr;
-    }, 5000));
+    QQuickItem* entry = app.menuEntry(QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE")));
+    ASSERT_NE(entry, nullptr);
     ASSERT_NO_FATAL_FAILURE(app.click(entry));
     app.harness->settle(300);
     QQuickItem* german = app.waitShown("language-de", 5000);
