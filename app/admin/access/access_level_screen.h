@@ -18,7 +18,6 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
-class NativeAdminModel;
 
 // The base of the access screens over the policy levels (access times, AI
 // features): the levels a load brought and the one selected, the picker's

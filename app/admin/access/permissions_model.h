@@ -19,7 +19,6 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
-class NativeAdminModel;
 
 // The role permission matrix: the tenant's roles beside the selected
 // role's inspection rights and its rights per collection, as checkboxes; a

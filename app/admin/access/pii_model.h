@@ -16,7 +16,6 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
-class NativeAdminModel;
 
 // The personal-data filter screen: the tenant-wide switch and per
 // category what is done with the data, in the tenant's limits record.

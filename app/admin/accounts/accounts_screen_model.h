@@ -22,9 +22,6 @@
 
 namespace corvane::app::admin {
 
-class AdminWorkspace;
-class NativeAdminModel;
-
 // The accounts screen of the administered tenant: the login accounts of
 // the selected school (every account for a central super administrator
 // without a school) in a searchable, sortable table with several rows

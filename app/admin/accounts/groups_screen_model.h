@@ -19,9 +19,6 @@
 
 namespace corvane::app::admin {
 
-class AdminWorkspace;
-class NativeAdminModel;
-
 // The groups of the selected school: every stored group (drafts too) with
 // its number of published students, searchable and sortable, several rows
 // selectable, and the actions on them: visible, draft, one place up or
@@ -39,7 +36,6 @@ class GroupsScreenModel final : public AdminRowsTableScreen<GroupRowsModel, Grou
  public:
   explicit GroupsScreenModel(AdminWorkspace& workspace, QObject* parent = nullptr);
   ~GroupsScreenModel() override;
-
 
   // Reads the groups again; the table has no row ranges.
   void load() override;

@@ -21,7 +21,6 @@
 
 namespace corvane::app::admin {
 class AdminTexts;
-class NativeAdminModel;
 }  // namespace corvane::app::admin
 
 namespace corvane::app::admin::codingapi {

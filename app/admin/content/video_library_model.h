@@ -16,8 +16,6 @@
 
 namespace corvane::app::admin {
 
-class AdminWorkspace;
-class NativeAdminModel;
 class VideoEditorModel;
 
 // The video library of the administered tenant (of the selected school):

@@ -19,9 +19,6 @@
 
 namespace corvane::app::admin {
 
-class AdminWorkspace;
-class NativeAdminModel;
-
 // The lessons of the administered tenant (of the selected school): the
 // searchable, sortable table with its selection, the visibility changes,
 // copies, deletions after confirmation and the sharing sheet of one lesson.

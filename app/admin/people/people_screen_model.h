@@ -24,9 +24,6 @@
 
 namespace corvane::app::admin {
 
-class AdminWorkspace;
-class NativeAdminModel;
-
 // The expiry sheet's days ("yyyy-MM-dd"): `months` calendar months after
 // `from` (the last day of a shorter month), and whether a typed day is a
 // real one of today (`today`) or later.

@@ -14,7 +14,6 @@
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 

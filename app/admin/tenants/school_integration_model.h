@@ -22,7 +22,6 @@
 namespace corvane::app::admin {
 
 class AdminTexts;
-class NativeAdminModel;
 
 // The link of one school to Somtoday or to eduV (chosen for the screen's
 // life): the settings form with the discovery of the school's locations

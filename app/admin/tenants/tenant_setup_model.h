@@ -17,7 +17,6 @@
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 

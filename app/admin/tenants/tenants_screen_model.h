@@ -21,7 +21,6 @@ namespace corvane::app::admin {
 
 class AdminWorkspace;
 class AdminTenantsModel;
-class NativeAdminModel;
 class NativeTenantModel;
 class AdminTexts;
 class TenantSetupModel;
