@@ -1,5 +1,6 @@
 #include "admin/agreements/agreement_model.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include "admin/agreements/agreement_documents.h"
 #include "admin/agreements/agreement_pdf.h"
+#include "admin/model/native_admin_model.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/private_cache_folder.h"
@@ -43,23 +46,39 @@ QString AgreementModel::text(const QString& key) const {
 
 QString AgreementModel::title() const { return text(QStringLiteral("NATIVE_AGREEMENT.TITLE")); }
 
-void AgreementModel::setBusy(bool busy) {
-  if (busy_ == busy) return;
-  busy_ = busy;
+void AgreementModel::workingChanged() {
   Q_EMIT changed();
   Q_EMIT answersChanged();  // the buttons follow busy too
 }
 
 void AgreementModel::fail(std::exception_ptr error) {
-  error_ = toQString(services_.errorMessage ? services_.errorMessage(error) : std::string("error"));
+  error_ = toQString(services_.admin->errorMessage(error));
   Q_EMIT changed();
-  setBusy(false);
+}
+
+template <class Operation, class Done>
+bool AgreementModel::run(Operation operation, Done done) {
+  NativeAdminModel& admin = *services_.admin;
+  const bool started = startFramedWhile(
+      jobs_, this, admin, working_, std::move(operation), [this] { workingChanged(); },
+      [this, done = std::move(done)](bool completed) {
+        if (!completed) {
+          error_ = toQString(services_.admin->error().value_or(services_.admin->adminText("FILE.UNAVAILABLE")));
+          Q_EMIT changed();
+        }
+        done(completed);
+        // The buttons follow what it left (saved or not).
+        Q_EMIT answersChanged();
+      });
+  if (!started) return false;
+  error_.clear();
+  Q_EMIT changed();
+  return true;
 }
 
 void AgreementModel::load() {
-  if (busy_) return;
+  if (working_) return;
   error_.clear();
-  setBusy(true);
   Q_EMIT changed();
   try {
     if (!survey_.objectValue() || survey_.objectValue()->empty()) {
@@ -77,16 +96,12 @@ void AgreementModel::load() {
     fail(std::current_exception());
     return;
   }
-  jobs_.run(
-      this, [documents = services_.documents](std::stop_token stop) { return documents(stop); },
-      [this](std::vector<AgreementDocument> documents) {
-        documents_ = std::move(documents);
+  auto listed = std::make_shared<std::vector<AgreementDocument>>();
+  run([documents = services_.documents, listed](NativeAdminModel&, std::stop_token stop) { *listed = documents(stop); },
+      [this, listed](bool completed) {
+        // A failure leaves no list.
+        documents_ = completed ? std::move(*listed) : std::vector<AgreementDocument>{};
         Q_EMIT changed();
-        setBusy(false);
-      },
-      [this](std::exception_ptr error) {
-        documents_.clear();
-        fail(error);
       });
 }
 
@@ -194,16 +209,13 @@ void AgreementModel::preview() { produce(false); }
 void AgreementModel::signAndSave() { produce(true); }
 
 void AgreementModel::produce(bool upload) {
-  if (busy_ || !signature_) return;
-  error_.clear();
-  setBusy(true);
-  Q_EMIT changed();
+  if (working_ || !signature_) return;
   QByteArray pdf;
   try {
     pdf = renderAgreementPDF(survey_, values_, *signature_, services_.language);
     if (!upload) {
+      error_.clear();
       showPreview(pdf);
-      setBusy(false);
       return;
     }
   } catch (...) {
@@ -214,31 +226,28 @@ void AgreementModel::produce(bool upload) {
     std::optional<std::vector<AgreementDocument>> documents;
     std::exception_ptr reloadError;
   };
-  jobs_.run(
-      this,
-      [services = services_, bytes = bytesOf(pdf)](std::stop_token stop) {
+  auto stored = std::make_shared<Stored>();
+  run(
+      [services = services_, bytes = bytesOf(pdf), stored](NativeAdminModel&, std::stop_token stop) {
         services.upload(bytes, stop);
-        Stored stored;
         try {
-          stored.documents = services.documents(stop);
+          stored->documents = services.documents(stop);
         } catch (...) {
-          stored.reloadError = std::current_exception();
+          stored->reloadError = std::current_exception();
         }
-        return stored;
       },
-      [this](Stored stored) {
+      [this, stored](bool completed) {
+        if (!completed) return;
         // Stored, even when the list could not be read again.
         saved_ = true;
         Q_EMIT changed();
-        if (stored.documents) {
-          documents_ = std::move(*stored.documents);
+        if (stored->documents) {
+          documents_ = std::move(*stored->documents);
           Q_EMIT changed();
-          setBusy(false);
         } else {
-          fail(stored.reloadError);
+          fail(stored->reloadError);
         }
-      },
-      [this](std::exception_ptr error) { fail(error); });
+      });
 }
 
 void AgreementModel::showPreview(const QByteArray& pdf) {
@@ -258,13 +267,10 @@ void AgreementModel::showPreview(const QByteArray& pdf) {
 }
 
 void AgreementModel::importFile(const QUrl& url) {
-  if (busy_) return;
-  error_.clear();
-  setBusy(true);
-  Q_EMIT changed();
-  jobs_.run(
-      this,
-      [services = services_, path = url.toLocalFile()](std::stop_token stop) {
+  if (working_) return;
+  auto listed = std::make_shared<std::vector<AgreementDocument>>();
+  run(
+      [services = services_, path = url.toLocalFile(), listed](NativeAdminModel&, std::stop_token stop) {
         const QFileInfo info(path);
         if (!info.exists()) throw FileFailure(FileFailureCode::unavailable, "the file is gone");
         const qint64 size = info.size();
@@ -274,42 +280,37 @@ void AgreementModel::importFile(const QUrl& url) {
         if (!file.open(QIODevice::ReadOnly)) throw FileFailure(FileFailureCode::unavailable, "the file cannot be read");
         const QByteArray data = file.read(static_cast<qint64>(kMaxAgreementPdfBytes) + 1);
         services.upload(bytesOf(data), stop);
-        return services.documents(stop);
+        *listed = services.documents(stop);
       },
-      [this](std::vector<AgreementDocument> documents) {
-        documents_ = std::move(documents);
+      [this, listed](bool completed) {
+        if (!completed) return;
+        documents_ = std::move(*listed);
         saved_ = true;
         Q_EMIT changed();
-        setBusy(false);
-      },
-      [this](std::exception_ptr error) { fail(error); });
+      });
 }
 
 void AgreementModel::openAttachment(int document, int attachment) {
-  if (busy_ || document < 0 || document >= static_cast<int>(documents_.size())) return;
+  if (working_ || document < 0 || document >= static_cast<int>(documents_.size())) return;
   const auto& stored = documents_[static_cast<std::size_t>(document)];
   const auto attachments = agreementAttachments(stored.data);
   if (attachment < 0 || attachment >= static_cast<int>(attachments.size())) return;
   const auto id = attachments[static_cast<std::size_t>(attachment)].string("id");
   if (!id) return;
-  error_.clear();
-  setBusy(true);
-  Q_EMIT changed();
-  jobs_.run(
-      this,
-      [download = services_.download, documentID = stored.id, attachmentID = *id](std::stop_token stop) {
-        return download(documentID, attachmentID, stop);
+  auto fetched = std::make_shared<core::Bytes>();
+  run(
+      [download = services_.download, documentID = stored.id, attachmentID = *id, fetched](NativeAdminModel&,
+                                                                                           std::stop_token stop) {
+        *fetched = download(documentID, attachmentID, stop);
       },
-      [this](core::Bytes pdf) {
+      [this, fetched](bool completed) {
+        if (!completed) return;
         try {
-          showPreview(QByteArray(reinterpret_cast<const char*>(pdf.data()), static_cast<qsizetype>(pdf.size())));
+          showPreview(QByteArray(reinterpret_cast<const char*>(fetched->data()), static_cast<qsizetype>(fetched->size())));
         } catch (...) {
           fail(std::current_exception());
-          return;
         }
-        setBusy(false);
-      },
-      [this](std::exception_ptr error) { fail(error); });
+      });
 }
 
 void AgreementModel::chooseStartDate() {

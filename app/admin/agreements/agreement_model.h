@@ -23,6 +23,7 @@
 
 namespace corvane::app::admin {
 class AdminTexts;
+class NativeAdminModel;
 }
 
 namespace corvane::app::admin::agreements {
@@ -31,9 +32,10 @@ namespace corvane::app::admin::agreements {
 // resource) filled in and signed, previewed as a PDF and stored with the
 // tenant's customer; a PDF made elsewhere imported instead; the agreements
 // stored so far, each attachment opened as a PDF. The answers and the
-// signature live only here and leave only inside the PDF. One operation at
-// a time (`busy`); the backend calls run on job threads; the preview files
-// are removed when the page goes.
+// signature live only here and leave only inside the PDF. The backend calls
+// run in the administration's operation frame on job threads (`busy` while
+// one runs; one operation at a time, a second one is refused); the preview
+// files are removed when the page goes.
 class AgreementModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
@@ -65,8 +67,9 @@ class AgreementModel final : public AdminScreenState {
     std::function<std::vector<AgreementDocument>(std::stop_token)> documents;
     std::function<void(const core::Bytes& pdf, std::stop_token)> upload;
     std::function<core::Bytes(const std::string& document, const std::string& attachment, std::stop_token)> download;
-    // The user message of a failure.
-    std::function<std::string(std::exception_ptr)> errorMessage;
+    // The administration model whose operation frame the calls run in (its
+    // busy flag, its access guard, its failure messages).
+    NativeAdminModel* admin = nullptr;
     const AdminTexts* texts = nullptr;
     std::string language = "nl";
     QString tenantTitle;
@@ -86,15 +89,15 @@ class AgreementModel final : public AdminScreenState {
   QString title() const;
   QString tenantTitle() const { return services_.tenantTitle; }
   QString language() const { return QString::fromStdString(services_.language); }
-  bool busy() const override { return busy_; }
+  bool busy() const override { return working_; }
   QString error() const override { return error_; }
   bool saved() const { return saved_; }
   QVariantList documents() const;
   QVariantList rows() const;
   int revision() const { return revision_; }
   bool complete() const;
-  bool canPreview() const { return !busy_ && complete(); }
-  bool canSignAndSave() const { return !busy_ && !saved_ && complete(); }
+  bool canPreview() const { return !working_ && complete(); }
+  bool canSignAndSave() const { return !working_ && !saved_ && complete(); }
   bool hasSignature() const { return signature_.has_value(); }
   bool choosingDate() const { return choosingDate_; }
   int shownYear() const { return shown_.year(); }
@@ -141,7 +144,12 @@ class AgreementModel final : public AdminScreenState {
   void produce(bool upload);
   void showPreview(const QByteArray& pdf);
   void fail(std::exception_ptr error);
-  void setBusy(bool busy);
+  // `operation(model, stop)` in the operation frame on a job, `working_`
+  // set meanwhile; then on the GUI thread the frame's message of a failure
+  // shown and `done(completed)`. False when it did not start.
+  template <class Operation, class Done>
+  bool run(Operation operation, Done done);
+  void workingChanged();
   void markUnsaved();
   void answersEdited();
   const NativeAgreementElement* element(int row) const;
@@ -152,7 +160,7 @@ class AgreementModel final : public AdminScreenState {
   std::vector<AgreementDocument> documents_;
   AgreementAnswers values_;
   std::optional<QByteArray> signature_;
-  bool busy_ = false;
+  bool working_ = false;
   QString error_;
   bool saved_ = false;
   QStringList localFiles_;

@@ -33,9 +33,7 @@ QObject* AgreementPages::open(QObject* admin, const QString& tenantID, QObject* 
                                                     std::stop_token stop) {
     return documents->downloadDocument(tenant, document, attachment, stop);
   };
-  services.errorMessage = [language = setup.language](std::exception_ptr error) {
-    return callableErrorMessage(error, language);
-  };
+  services.admin = &start->workspace->model();
   services.texts = &start->workspace->texts();
   services.language = setup.language;
   services.tenantTitle = QString::fromStdString(tenantTitle(tenant.data));

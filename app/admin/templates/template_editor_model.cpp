@@ -1,6 +1,7 @@
 #include "admin/templates/template_editor_model.h"
 
 #include <chrono>
+#include <memory>
 
 #include "admin/branding/private_temp_file.h"
 #include "admin/model/native_admin_model.h"
@@ -8,9 +9,8 @@
 #include "admin/templates/configuration_editor_model.h"
 #include "admin/templates/template_editing.h"
 #include "admin/templates/template_form_preview.h"
-#include "admin/templates/template_list_save.h"
+#include "admin/templates/template_operation_frame.h"
 #include "admin/values/template_records.h"
-#include "corvane/foundation/file_failure.h"
 #include "corvane/office/renderers/office_preview.h"
 #include "ui/qt_conversions.h"
 
@@ -38,6 +38,17 @@ std::filesystem::path renderPages(const std::filesystem::path& docx) {
 struct Document {
   std::filesystem::path docx;
   std::filesystem::path pdf;
+};
+
+// The files an operation drew for the editor, removed unless it takes them.
+struct DrawnFiles {
+  Document document;
+  bool taken = false;
+  ~DrawnFiles() {
+    if (taken) return;
+    if (!document.docx.empty()) removeTemplatePreview(document.docx);
+    if (!document.pdf.empty()) removeTemplatePreview(document.pdf);
+  }
 };
 
 // A Word file with its pages drawn; the Word file goes when they cannot be.
@@ -143,14 +154,6 @@ QObject* TemplateEditorModel::surveyEditor() const { return surveyEditor_.data()
 QObject* TemplateEditorModel::draftEditor() const { return draftEditor_.data(); }
 QObject* TemplateEditorModel::formPreview() const { return formPreview_.data(); }
 
-void TemplateEditorModel::fail(std::exception_ptr failure) {
-  error_ = toQString(foundation::nativeErrorMessage(failure));
-  loading_ = false;
-  working_ = false;
-  Q_EMIT stateChanged();
-  Q_EMIT finished();
-}
-
 void TemplateEditorModel::makeEditors() {
   if (!fieldsEditor_) {
     // The form fields: only "fields" of the edited object is kept.
@@ -194,8 +197,9 @@ void TemplateEditorModel::load() {
   Q_EMIT stateChanged();
   NativeAdminModel* admin = services_.admin;
   const std::string missing = t("BRANDING.TEMPLATE_UPLOAD_ERROR");
-  jobs_.run(
-      this,
+  // A load started meanwhile (after a save) overtakes this one.
+  startLatestLoad(
+      jobs_, this, loads_,
       [admin, school = school_, id = id_, missing](std::stop_token stop) {
         Loaded loaded;
         loaded.scope = documentTemplateScope(*admin, school, stop);
@@ -223,7 +227,22 @@ void TemplateEditorModel::load() {
         Q_EMIT stateChanged();
         Q_EMIT finished();
       },
-      [this](std::exception_ptr failure) { fail(failure); });
+      [this](std::exception_ptr failure) {
+        error_ = toQString(services_.admin->errorMessage(failure));
+        loading_ = false;
+        Q_EMIT stateChanged();
+        Q_EMIT finished();
+      });
+}
+
+template <class Operation, class Done>
+bool TemplateEditorModel::run(Operation operation, Done done) {
+  return startTemplateOperation(jobs_, *this, *services_.admin, working_, error_, std::move(operation),
+                                [this, done = std::move(done)](bool completed) {
+                                  done(completed);
+                                  Q_EMIT stateChanged();
+                                  Q_EMIT finished();
+                                });
 }
 
 void TemplateEditorModel::save() {
@@ -238,38 +257,35 @@ void TemplateEditorModel::save() {
     Q_EMIT finished();
     return;
   }
-  startTemplateListSave(
-      jobs_, *this, working_, *services_.admin, replacingTemplateByID(scope_->templates, *record), *scope_,
-      [this] { load(); }, [this](std::exception_ptr failure) { fail(failure); });
+  // Once saved the editor loads again, its changes then the stored ones.
+  run([list = replacingTemplateByID(scope_->templates, *record), scope = *scope_](
+          NativeAdminModel& admin, std::stop_token stop) { saveDocumentTemplates(admin, list, scope, stop); },
+      [this](bool completed) {
+        if (completed) load();
+      });
 }
 
-void TemplateEditorModel::showDocument(std::filesystem::path pdf) {
+void TemplateEditorModel::showDocument(const std::filesystem::path& docx, const std::filesystem::path& pdf) {
+  previewFiles_.push_back(docx);
   previewFiles_.push_back(pdf);
   pages_ = QUrl::fromLocalFile(QString::fromStdString(pdf.string()));
-  error_.clear();
-  working_ = false;
   Q_EMIT pagesChanged();
-  Q_EMIT stateChanged();
-  Q_EMIT finished();
 }
 
 void TemplateEditorModel::previewTemplate() {
   if (working_ || !scope_ || !id_) return;
-  working_ = true;
-  Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
   backend::ObjectStorage* storage = services_.storage;
-  jobs_.run(
-      this,
-      [admin, storage, entry = original_](std::stop_token stop) {
+  auto drawn = std::make_shared<DrawnFiles>();
+  run(
+      [storage, drawn, entry = original_](NativeAdminModel& admin, std::stop_token stop) {
         if (storage == nullptr) throw unavailable("no storage");
-        return drawnDocument(downloadDocumentTemplate(*admin, *storage, entry, stop));
+        drawn->document = drawnDocument(downloadDocumentTemplate(admin, *storage, entry, stop));
       },
-      [this](Document document) {
-        previewFiles_.push_back(document.docx);
-        showDocument(std::move(document.pdf));
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      [this, drawn](bool completed) {
+        if (!completed) return;
+        drawn->taken = true;
+        showDocument(drawn->document.docx, drawn->document.pdf);
+      });
 }
 
 void TemplateEditorModel::closePages() {
@@ -348,38 +364,32 @@ QStringList TemplateEditorModel::proposalParagraphs() const {
 
 template <class Then, class Done>
 void TemplateEditorModel::author(JSONValue payload, Then then, Done done) {
-  working_ = true;
-  Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this,
-      [admin, school = school_, payload = std::move(payload), then = std::move(then)](std::stop_token stop) {
-        JSONValue answer = callTemplateFunction(*admin, "authorDocumentTemplateWithAi", school, payload, stop);
-        return then(*admin, school, std::move(answer), stop);
+  run(
+      [school = school_, payload = std::move(payload), then = std::move(then)](NativeAdminModel& admin,
+                                                                              std::stop_token stop) {
+        then(admin, school, callTemplateFunction(admin, "authorDocumentTemplateWithAi", school, payload, stop), stop);
       },
-      std::move(done), [this](std::exception_ptr failure) { fail(failure); });
+      std::move(done));
 }
 
 void TemplateEditorModel::generate() {
   if (working_ || !canGenerate()) return;
   JSONValue payload = templateAuthoringPayload("propose", revision_, id_, draft_);
   payload["prompt"] = request_;
+  auto proposed = std::make_shared<JSONValue>();
   author(
       std::move(payload),
-      [](NativeAdminModel&, const std::string&, JSONValue answer, std::stop_token) {
+      [proposed](NativeAdminModel&, const std::string&, JSONValue answer, std::stop_token) {
         const auto revision = answer.string("revision");
         if (!revision || revision->empty()) throw unavailable("the proposal has no revision");
-        return answer;
+        *proposed = std::move(answer);
       },
-      [this](JSONValue answer) {
-        revision_ = *answer.string("revision");
-        const JSONValue* draft = answer.member("draft");
+      [this, proposed](bool completed) {
+        if (!completed) return;
+        revision_ = *proposed->string("revision");
+        const JSONValue* draft = proposed->member("draft");
         proposal_ = draft && draft->isObject() ? std::optional<JSONValue>(*draft) : std::nullopt;
-        error_.clear();
-        working_ = false;
         changed();
-        Q_EMIT stateChanged();
-        Q_EMIT finished();
       });
 }
 
@@ -407,14 +417,16 @@ void TemplateEditorModel::apply() {
 
 void TemplateEditorModel::previewDraft() {
   if (working_ || !savingAi_) return;
+  auto drawn = std::make_shared<DrawnFiles>();
   author(
       templateAuthoringPayload("preview", revision_, id_, draft_),
-      [](NativeAdminModel&, const std::string&, const JSONValue& answer, std::stop_token) {
-        return drawnDocument(writeTemplateSample(answer.member("sampleBase64")));
+      [drawn](NativeAdminModel&, const std::string&, const JSONValue& answer, std::stop_token) {
+        drawn->document = drawnDocument(writeTemplateSample(answer.member("sampleBase64")));
       },
-      [this](Document document) {
-        previewFiles_.push_back(document.docx);
-        showDocument(std::move(document.pdf));
+      [this, drawn](bool completed) {
+        if (!completed) return;
+        drawn->taken = true;
+        showDocument(drawn->document.docx, drawn->document.pdf);
       });
 }
 
@@ -424,15 +436,12 @@ void TemplateEditorModel::saveDraft() {
       templateAuthoringPayload("save", revision_, id_, draft_),
       [](NativeAdminModel& admin, const std::string& school, const JSONValue&, std::stop_token stop) {
         releaseTemplateFiles(admin, school, stop);
-        return true;
       },
-      [this](bool) {
+      [this](bool completed) {
+        if (!completed) return;
         savingAi_ = false;
         proposal_.reset();
-        working_ = false;
         changed();
-        Q_EMIT stateChanged();
-        Q_EMIT finished();
         Q_EMIT closed();
       });
 }

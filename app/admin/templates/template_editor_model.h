@@ -14,6 +14,7 @@
 
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/shell/unsaved_changes.h"
 #include "admin/templates/template_operations.h"
 #include "corvane/core/json_value.h"
@@ -26,7 +27,6 @@ namespace corvane::app::admin {
 
 class AdminTexts;
 class ConfigurationEditorModel;
-class NativeAdminModel;
 class TemplateFormPreview;
 
 // The editor of one document template of the tenant or a school (or, with
@@ -159,15 +159,20 @@ class TemplateEditorModel final : public AdminSplitScreenState {
   QString text(const char* key) const;
   void setText(const char* key, const QString& value);
   void changed();
-  void fail(std::exception_ptr failure);
-  // An authoring call ("authorDocumentTemplateWithAi" with `payload`) on a
-  // job while the editor works: `then(model, school, answer, stop)` there
-  // makes the result, `done(result)` takes it on the GUI thread; a failure
-  // shows in the editor.
+  // An operation of the editor in the operation frame
+  // (startTemplateOperation): `operation(model, stop)` on a job, then
+  // `done(completed)` and finished() on the GUI thread.
+  // False when it did not start.
+  template <class Operation, class Done>
+  bool run(Operation operation, Done done);
+  // An authoring call ("authorDocumentTemplateWithAi" with `payload`) run
+  // that way: `then(model, school, answer, stop)` takes the answer on the
+  // job, `done(completed)` follows on the GUI thread.
   template <class Then, class Done>
   void author(core::JSONValue payload, Then then, Done done);
   void makeEditors();
-  void showDocument(std::filesystem::path docx);
+  // Pages drawn from `docx` in `pdf`, shown; both files go with the editor.
+  void showDocument(const std::filesystem::path& docx, const std::filesystem::path& pdf);
   std::string t(const std::string& key) const;
 
   Services services_;
@@ -183,7 +188,9 @@ class TemplateEditorModel final : public AdminSplitScreenState {
   std::string revision_;
   QString error_;
   bool loading_ = false;
+  // An operation of the editor in the operation frame.
   bool working_ = false;
+  AdminLoads loads_;
   // The question before leaving. What is unsaved is not a flag here but the
   // comparison of hasChanges(), which the guard takes over at each close.
   UnsavedChanges unsaved_;

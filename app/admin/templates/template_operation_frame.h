@@ -1,44 +1,42 @@
 #pragma once
 
-#include <exception>
-#include <functional>
-#include <stop_token>
 #include <utility>
 
-#include <QObject>
+#include <QString>
 
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
-#include "admin/templates/template_operations.h"
-#include "corvane/core/json_value.h"
+#include "admin/shell/admin_screen_support.h"
 
 namespace corvane::app::admin {
 
-// Writes `list` as the template list of `scope` (saveDocumentTemplates) on
-// a job of `jobs` for `screen`, whose `working` flag is set meanwhile (told
-// in its stateChanged()). On the GUI thread for the screen: once saved the
-// flag is cleared and `reload()` follows; a failure goes to
-// `failed(error)`, which clears the flag. The list and the template editors
-// both save this way.
-template <class Reload>
-void startTemplateListSave(AdminJobs& jobs, AdminSplitScreenState& screen, bool& working, NativeAdminModel& model,
-                           core::JSONValue list, NativeTemplateScope scope, Reload reload,
-                           std::function<void(std::exception_ptr)> failed) {
-  working = true;
-  Q_EMIT screen.stateChanged();
+// An operation of a templates screen (the list or a template's editor) in
+// the administration's operation frame (startFramedWhile): the model's busy
+// flag and the access guard around `operation(model, stop)` on a job, the
+// screen's `working` flag set meanwhile and told in its stateChanged(). Once
+// it ends, on the GUI thread: a failure's message, which the frame mapped
+// through the administration texts, copied into the screen's `error` (its
+// views show it where the failed step is), then `done(completed)`. False,
+// changing nothing, while another operation holds the model's busy flag:
+// a second operation is refused, never queued.
+template <class Operation, class Done>
+bool startTemplateOperation(AdminJobs& jobs, AdminSplitScreenState& screen, NativeAdminModel& model, bool& working,
+                            QString& error, Operation operation, Done done) {
   NativeAdminModel* admin = &model;
-  bool* flag = &working;
-  jobs.run(
-      &screen,
-      [admin, list = std::move(list), scope = std::move(scope)](std::stop_token stop) {
-        saveDocumentTemplates(*admin, list, scope, stop);
-        return true;
-      },
-      [flag, reload = std::move(reload)](bool) mutable {
-        *flag = false;
-        reload();
-      },
-      std::move(failed));
+  QString* shown = &error;
+  AdminSplitScreenState* told = &screen;
+  const bool started = startFramedWhile(
+      jobs, &screen, model, working, std::move(operation), [told] { Q_EMIT told->stateChanged(); },
+      [admin, shown, done = std::move(done)](bool completed) {
+        if (!completed)
+          *shown = QString::fromStdString(admin->error().value_or(admin->adminText("FILE.UNAVAILABLE")));
+        done(completed);
+      });
+  if (!started) return false;
+  error.clear();
+  Q_EMIT screen.stateChanged();
+  return true;
 }
 
 }  // namespace corvane::app::admin

@@ -7,7 +7,6 @@
 
 #include "admin/branding/private_temp_file.h"
 #include "admin/model/admin_media_folders.h"
-#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/values/template_records.h"
 #include "admin/values/template_survey.h"
@@ -341,17 +340,17 @@ JSONValue documentTemplateAudience(NativeAdminModel& model, const std::string& s
 JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view name, const std::string& school,
                                JSONValue payload, std::stop_token stop) {
   if (!model.canOpen() || name != "authorDocumentTemplateWithAi") throw unavailable("not a template function");
-  return runHeld(model, [&] {
-    const std::string selected = model.schoolID();
-    if (!payload.isObject()) payload = JSONValue::object();
-    payload["tenant"] = model.tenantKey();
-    payload["env"] = "production";
-    if (!school.empty()) payload["schoolId"] = school;
-    JSONValue answer = model.services().call(std::string(name), payload, kAuthoringTimeout, stop);
-    if (model.schoolID() != selected) throw unavailable("the selected school changed during the call");
-    if (!answer.isObject()) throw unavailable("the template function answered no map");
-    return answer;
-  });
+  model.ensureAccess();
+  const std::string selected = model.schoolID();
+  if (!payload.isObject()) payload = JSONValue::object();
+  payload["tenant"] = model.tenantKey();
+  payload["env"] = "production";
+  if (!school.empty()) payload["schoolId"] = school;
+  JSONValue answer = model.services().call(std::string(name), payload, kAuthoringTimeout, stop);
+  model.ensureAccess();
+  if (model.schoolID() != selected) throw unavailable("the selected school changed during the call");
+  if (!answer.isObject()) throw unavailable("the template function answered no map");
+  return answer;
 }
 
 std::filesystem::path writeTemplateSample(const JSONValue* sampleBase64) {

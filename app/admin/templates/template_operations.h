@@ -84,8 +84,8 @@ std::filesystem::path downloadDocumentTemplate(NativeAdminModel& model, backend:
 core::JSONValue documentTemplateAudience(NativeAdminModel& model, const std::string& school,
                                          const std::vector<std::string>& departments, std::stop_token stop = {});
 
-// "authorDocumentTemplateWithAi" (the one name allowed), 600 s, holding the
-// model's busy flag; refused while another operation runs or when the
+// "authorDocumentTemplateWithAi" (the one name allowed), 600 s, run in the
+// operation frame (which holds the model's busy flag); refused when the
 // selected school changes meanwhile. The answer must be a map.
 core::JSONValue callTemplateFunction(NativeAdminModel& model, std::string_view name, const std::string& school,
                                      core::JSONValue payload, std::stop_token stop = {});

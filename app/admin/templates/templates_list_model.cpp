@@ -1,12 +1,14 @@
 #include "admin/templates/templates_list_model.h"
 
+#include <memory>
+
 #include <QFile>
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/templates/template_editing.h"
-#include "admin/templates/template_list_save.h"
+#include "admin/templates/template_operation_frame.h"
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -66,20 +68,15 @@ QVariantList TemplatesListModel::rows() const {
 
 QObject* TemplatesListModel::editor() const { return editor_.data(); }
 
-void TemplatesListModel::fail(std::exception_ptr failure) {
-  error_ = toQString(foundation::nativeErrorMessage(failure));
-  working_ = false;
-  Q_EMIT stateChanged();
-  Q_EMIT finished();
-}
-
 void TemplatesListModel::load() {
-  if (loading_) return;
   loading_ = true;
   Q_EMIT stateChanged();
   NativeAdminModel* admin = services_.admin;
-  jobs_.run(
-      this, [admin, school = school_](std::stop_token stop) { return documentTemplateScope(*admin, school, stop); },
+  // A load started meanwhile (after an upload, a deletion or the editor's
+  // close) overtakes this one: only the latest answer shows.
+  startLatestLoad(
+      jobs_, this, loads_,
+      [admin, school = school_](std::stop_token stop) { return documentTemplateScope(*admin, school, stop); },
       [this](NativeTemplateScope scope) {
         scope_ = std::move(scope);
         error_.clear();
@@ -89,8 +86,10 @@ void TemplatesListModel::load() {
       },
       [this](std::exception_ptr failure) {
         scope_.reset();
+        error_ = toQString(services_.admin->errorMessage(failure));
         loading_ = false;
-        fail(failure);
+        Q_EMIT stateChanged();
+        Q_EMIT finished();
       });
 }
 
@@ -100,31 +99,31 @@ void TemplatesListModel::upload(const QUrl& file) {
   try {
     picked = readPicked(file);
   } catch (...) {
-    error_ = toQString(foundation::nativeErrorMessage(std::current_exception()));
+    error_ = toQString(services_.admin->errorMessage(std::current_exception()));
     Q_EMIT stateChanged();
     return;
   }
-  working_ = true;
-  Q_EMIT stateChanged();
-  NativeAdminModel* admin = services_.admin;
   backend::ObjectStorage* storage = services_.storage;
-  jobs_.run(
-      this,
-      [admin, storage, picked = std::move(picked), scope = *scope_](std::stop_token stop) {
+  auto stored = std::make_shared<std::string>();
+  startTemplateOperation(
+      jobs_, *this, *services_.admin, working_, error_,
+      [storage, stored, picked = std::move(picked), scope = *scope_](NativeAdminModel& admin, std::stop_token stop) {
         if (storage == nullptr) throw unavailable("no storage");
-        return uploadDocumentTemplate(*admin, *storage, picked.bytes, picked.name, scope, stop);
+        *stored = uploadDocumentTemplate(admin, *storage, picked.bytes, picked.name, scope, stop);
       },
-      [this](std::string id) {
-        working_ = false;
+      [this, stored](bool completed) {
+        if (!completed) {
+          Q_EMIT finished();
+          return;
+        }
         // The list first, then the editor on the new template.
         auto opened = std::make_shared<QMetaObject::Connection>();
-        *opened = connect(this, &TemplatesListModel::finished, this, [this, id, opened] {
+        *opened = connect(this, &TemplatesListModel::finished, this, [this, id = *stored, opened] {
           disconnect(*opened);
           openEditor(id);
         });
         load();
-      },
-      [this](std::exception_ptr failure) { fail(failure); });
+      });
 }
 
 void TemplatesListModel::openEditor(std::optional<std::string> id) {
@@ -179,9 +178,16 @@ void TemplatesListModel::confirmDelete() {
   const auto id = deleting_;
   cancelDelete();
   if (!id || !scope_ || working_) return;
-  startTemplateListSave(
-      jobs_, *this, working_, *services_.admin, removingTemplateByID(scope_->templates, *id), *scope_,
-      [this] { load(); }, [this](std::exception_ptr failure) { fail(failure); });
+  startTemplateOperation(
+      jobs_, *this, *services_.admin, working_, error_,
+      [list = removingTemplateByID(scope_->templates, *id), scope = *scope_](NativeAdminModel& admin,
+                                                                            std::stop_token stop) {
+        saveDocumentTemplates(admin, list, scope, stop);
+      },
+      [this](bool completed) {
+        if (completed) load();
+        else Q_EMIT finished();
+      });
 }
 
 }  // namespace corvane::app::admin

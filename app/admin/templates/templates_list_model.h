@@ -11,6 +11,7 @@
 
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/templates/template_editor_model.h"
 #include "admin/templates/template_operations.h"
 #include "corvane/foundation/translation_catalogs.h"
@@ -72,7 +73,6 @@ class TemplatesListModel final : public AdminSplitScreenState {
  private:
   void openEditor(std::optional<std::string> id);
   void closeEditor();
-  void fail(std::exception_ptr failure);
   std::string t(const std::string& key, const foundation::TextParams& params = {}) const;
 
   Services services_;
@@ -80,7 +80,9 @@ class TemplatesListModel final : public AdminSplitScreenState {
   std::optional<NativeTemplateScope> scope_;
   QString error_;
   bool loading_ = false;
+  // An upload or a deletion in the operation frame.
   bool working_ = false;
+  AdminLoads loads_;
   std::optional<std::string> deleting_;
   QPointer<TemplateEditorModel> editor_;
   // Last member: its threads are joined before the rest goes.

@@ -1,7 +1,9 @@
 // The agreement page's model with scripted bookkeeping calls: the form read
 // once, the stored documents each time, previews as temporary PDFs removed
 // with the page, sign-and-save, the import of a PDF made elsewhere, opening
-// a stored attachment and the start date's sheet.
+// a stored attachment and the start date's sheet; the calls in the
+// administration's operation frame (one at a time, the access guard after
+// each, its messages).
 #include "admin/agreements/agreement_model.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include "admin/agreements/agreement_documents.h"
+#include "admin/model/native_admin_model.h"
+#include "admin_fixture.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/testing/temp_dir.h"
 
@@ -49,9 +53,12 @@ QByteArray signaturePng() {
   return bytes;
 }
 
-class AgreementModelTest : public ::testing::Test {
+class AgreementModelTest : public testing::AdminFixture {
  protected:
   void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    admin = makeModel();
     writeFile(temp.path() / "Agreement.json", kStoredForm);
     std::filesystem::create_directories(temp.path() / "previews");
   }
@@ -60,7 +67,7 @@ class AgreementModelTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << content;
   }
 
-  std::unique_ptr<AgreementModel> makeModel(const std::string& form = "Agreement.json", bool ownPreviewFolder = true) {
+  std::unique_ptr<AgreementModel> makePage(const std::string& form = "Agreement.json", bool ownPreviewFolder = true) {
     AgreementModel::Services services;
     services.documents = [this](std::stop_token) {
       std::lock_guard lock(mutex);
@@ -71,6 +78,7 @@ class AgreementModelTest : public ::testing::Test {
     services.upload = [this](const core::Bytes& pdf, std::stop_token) {
       // As the tenant model: only PDFs of the allowed size.
       if (!isAgreementPdf(core::ByteView(pdf))) throw FileFailure(FileFailureCode::unavailable, "no PDF");
+      if (duringUpload) duringUpload();
       std::lock_guard lock(mutex);
       uploads.push_back(pdf);
       stored.push_back({"doc-" + std::to_string(uploads.size()),
@@ -84,15 +92,7 @@ class AgreementModelTest : public ::testing::Test {
       downloads.push_back(document + "/" + attachment);
       return core::toBytes("%PDF-1.4 stored");
     };
-    services.errorMessage = [](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const FileFailure&) {
-        return std::string("FILE.UNAVAILABLE");
-      } catch (...) {
-        return std::string("other");
-      }
-    };
+    services.admin = admin.get();
     services.definitionFile = QString::fromStdString((temp.path() / form).string());
     if (ownPreviewFolder) services.previewFolder = QString::fromStdString((temp.path() / "previews").string());
     services.showFile = [this](const QString& file) { shownFiles.push_back(file); };
@@ -109,7 +109,12 @@ class AgreementModelTest : public ::testing::Test {
     model.setSignature(signaturePng(), true);
   }
 
+  // The failure message of a file or document that cannot be had, as the
+  // administration texts give it.
+  QString unavailableText() const { return QString::fromStdString(admin->adminText("FILE.UNAVAILABLE")); }
+
   corvane::testing::TempDir temp;
+  std::unique_ptr<NativeAdminModel> admin;
   std::mutex mutex;
   std::vector<AgreementDocument> stored;
   std::vector<core::Bytes> uploads;
@@ -117,15 +122,16 @@ class AgreementModelTest : public ::testing::Test {
   int listed = 0;
   bool failList = false;
   bool failListAfterUpload = false;
+  std::function<void()> duringUpload;
   QStringList shownFiles;
 };
 
-TEST_F(AgreementModelTest, TheFormIsReadOnceAndTheDocumentsEachTime) {
+TEST_P(AgreementModelTest, TheFormIsReadOnceAndTheDocumentsEachTime) {
   {
     std::lock_guard lock(mutex);
     stored.push_back({"d1", JSONValue::object({{"document_attachments", JSONValue::array({JSONValue::object({{"id", "a"}})})}})});
   }
-  auto model = makeModel();
+  auto model = makePage();
   model->load();
   settle(*model);
   EXPECT_EQ(model->error(), "");
@@ -151,11 +157,11 @@ TEST_F(AgreementModelTest, TheFormIsReadOnceAndTheDocumentsEachTime) {
   EXPECT_FALSE(model->canPreview());
 }
 
-TEST_F(AgreementModelTest, WithoutItsFormThePageShowsTheErrorAndOffersNothingToSign) {
-  auto model = makeModel("missing.json");
+TEST_P(AgreementModelTest, WithoutItsFormThePageShowsTheErrorAndOffersNothingToSign) {
+  auto model = makePage("missing.json");
   model->load();
   settle(*model);
-  EXPECT_EQ(model->error(), "FILE.UNAVAILABLE");
+  EXPECT_EQ(model->error(), unavailableText());
   EXPECT_TRUE(model->rows().isEmpty());
   EXPECT_TRUE(model->documents().isEmpty());
   EXPECT_EQ(listed, 0);
@@ -166,7 +172,7 @@ TEST_F(AgreementModelTest, WithoutItsFormThePageShowsTheErrorAndOffersNothingToS
   failList = true;
   model->load();
   settle(*model);
-  EXPECT_EQ(model->error(), "FILE.UNAVAILABLE");
+  EXPECT_EQ(model->error(), unavailableText());
   EXPECT_TRUE(model->documents().isEmpty());
 }
 
@@ -180,14 +186,14 @@ class AgreementFormModelTest : public AgreementModelTest {
     cut(R"({"type": "checkbox", "name": "vink"},)");
     cut(R"({"type": "image", "name": "logo", "imageLink": "https://example.org/logo.png"},)");
     writeFile(temp.path() / "Agreement.json", form);
-    model = makeModel();
+    model = makePage();
     model->load();
     settle(*model);
   }
   std::unique_ptr<AgreementModel> model;
 };
 
-TEST_F(AgreementFormModelTest, AnswersFillTheTextBlocksEscaped) {
+TEST_P(AgreementFormModelTest, AnswersFillTheTextBlocksEscaped) {
   EXPECT_FALSE(model->canPreview());
   model->setAnswer(1, "Jansen <b>&</b>");
   EXPECT_EQ(model->answer(1), "Jansen <b>&</b>");
@@ -203,7 +209,7 @@ TEST_F(AgreementFormModelTest, AnswersFillTheTextBlocksEscaped) {
   EXPECT_FALSE(model->canPreview());
 }
 
-TEST_F(AgreementFormModelTest, PreviewsAreTemporaryPdfsRemovedWithThePage) {
+TEST_P(AgreementFormModelTest, PreviewsAreTemporaryPdfsRemovedWithThePage) {
   fillIn(*model);
   model->preview();
   settle(*model);
@@ -223,7 +229,7 @@ TEST_F(AgreementFormModelTest, PreviewsAreTemporaryPdfsRemovedWithThePage) {
   for (const QString& file : shownFiles) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
 }
 
-TEST_F(AgreementFormModelTest, SignAndSaveStoresThePdfOnceUntilSomethingChanges) {
+TEST_P(AgreementFormModelTest, SignAndSaveStoresThePdfOnceUntilSomethingChanges) {
   fillIn(*model);
   model->signAndSave();
   settle(*model);
@@ -244,7 +250,7 @@ TEST_F(AgreementFormModelTest, SignAndSaveStoresThePdfOnceUntilSomethingChanges)
   settle(*model);
   EXPECT_EQ(uploads.size(), 2u);
   EXPECT_TRUE(model->saved());
-  EXPECT_EQ(model->error(), "FILE.UNAVAILABLE");
+  EXPECT_EQ(model->error(), unavailableText());
   EXPECT_EQ(model->documents().size(), 1);  // the list as it was
   EXPECT_FALSE(model->canSignAndSave());
   // A new stroke makes it savable again.
@@ -254,7 +260,7 @@ TEST_F(AgreementFormModelTest, SignAndSaveStoresThePdfOnceUntilSomethingChanges)
   EXPECT_FALSE(model->saved());
 }
 
-TEST_F(AgreementFormModelTest, ImportedFilesAreCheckedBeforeTheyGoOut) {
+TEST_P(AgreementFormModelTest, ImportedFilesAreCheckedBeforeTheyGoOut) {
   const auto write = [&](const char* name, const std::string& content) {
     writeFile(temp.path() / name, content);
     return QUrl::fromLocalFile(QString::fromStdString((temp.path() / name).string()));
@@ -274,17 +280,17 @@ TEST_F(AgreementFormModelTest, ImportedFilesAreCheckedBeforeTheyGoOut) {
     model->importFile(write(c.name, c.content));
     settle(*model);
     EXPECT_EQ(uploads.size() - before, c.uploaded ? 1u : 0u) << c.name;
-    EXPECT_EQ(model->error(), c.uploaded ? "" : "FILE.UNAVAILABLE") << c.name;
+    EXPECT_EQ(model->error(), c.uploaded ? QString() : unavailableText()) << c.name;
     EXPECT_EQ(model->saved(), c.uploaded) << c.name;
   }
   EXPECT_EQ(uploads.back().size(), kMaxAgreementPdfBytes);
   model->importFile(QUrl::fromLocalFile(QString::fromStdString((temp.path() / "gone.pdf").string())));
   settle(*model);
-  EXPECT_EQ(model->error(), "FILE.UNAVAILABLE");
+  EXPECT_EQ(model->error(), unavailableText());
   EXPECT_TRUE(model->saved());  // left as it was
 }
 
-TEST_F(AgreementFormModelTest, AStoredAttachmentOpensAsATemporaryPdf) {
+TEST_P(AgreementFormModelTest, AStoredAttachmentOpensAsATemporaryPdf) {
   {
     std::lock_guard lock(mutex);
     stored.push_back({"d1", JSONValue::parse(R"({"attachments": [{"filename": "zonder-id.pdf"}, {"id": "a2"}]})")});
@@ -303,7 +309,7 @@ TEST_F(AgreementFormModelTest, AStoredAttachmentOpensAsATemporaryPdf) {
 // As the application makes it (no folder named): the preview is a 0600 file
 // in the user's private temporary folder, not the shared /tmp, gone with
 // the page.
-TEST_F(AgreementFormModelTest, APreviewGoesToTheUsersPrivateTemporaryFolder) {
+TEST_P(AgreementFormModelTest, APreviewGoesToTheUsersPrivateTemporaryFolder) {
   std::optional<std::string> saved;
   if (const char* old = std::getenv("XDG_CACHE_HOME")) saved = old;
   ::setenv("XDG_CACHE_HOME", (temp.path() / "cache").c_str(), 1);
@@ -311,7 +317,7 @@ TEST_F(AgreementFormModelTest, APreviewGoesToTheUsersPrivateTemporaryFolder) {
     std::lock_guard lock(mutex);
     stored.push_back({"d1", JSONValue::parse(R"({"attachments": [{"id": "a2"}]})")});
   }
-  auto page = makeModel("Agreement.json", false);
+  auto page = makePage("Agreement.json", false);
   page->load();
   settle(*page);
   page->openAttachment(0, 0);
@@ -330,7 +336,7 @@ TEST_F(AgreementFormModelTest, APreviewGoesToTheUsersPrivateTemporaryFolder) {
   }
 }
 
-TEST_F(AgreementFormModelTest, TheDateSheetStoresTheStartDate) {
+TEST_P(AgreementFormModelTest, TheDateSheetStoresTheStartDate) {
   EXPECT_EQ(model->dateLabel(2), "Ingangsdatum: ");
   model->chooseStartDate();
   EXPECT_TRUE(model->choosingDate());
@@ -357,6 +363,60 @@ TEST_F(AgreementFormModelTest, TheDateSheetStoresTheStartDate) {
   model->dismissDate();
   EXPECT_EQ(model->answers().at("ingangsdatum"), "2024-03-05");
 }
+
+TEST_P(AgreementFormModelTest, WhileAnotherAdministrationOperationRunsThePageStartsNothing) {
+  {
+    std::lock_guard lock(mutex);
+    stored.push_back({"d1", JSONValue::parse(R"({"attachments": [{"id": "a1"}]})")});
+  }
+  model->load();
+  settle(*model);
+  fillIn(*model);
+  const QUrl file = QUrl::fromLocalFile(QString::fromStdString((temp.path() / "elders.pdf").string()));
+  writeFile(temp.path() / "elders.pdf", "%PDF-1.4 elders");
+  const int lists = listed;
+  ASSERT_TRUE(admin->claimBusy());
+  model->signAndSave();
+  model->importFile(file);
+  model->openAttachment(0, 0);
+  model->load();
+  // Refused plainly: nothing runs, nothing is said, the answers stay.
+  EXPECT_FALSE(model->busy());
+  EXPECT_EQ(model->error(), "");
+  QTest::qWait(50);
+  EXPECT_TRUE(uploads.empty());
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_EQ(listed, lists);
+  EXPECT_FALSE(model->saved());
+  EXPECT_TRUE(model->canSignAndSave());
+  admin->setBusy(false);
+
+  // Its own second call while the first runs is refused as well.
+  model->signAndSave();
+  EXPECT_TRUE(model->busy());
+  model->importFile(file);
+  settle(*model);
+  EXPECT_EQ(uploads.size(), 1u);
+  EXPECT_TRUE(model->saved());
+  EXPECT_FALSE(admin->busy());
+}
+
+TEST_P(AgreementFormModelTest, ASignOutDuringTheUploadFailsWithTheAccessMessage) {
+  fillIn(*model);
+  duringUpload = [this] { services_->signOut(); };
+  model->signAndSave();
+  settle(*model);
+  const std::string denied = admin->adminText("ADMIN.ERRORS.ACCESS_DENIED");
+  EXPECT_EQ(model->error().toStdString(), denied);
+  EXPECT_EQ(admin->error(), std::optional<std::string>(denied));
+  EXPECT_FALSE(model->saved());
+  EXPECT_FALSE(admin->busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, AgreementModelTest, ::testing::Values(foundation::testing::localStoreBackend()),
+                         testing::backendName);
+INSTANTIATE_TEST_SUITE_P(Local, AgreementFormModelTest, ::testing::Values(foundation::testing::localStoreBackend()),
+                         testing::backendName);
 
 }  // namespace
 }  // namespace corvane::app::admin::agreements

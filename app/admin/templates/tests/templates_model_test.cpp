@@ -2,7 +2,10 @@
 // tenant and of a school, the guarded save with its file adoption, the
 // upload with its storage object, media record and analysis, the download
 // rule, the audience options) and the editor's model: its details saved,
-// a refused edit kept, and the AI draft applied and saved by the backend.
+// a refused edit kept, and the AI draft applied and saved by the backend;
+// the screens' operations in the administration's operation frame (one at
+// a time, a failure's message through the administration texts, the
+// latest load's answer shown).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/templates/template_editor_model.h"
 #include "admin/templates/template_operations.h"
+#include "admin/templates/templates_list_model.h"
 #include "admin_fixture.h"
 #include "corvane/backend/object_storage.h"
 #include "corvane/foundation/file_failure.h"
@@ -358,6 +362,110 @@ TEST_P(TemplatesModelTest, AnAiDraftIsAppliedAfterTheProposalAndSavedByTheBacken
   EXPECT_EQ(calls[1].member("draft")->string("name"), "Uitnodiging");
   EXPECT_EQ(calls[1].string("tenant"), kTenant);
   EXPECT_FALSE(model->busy());
+}
+
+TEST_P(TemplatesModelTest, WhileAnotherOperationRunsTheScreensStartNothing) {
+  auto model = board();
+  AdminTexts texts("nl");
+  TemplatesListModel list({model.get(), &storage(), &texts}, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasScope() && !list.busy(); }, 10000));
+  TemplateEditorModel editor({model.get(), &storage(), &texts}, "", std::string("t1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.hasScope() && !editor.busy(); }, 10000));
+  editor.setName("Nieuwe brief");
+  ASSERT_TRUE(editor.canSave());
+
+  // Another screen's operation holds the administration's busy flag: the
+  // save and the deletion are refused plainly, nothing is written and the
+  // edit stays.
+  ASSERT_TRUE(model->claimBusy());
+  editor.save();
+  list.askDelete(0);
+  list.confirmDelete();
+  EXPECT_TRUE(editor.error().isEmpty());
+  EXPECT_TRUE(list.error().isEmpty());
+  EXPECT_EQ(editor.name(), "Nieuwe brief");
+  QTest::qWait(50);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(adopted.empty());
+  }
+  EXPECT_EQ(storedList(defaultDb(), "tenants/ta").arrayValue()->size(), 1u);
+  model->setBusy(false);
+
+  // Its own second call while the first runs is refused as well: one save.
+  QSignalSpy finished(&editor, &TemplateEditorModel::finished);
+  editor.save();
+  EXPECT_TRUE(editor.busy());
+  editor.save();
+  editor.previewTemplate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 && !editor.busy(); }, 10000));
+  EXPECT_TRUE(editor.error().isEmpty()) << editor.error().toStdString();
+  EXPECT_EQ(storedList(defaultDb(), "tenants/ta").arrayValue()->front().string("name"), "Nieuwe brief");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(adopted.size(), 1u);
+  EXPECT_FALSE(model->busy());
+}
+
+TEST_P(TemplatesModelTest, AFailedSaveShowsTheAdministrationsMessageAndKeepsTheEdit) {
+  auto model = board();
+  AdminTexts texts("nl");
+  TemplateEditorModel editor({model.get(), &storage(), &texts}, "", std::string("t1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor.hasScope() && !editor.busy(); }, 10000));
+  editor.setName("Nieuwe brief");
+  // The list changes elsewhere after the editor loaded it.
+  put(defaultDb(), "tenants/ta",
+      {{"tenant", DocumentValue(kTenant)},
+       {"titel", DocumentValue("School A")},
+       {"_fl_meta_", DocumentValue(cmsMeta("tenant"))},
+       {"branding", DocumentValue(DocumentData{{"documentTemplates",
+                                                DocumentValue::fromJSON(JSONValue::array({entry("t1", "Elders")}))}})}});
+  QSignalSpy finished(&editor, &TemplateEditorModel::finished);
+  editor.save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0 && !editor.busy(); }, 10000));
+  const std::string changed = model->adminText("NATIVE.CHANGED_ELSEWHERE");
+  EXPECT_EQ(editor.error().toStdString(), changed);
+  // The administration's message bar says the same.
+  EXPECT_EQ(model->error(), std::optional<std::string>(changed));
+  EXPECT_EQ(editor.name(), "Nieuwe brief");
+  EXPECT_TRUE(editor.hasChanges());
+  EXPECT_EQ(storedList(defaultDb(), "tenants/ta").arrayValue()->front().string("name"), "Elders");
+  EXPECT_FALSE(model->busy());
+}
+
+TEST_P(TemplatesModelTest, TheListShowsItsLatestLoad) {
+  auto model = board();
+  AdminTexts texts("nl");
+  // The list loads as it is made; a load started meanwhile overtakes it.
+  TemplatesListModel list({model.get(), &storage(), &texts}, "");
+  put(defaultDb(), "tenants/ta",
+      {{"tenant", DocumentValue(kTenant)},
+       {"titel", DocumentValue("School A")},
+       {"_fl_meta_", DocumentValue(cmsMeta("tenant"))},
+       {"branding", DocumentValue(DocumentData{{"documentTemplates", DocumentValue::fromJSON(JSONValue::array(
+                                                                          {entry("t1", "Brief"), entry("t2", "Factuur")}))}})}});
+  list.load();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.rows().size() == 2 && !list.busy(); }, 10000));
+  QTest::qWait(50);
+  EXPECT_EQ(list.rows().size(), 2);
+  EXPECT_TRUE(list.error().isEmpty());
+}
+
+TEST_P(TemplatesModelTest, AnEditorClosedWhileItSavesLeavesTheAdministrationFree) {
+  auto model = board();
+  AdminTexts texts("nl");
+  auto editor = std::make_unique<TemplateEditorModel>(TemplateEditorModel::Services{model.get(), &storage(), &texts}, "",
+                                                      std::string("t1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasScope() && !editor->busy(); }, 10000));
+  editor->setName("Nieuwe brief");
+  editor->save();
+  ASSERT_TRUE(editor->busy());
+  // Gone before its answer: the answer is dropped and busy is given back.
+  editor.reset();
+  QTest::qWait(50);
+  EXPECT_FALSE(model->busy());
+  TemplatesListModel list({model.get(), &storage(), &texts}, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.hasScope() && !list.busy(); }, 10000));
+  EXPECT_TRUE(list.error().isEmpty()) << list.error().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TemplatesModelTest,
