@@ -58,22 +58,14 @@ void AgreementModel::fail(std::exception_ptr error) {
 
 template <class Operation, class Done>
 bool AgreementModel::run(Operation operation, Done done) {
-  NativeAdminModel& admin = *services_.admin;
-  const bool started = startFramedWhile(
-      jobs_, this, admin, working_, std::move(operation), [this] { workingChanged(); },
-      [this, done = std::move(done)](bool completed) {
-        if (!completed) {
-          error_ = toQString(services_.admin->error().value_or(services_.admin->adminText("FILE.UNAVAILABLE")));
-          Q_EMIT changed();
-        }
-        done(completed);
-        // The buttons follow what it left (saved or not).
-        Q_EMIT answersChanged();
-      });
-  if (!started) return false;
-  error_.clear();
-  Q_EMIT changed();
-  return true;
+  return startFramedShown(jobs_, this, *services_.admin, working_, error_, std::move(operation),
+                          [this] { workingChanged(); },
+                          [this, done = std::move(done)](bool completed) {
+                            if (!completed) Q_EMIT changed();
+                            done(completed);
+                            // The buttons follow what it left (saved or not).
+                            Q_EMIT answersChanged();
+                          });
 }
 
 void AgreementModel::load() {

@@ -18,8 +18,9 @@
 
 // What the screens of the administration share: the operation frame
 // started on a job (an operation, one per item of a batch, or one with the
-// screen's own working flag), the read whose stale answer is dropped, and
-// the selection of a table's rows with the ids a row's menu applies to.
+// screen's own working flag, its failure also shown by the screen), the
+// read whose stale answer is dropped, and the selection of a table's rows
+// with the ids a row's menu applies to.
 namespace corvane::app::admin {
 
 // Starts `operation(model, stop)` in the operation frame on a job of
@@ -72,6 +73,29 @@ bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model
       std::move(notice));
   if (!started) return false;
   working = true;
+  changed();
+  return true;
+}
+
+// startFramedWhile for a screen or sheet that shows a failure in a place of
+// its own (beside the administration's message bar): `error` is cleared as
+// the operation starts and, when it did not complete, holds the frame's
+// message of it (the model's error, through the administration texts)
+// before `done(completed)` runs.
+template <class Operation, class Changed, class Done>
+bool startFramedShown(AdminJobs& jobs, QObject* context, NativeAdminModel& model, bool& working, QString& error,
+                      Operation operation, Changed changed, Done done) {
+  NativeAdminModel* target = &model;
+  QString* shown = &error;
+  const bool started = startFramedWhile(jobs, context, model, working, std::move(operation), changed,
+                                        [target, shown, done](bool completed) {
+                                          if (!completed)
+                                            *shown = QString::fromStdString(
+                                                target->error().value_or(target->adminText("FILE.UNAVAILABLE")));
+                                          done(completed);
+                                        });
+  if (!started) return false;
+  error.clear();
   changed();
   return true;
 }

@@ -9,7 +9,6 @@
 #include "admin/templates/configuration_editor_model.h"
 #include "admin/templates/template_editing.h"
 #include "admin/templates/template_form_preview.h"
-#include "admin/templates/template_operation_frame.h"
 #include "admin/values/template_records.h"
 #include "corvane/office/renderers/office_preview.h"
 #include "ui/qt_conversions.h"
@@ -237,12 +236,13 @@ void TemplateEditorModel::load() {
 
 template <class Operation, class Done>
 bool TemplateEditorModel::run(Operation operation, Done done) {
-  return startTemplateOperation(jobs_, *this, *services_.admin, working_, error_, std::move(operation),
-                                [this, done = std::move(done)](bool completed) {
-                                  done(completed);
-                                  Q_EMIT stateChanged();
-                                  Q_EMIT finished();
-                                });
+  return startFramedShown(jobs_, this, *services_.admin, working_, error_, std::move(operation),
+                          [this] { Q_EMIT stateChanged(); },
+                          [this, done = std::move(done)](bool completed) {
+                            done(completed);
+                            Q_EMIT stateChanged();
+                            Q_EMIT finished();
+                          });
 }
 
 void TemplateEditorModel::save() {

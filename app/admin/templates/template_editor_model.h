@@ -159,10 +159,9 @@ class TemplateEditorModel final : public AdminSplitScreenState {
   QString text(const char* key) const;
   void setText(const char* key, const QString& value);
   void changed();
-  // An operation of the editor in the operation frame
-  // (startTemplateOperation): `operation(model, stop)` on a job, then
-  // `done(completed)` and finished() on the GUI thread.
-  // False when it did not start.
+  // An operation of the editor in the operation frame (startFramedShown):
+  // `operation(model, stop)` on a job, then `done(completed)` and
+  // finished() on the GUI thread. False when it did not start.
   template <class Operation, class Done>
   bool run(Operation operation, Done done);
   // An authoring call ("authorDocumentTemplateWithAi" with `payload`) run

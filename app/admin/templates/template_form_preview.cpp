@@ -20,7 +20,7 @@ QJsonObject toQt(const core::JSONValue& value) {
 }  // namespace
 
 TemplateFormPreview::TemplateFormPreview(const core::JSONValue& entry, QObject* parent, EngineFactory makeEngine)
-    : QObject(parent), makeEngine_(std::move(makeEngine)), fields_(std::make_unique<forms::FormFieldsModel>()) {
+    : AdminScreenState(parent), makeEngine_(std::move(makeEngine)), fields_(std::make_unique<forms::FormFieldsModel>()) {
   const QJsonObject object = toQt(entry);
   definition_.insert(QStringLiteral("surveyJson"), object.value(QStringLiteral("surveyJson")));
   definition_.insert(QStringLiteral("fields"), object.value(QStringLiteral("fields")));

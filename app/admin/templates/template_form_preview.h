@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include "admin/shell/admin_screen_state.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::forms {
@@ -19,11 +20,10 @@ namespace corvane::app::admin {
 // The form of a template as a user would fill it in, before it is saved:
 // the editor's working copy run through the form engine, its answers kept
 // only here. The engine is made on the first evaluation and kept; a failed
-// evaluation shows its message above the last form that worked.
-class TemplateFormPreview final : public QObject {
+// evaluation shows its message (`error`) above the last form that worked.
+class TemplateFormPreview final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QString error READ error NOTIFY changed)
   Q_PROPERTY(QObject* form READ form CONSTANT)
 
  public:
@@ -32,14 +32,11 @@ class TemplateFormPreview final : public QObject {
   ~TemplateFormPreview() override;
 
   QString title() const { return title_; }
-  QString error() const { return error_; }
+  QString error() const override { return error_; }
   QObject* form() const;
   forms::FormFieldsModel& fields() const { return *fields_; }
   const QJsonObject& values() const { return values_; }
   int evaluations() const { return evaluations_; }
-
- Q_SIGNALS:
-  void changed();
 
  private:
   void evaluate();

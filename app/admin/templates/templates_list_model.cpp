@@ -8,7 +8,6 @@
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/templates/template_editing.h"
-#include "admin/templates/template_operation_frame.h"
 #include "admin/values/template_records.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
@@ -105,12 +104,13 @@ void TemplatesListModel::upload(const QUrl& file) {
   }
   backend::ObjectStorage* storage = services_.storage;
   auto stored = std::make_shared<std::string>();
-  startTemplateOperation(
-      jobs_, *this, *services_.admin, working_, error_,
+  startFramedShown(
+      jobs_, this, *services_.admin, working_, error_,
       [storage, stored, picked = std::move(picked), scope = *scope_](NativeAdminModel& admin, std::stop_token stop) {
         if (storage == nullptr) throw unavailable("no storage");
         *stored = uploadDocumentTemplate(admin, *storage, picked.bytes, picked.name, scope, stop);
       },
+      [this] { Q_EMIT stateChanged(); },
       [this, stored](bool completed) {
         if (!completed) {
           Q_EMIT finished();
@@ -178,12 +178,13 @@ void TemplatesListModel::confirmDelete() {
   const auto id = deleting_;
   cancelDelete();
   if (!id || !scope_ || working_) return;
-  startTemplateOperation(
-      jobs_, *this, *services_.admin, working_, error_,
+  startFramedShown(
+      jobs_, this, *services_.admin, working_, error_,
       [list = removingTemplateByID(scope_->templates, *id), scope = *scope_](NativeAdminModel& admin,
                                                                             std::stop_token stop) {
         saveDocumentTemplates(admin, list, scope, stop);
       },
+      [this] { Q_EMIT stateChanged(); },
       [this](bool completed) {
         if (completed) load();
         else Q_EMIT finished();
