@@ -15,7 +15,6 @@
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
 class AdminTexts;
 
 // The model defaults screen: which AI providers the tenant's chats use, in

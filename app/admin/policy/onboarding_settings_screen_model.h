@@ -18,7 +18,6 @@
 
 namespace corvane::app::admin {
 
-class NativeAdminModel;
 class AdminTexts;
 
 // The warning pop-up and first sign-in video screen: per audience of the

@@ -19,7 +19,6 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
-class NativeAdminModel;
 
 // The logbook page. By default the signed-in administrator's own backend
 // calls of the last 1 to 168 hours (2 when the page opens), newest first,

@@ -22,7 +22,6 @@
 namespace corvane::app::admin {
 
 class AdminWorkspace;
-class NativeAdminModel;
 
 // The AI usage page of "super" administrators: the measured use of one
 // tenant in one month, row by row, with its totals (requests, unpriced
