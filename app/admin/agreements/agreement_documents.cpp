@@ -2,17 +2,14 @@
 
 #include <algorithm>
 
-#include "admin/agreements/agreement_failure.h"
+#include "admin/model/admin_types.h"
 #include "admin/model/native_tenant_model.h"
 #include "corvane/core/base64.h"
-#include "corvane/foundation/file_failure.h"
 
 namespace corvane::app::admin::agreements {
 namespace {
 
 using core::JSONValue;
-using foundation::FileFailure;
-using foundation::FileFailureCode;
 
 }  // namespace
 
@@ -27,7 +24,7 @@ AgreementDocuments::AgreementDocuments(NativeTenantModel& tenants, Call call) : 
 JSONValue AgreementDocuments::callChecked(const std::string& name, const JSONValue& payload, std::stop_token stop) const {
   JSONValue answer = call_(name, payload, stop);
   tenants_.ensureAccess();
-  if (!answer.isObject()) throw unavailableDocument("the answer is no map");
+  if (!answer.isObject()) throw unavailable("the answer is no map");
   return answer;
 }
 
@@ -36,12 +33,12 @@ std::vector<AgreementDocument> AgreementDocuments::generalDocuments(const Native
   const std::string customer = tenants_.customerId(tenant, stop);
   const JSONValue answer =
       callChecked("getGeneralDocuments", JSONValue::object({{"klantId", customer}, {"per_page", 100}}), stop);
-  if (answer.flag("success") != std::optional<bool>(true)) throw unavailableDocument("the documents were not listed");
+  if (answer.flag("success") != std::optional<bool>(true)) throw unavailable("the documents were not listed");
   return agreementDocumentList(answer.member("data"));
 }
 
 void AgreementDocuments::uploadAgreement(core::ByteView pdf, const NativeTenantRecord& tenant, std::stop_token stop) const {
-  if (!isAgreementPdf(pdf)) throw unavailableDocument("no agreement PDF");
+  if (!isAgreementPdf(pdf)) throw unavailable("no agreement PDF");
   const std::string customer = tenants_.customerId(tenant, stop);
   const JSONValue answer = callChecked(
       "uploadDocumentToMoneybird",
@@ -50,7 +47,7 @@ void AgreementDocuments::uploadAgreement(core::ByteView pdf, const NativeTenantR
                          {"filename", std::string(kAgreementFileName)},
                          {"reference", std::string(kAgreementReferencePrefix) + tenantTitle(tenant.data)}}),
       stop);
-  if (answer.flag("success") != std::optional<bool>(true)) throw unavailableDocument("the agreement was not stored");
+  if (answer.flag("success") != std::optional<bool>(true)) throw unavailable("the agreement was not stored");
 }
 
 core::Bytes AgreementDocuments::downloadDocument(const NativeTenantRecord& tenant, const std::string& documentID,
@@ -59,11 +56,11 @@ core::Bytes AgreementDocuments::downloadDocument(const NativeTenantRecord& tenan
   const JSONValue answer = callChecked(
       "downloadDocument",
       JSONValue::object({{"klantId", customer}, {"documentId", documentID}, {"attachmentId", attachmentID}}), stop);
-  if (answer.flag("success") != std::optional<bool>(true)) throw unavailableDocument("the document was not fetched");
+  if (answer.flag("success") != std::optional<bool>(true)) throw unavailable("the document was not fetched");
   const auto text = answer.string("data");
-  if (!text || text->size() > kMaxDownloadTextLength) throw unavailableDocument("no document in the answer");
+  if (!text || text->size() > kMaxDownloadTextLength) throw unavailable("no document in the answer");
   auto bytes = core::base64Decode(*text);
-  if (!bytes || !isAgreementPdf(*bytes)) throw unavailableDocument("the document is no PDF");
+  if (!bytes || !isAgreementPdf(*bytes)) throw unavailable("the document is no PDF");
   return std::move(*bytes);
 }
 

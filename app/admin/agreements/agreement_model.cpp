@@ -16,7 +16,6 @@
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_screen_support.h"
 #include "admin/shell/admin_texts.h"
-#include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/private_cache_folder.h"
 #include "ui/qt_conversions.h"
 
@@ -24,8 +23,6 @@ namespace corvane::app::admin::agreements {
 namespace {
 
 using core::JSONValue;
-using foundation::FileFailure;
-using foundation::FileFailureCode;
 
 core::Bytes bytesOf(const QByteArray& data) { return core::Bytes(data.begin(), data.end()); }
 
@@ -75,7 +72,7 @@ void AgreementModel::load() {
   try {
     if (!survey_.objectValue() || survey_.objectValue()->empty()) {
       QFile file(services_.definitionFile);
-      if (!file.open(QIODevice::ReadOnly)) throw FileFailure(FileFailureCode::unavailable, "no agreement form");
+      if (!file.open(QIODevice::ReadOnly)) throw unavailable("no agreement form");
       const QByteArray data = file.readAll();
       JSONValue parsed = JSONValue::parse(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
       survey_ = parsed.isObject() ? std::move(parsed) : JSONValue::object();
@@ -264,12 +261,12 @@ void AgreementModel::importFile(const QUrl& url) {
   run(
       [services = services_, path = url.toLocalFile(), listed](NativeAdminModel&, std::stop_token stop) {
         const QFileInfo info(path);
-        if (!info.exists()) throw FileFailure(FileFailureCode::unavailable, "the file is gone");
+        if (!info.exists()) throw unavailable("the file is gone");
         const qint64 size = info.size();
         if (size <= 0 || size > static_cast<qint64>(kMaxAgreementPdfBytes))
-          throw FileFailure(FileFailureCode::unavailable, "the file is empty or too large");
+          throw unavailable("the file is empty or too large");
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw FileFailure(FileFailureCode::unavailable, "the file cannot be read");
+        if (!file.open(QIODevice::ReadOnly)) throw unavailable("the file cannot be read");
         const QByteArray data = file.read(static_cast<qint64>(kMaxAgreementPdfBytes) + 1);
         services.upload(bytesOf(data), stop);
         *listed = services.documents(stop);

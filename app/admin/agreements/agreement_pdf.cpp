@@ -18,15 +18,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include "admin/agreements/agreement_failure.h"
-#include "corvane/foundation/file_failure.h"
+#include "admin/model/admin_types.h"
 
 namespace corvane::app::admin::agreements {
 namespace {
 
 using core::JSONValue;
-using foundation::FileFailure;
-using foundation::FileFailureCode;
 
 // The page in points (A4), its margin, the text column, the lowest start
 // of a block, the gap after a block, the slack added to a measured block
@@ -68,7 +65,7 @@ class AgreementPdfPages {
     writer_->setResolution(72);  // one unit is one point
     writer_->setCreator(QString());
     writer_->setTitle(QString());
-    if (!painter_.begin(writer_.get())) throw unavailableDocument("no PDF context");
+    if (!painter_.begin(writer_.get())) throw unavailable("no PDF context");
   }
 
   QPaintDevice* device() { return writer_.get(); }
@@ -236,9 +233,9 @@ QByteArray renderAgreementPDF(const JSONValue& definition, const AgreementAnswer
   const auto elements = agreementElements(definition);
   const core::ByteView signatureBytes(reinterpret_cast<const std::uint8_t*>(signature.constData()),
                                       static_cast<std::size_t>(signature.size()));
-  if (!agreementIsComplete(elements, answers, signatureBytes)) throw unavailableDocument("the agreement is not complete");
+  if (!agreementIsComplete(elements, answers, signatureBytes)) throw unavailable("the agreement is not complete");
   const QImage signatureImage = QImage::fromData(signature);
-  if (signatureImage.isNull()) throw unavailableDocument("the signature is no picture");
+  if (signatureImage.isNull()) throw unavailable("the signature is no picture");
 
   QByteArray out;
   {
