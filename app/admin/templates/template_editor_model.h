@@ -35,7 +35,9 @@ class TemplateFormPreview;
 // pages, and the AI section (a proposal, applied as an editable draft after
 // a confirmation, a sample document and the save by the backend). Nothing
 // is written but by a save; closing with unsaved changes asks first. Every
-// backend step runs on a job thread; temporary files go with the editor.
+// backend step runs on a job thread, each save, download and authoring call
+// in the administration's operation frame; temporary files go with the
+// editor.
 class TemplateEditorModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool hasScope READ hasScope NOTIFY stateChanged)

@@ -22,8 +22,9 @@ namespace corvane::app::admin {
 // the list with its explanation, the upload of a .docx as a new template
 // (opened in the editor once stored), a new template written with AI, the
 // editor of a template and the deletion after a question. Loads, uploads
-// and deletions run on job threads; the list loads again after each of
-// them and whenever the editor closes.
+// and deletions run on job threads, the uploads and deletions in the
+// administration's operation frame; the list loads again after each of
+// them and whenever the editor closes, the latest load's answer alone shown.
 class TemplatesListModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool hasScope READ hasScope NOTIFY stateChanged)
