@@ -169,6 +169,16 @@ class WorkflowEditorRoadTest : public ::testing::Test {
     ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
     settle();
   }
+  // Signs in and opens the stored workflow `id` in the editor window, at
+  // 1180 by 800 once it has loaded.
+  void openStored(const char* id) {
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+    ASSERT_TRUE(WorkflowsHub::shared().openEditor(id, "blank"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+    editorWindow()->resize(1180, 800);
+    settle(150);
+  }
   void shoot(const QString& name) const {
     settle(200);
     const QImage image = editorWindow()->grabWindow();
@@ -518,12 +528,7 @@ TEST_F(WorkflowEditorRoadTest, AnIntakeFormTheSheetCannotReadIsSavedAsStored) {
       "edges": [{"id": "l", "source": "s", "target": "e"}]})");
   }
   const JSONValue form = *stored.member("nodes")->element(0)->member("config")->member("intakeForm");
-  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
-  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-intake", "blank"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
-  editorWindow()->resize(1180, 800);
-  settle(150);
+  ASSERT_NO_FATAL_FAILURE(openStored("wf-intake"));
   ASSERT_NO_FATAL_FAILURE(click(rowOf("s")));
   ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepLabelField", "Begin"));
@@ -597,12 +602,7 @@ TEST_F(WorkflowEditorRoadTest, ABrokenLinkOfAHandEditedRecordIsRemovedFromTheVal
       "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
       "edges": [{"id": "l", "source": "s", "target": "e"}, {"id": "x", "source": "weg", "target": "e"}]})");
   }
-  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
-  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-link", "blank"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
-  editorWindow()->resize(1180, 800);
-  settle(150);
+  ASSERT_NO_FATAL_FAILURE(openStored("wf-link"));
   ASSERT_NE(waitItem("workflowValidationList"), nullptr);
   ASSERT_FALSE(editor()->validationMessages().isEmpty());
   ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
