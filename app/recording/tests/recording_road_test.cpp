@@ -1394,7 +1394,16 @@ TEST_F(RecordingRoadTest, TheDeleteButtonWaitsForTheTranscriptionAndSaysWhy) {
   QQuickItem* remove = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = item("deleteTranscript")) != nullptr; }, 10000));
   EXPECT_FALSE(remove->isEnabled());
-  EXPECT_EQ(remove->property("refusal").toString(), model->text("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING"));
+  const QString reason = model->text("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING");
+  EXPECT_EQ(remove->property("refusal").toString(), reason);
+  // Hovered, the held button says why (in the tooltip the engine shares).
+  QTest::mouseMove(harness->window(), remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QObject* tip : harness->engine().findChildren<QObject*>())
+      if (tip->inherits("QQuickToolTip") && tip->property("visible").toBool() && tip->property("text").toString() == reason)
+        return true;
+    return false;
+  }, 5000));
   screenshot("transcript-delete-while-transcribing");
 
   release = true;
