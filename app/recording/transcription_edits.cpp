@@ -105,7 +105,7 @@ void TranscriptionModel::deleteTranscript(const QString& qid) {
   if (id.empty() || (activeRecordingID_ && *activeRecordingID_ == id)) return;
   // The run of its recording writes the transcript when it ends: deleted
   // now, it would come back then.
-  if (busy_.count(id) > 0 || watched_.count(id) > 0) {
+  if (isTranscribing(id)) {
     notify("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING", true);
     return;
   }

@@ -23,6 +23,11 @@ using recording::LocalRecording;
 using recording::RecordingStatus;
 using foundation::RecordFields;
 
+// What the user is told of a file refused as it is, or as it turned out
+// while it was copied.
+constexpr const char* kUnsupportedFile = "NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE";
+constexpr const char* kFileTooLarge = "DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED";
+
 // A file address by its bytes: a name that is not UTF-8 (as a drop hands
 // it over, percent-encoded) names the same file on the disk.
 std::filesystem::path transcriptionImportPath(const QString& file) {
@@ -36,11 +41,11 @@ std::filesystem::path transcriptionImportPath(const QString& file) {
 
 bool TranscriptionModel::noticeImportRefusal(const recording::ImportCandidate& candidate) {
   if (candidate.verdict == recording::ImportCandidate::Verdict::unsupported) {
-    notify("NATIVE.TRANSCRIPTION.UNSUPPORTED_FILE", true);
+    notify(kUnsupportedFile, true);
     return true;
   }
   if (candidate.verdict == recording::ImportCandidate::Verdict::tooLarge) {
-    notify("DESKTOP_LOCAL_RECORDING.MAX_LENGTH_REACHED", true);
+    notify(kFileTooLarge, true);
     return true;
   }
   return false;
@@ -78,18 +83,26 @@ void TranscriptionModel::importAudioFile(const QString& file, const QString& con
   r.importedExtension = candidate.extension;
   // The import's own run: nothing uploads it before its copy is complete.
   busy_.insert(r.id);
+  noteTranscribing();
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, r, path, store = &store_](std::stop_token) {
     std::optional<LocalRecording> stored;
+    // The file may have changed since it was examined: what it became is
+    // said as a refusal at the pick would have said it.
+    const char* refusal = "FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR";
     try {
       stored = recording::storeImport(*store, r, path);
+    } catch (const recording::RecordingStoreError& e) {
+      if (e.code() == recording::RecordingStoreErrorCode::tooLarge) refusal = kFileTooLarge;
+      if (e.code() == recording::RecordingStoreErrorCode::invalid) refusal = kUnsupportedFile;
     } catch (const std::exception&) {
     }
-    onGui(self, [r, stored](TranscriptionModel& m) {
+    onGui(self, [r, stored, refusal](TranscriptionModel& m) {
       if (!stored) {
         m.busy_.erase(r.id);
+        m.noteTranscribing();
         m.refreshLocal();
-        m.notify("FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR", true);
+        m.notify(refusal, true);
         Q_EMIT m.workFinished();
         return;
       }
@@ -132,6 +145,7 @@ void TranscriptionModel::finishImport(LocalRecording r) {
     }
     onGui(self, [id = r.id, ok](TranscriptionModel& m) {
       m.busy_.erase(id);
+      m.noteTranscribing();
       if (!ok) {
         m.refreshLocal();
         m.notify("FEATURES.TRANSCRIPTIE.SELECT_FILE_ERROR", true);

@@ -62,6 +62,9 @@ class TranscriptionModel final : public QObject {
   Q_PROPERTY(bool isStarting READ isStarting NOTIFY stateChanged)
   Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
   Q_PROPERTY(QString activeRecordingId READ activeRecordingId NOTIFY stateChanged)
+  // The recordings being uploaded or transcribed now: their transcripts
+  // cannot be deleted until the run ends (it writes them when it does).
+  Q_PROPERTY(QStringList transcribingIds READ transcribingIds NOTIFY transcribingChanged)
   Q_PROPERTY(QVariantList localRecordings READ localRecordings NOTIFY localChanged)
   Q_PROPERTY(QVariantList transcripts READ transcripts NOTIFY transcriptsChanged)
   Q_PROPERTY(bool historyLoaded READ historyLoaded NOTIFY transcriptsChanged)
@@ -141,6 +144,7 @@ class TranscriptionModel final : public QObject {
   bool isStarting() const { return isStarting_; }
   bool isBusy() const;
   QString activeRecordingId() const { return QString::fromStdString(activeRecordingID_.value_or("")); }
+  QStringList transcribingIds() const { return transcribing_; }
   QVariantList localRecordings() const;
   QVariantList transcripts() const;
   bool historyLoaded() const { return historyLoaded_; }
@@ -287,6 +291,7 @@ class TranscriptionModel final : public QObject {
   std::string recordingLanguage() const;
 
  Q_SIGNALS:
+  void transcribingChanged();
   void stateChanged();
   void localChanged();
   void transcriptsChanged();
@@ -308,6 +313,11 @@ class TranscriptionModel final : public QObject {
 
  private:
   void notify(std::string_view key, bool isError);
+  // Whether the run of recording `id` (its upload, transcription or the
+  // watch of its processing) is going on.
+  bool isTranscribing(const std::string& id) const { return busy_.count(id) > 0 || watched_.count(id) > 0; }
+  // Tells transcribingIds again when busy_ or watched_ changed it.
+  void noteTranscribing();
   // Says why an import candidate is refused; false for an accepted one.
   bool noticeImportRefusal(const recording::ImportCandidate& candidate);
   // What an upload lacked of `r` (empty when it went up whole).
@@ -369,6 +379,8 @@ class TranscriptionModel final : public QObject {
   std::vector<recording::TranscriptRecord> transcripts_;
   std::optional<std::string> selection_;
   std::set<std::string> busy_;
+  // busy_ and watched_ together, as last told (noteTranscribing).
+  QStringList transcribing_;
   // Recordings whose transcription the embedded backend cannot make: they
   // say that it needs the organisation's cloud backend.
   std::set<std::string> needsCloud_;

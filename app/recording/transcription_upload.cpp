@@ -149,6 +149,17 @@ std::function<bool()> TranscriptionModel::ownerCheck(const LocalRecording& r) co
   return [signedIn = services_.ownerSignedIn, sameContext] { return sameContext && signedIn && signedIn(); };
 }
 
+void TranscriptionModel::noteTranscribing() {
+  QStringList ids;
+  for (const auto* set : {&busy_, &watched_})
+    for (const std::string& id : *set)
+      if (!ids.contains(QString::fromStdString(id))) ids.push_back(QString::fromStdString(id));
+  ids.sort();
+  if (ids == transcribing_) return;
+  transcribing_ = std::move(ids);
+  Q_EMIT transcribingChanged();
+}
+
 void TranscriptionModel::refreshLocal() {
   local_ = store_.list(services_.context.uid, services_.context.tenant.tenant);
   Q_EMIT localChanged();
@@ -157,6 +168,7 @@ void TranscriptionModel::refreshLocal() {
     // Only for its owner: a watch could not complete it for anyone else.
     if (!ownsRecording(r)) continue;
     watched_.insert(r.id);
+    noteTranscribing();
     watchProcessing(r);
   }
 }
@@ -174,9 +186,11 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
     onGui(self, [r, text](TranscriptionModel& m) {
       if (!text || m.busy_.count(r.id)) {
         m.watched_.erase(r.id);
+        m.noteTranscribing();
         return;
       }
       m.busy_.insert(r.id);
+      m.noteTranscribing();
       m.jobs_.start([self = QPointer<TranscriptionModel>(&m), r, text = *text, cloud = &m.cloud_,
                      owned = m.ownerCheck(r)](std::stop_token) {
         bool saved = false;
@@ -193,6 +207,7 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
         }
         onGui(self, [r, saved](TranscriptionModel& owner) {
           owner.watched_.erase(r.id);
+          owner.noteTranscribing();
           if (saved && owner.ownsRecording(r)) {
             owner.completeTranscription(r);
           } else {
@@ -222,6 +237,7 @@ void TranscriptionModel::completeTranscription(LocalRecording r) {
 
 void TranscriptionModel::finishRun(const std::string& id) {
   busy_.erase(id);
+  noteTranscribing();
   progress_.erase(id);
   refreshLocal();
   Q_EMIT workFinished();
@@ -242,6 +258,7 @@ bool TranscriptionModel::uploadLocalRecording(const QString& qid) {
   const std::string id = qid.toStdString();
   if (busy_.count(id) || activeRecordingID_ == id) return false;
   busy_.insert(id);
+  noteTranscribing();
   LocalRecording r;
   try {
     r = store_.readManifest(id);

@@ -46,8 +46,9 @@ inline std::string createRoadAccount(CorvaneApplication& app) {
 }
 
 // Loads the main window of `app` into a new `harness` of `size`, signs the
-// road account in through the session and chooses the first local model
-// for new chats; `workspace` is then the window's workspace.
+// road account in through the session (unless the session kept from before
+// a restart signed it in by itself) and chooses the first local model for
+// new chats; `workspace` is then the window's workspace.
 inline void signInThroughTheWindow(CorvaneApplication& app, std::unique_ptr<ViewHarness>& harness,
                                    workspace::WorkspaceModel*& workspace, QSize size = {1280, 900}) {
   harness = std::make_unique<ViewHarness>();
@@ -57,8 +58,10 @@ inline void signInThroughTheWindow(CorvaneApplication& app, std::unique_ptr<View
             nullptr)
       << harness->errors().join("\n").toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.root().phase() != RootModel::Phase::launching; }, 10000));
-  app.sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app.chatScreens() != nullptr; }, 20000));
+  // Signing in over the restored session would build its context again and
+  // delete the workspace the window (and this helper) already holds.
+  if (app.chatScreens() == nullptr) app.sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.chatScreens() != nullptr; }, 20000)) << app.root().phaseName().toStdString();
   workspace = qobject_cast<workspace::WorkspaceModel*>(app.workspaceObject());
   ASSERT_NE(workspace, nullptr);
   workspace->refreshLocalModels();

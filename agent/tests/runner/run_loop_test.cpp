@@ -529,3 +529,37 @@ TEST_F(RunLoopTest, EmptyAnswerOfALocalModelIsRetriedOnceWithANudge) {
 
 }  // namespace
 }  // namespace corvane::agent::test
+
+namespace corvane::agent::test {
+namespace {
+
+// An answer whose call carries arguments nested as deep as JSON text may
+// be (the limit the model's text is read with) cannot be stored: the run
+// ends with the writer's refusal before the call runs, the thread keeps
+// what it had stored and takes the next run.
+TEST_F(RunLoopTest, ACallNestedTooDeepToStoreEndsTheRunAndTheThreadGoesOn) {
+  const int depth = JSONValue::kMaxDepth;
+  const JSONValue deep = JSONValue::parse(std::string(depth, '[') + std::string(depth, ']'));
+  ScriptedModel model({ScriptedTurn::toolCalls({call("c1", "lookup", deep)}), ScriptedTurn::answer("Klaar.")});
+  EventLog log;
+  const AgentRunResult result = run(request("Zoek", {lookupTool(runs_)}), model, log);
+  EXPECT_FALSE(result.success);
+  EXPECT_NE(result.message.find("nested too deep"), std::string::npos) << result.message;
+  EXPECT_EQ(runs_.lookup.load(), 0);  // a call that cannot be recorded does not run
+  const auto latest = store_->checkpoint(scope_.threadID());
+  ASSERT_TRUE(latest);
+  ASSERT_EQ(latest->state.messages.size(), 1u);
+  EXPECT_EQ(latest->state.messages[0].text(), "Zoek");
+
+  ScriptedModel next({ScriptedTurn::answer("Weer hier.")});
+  EventLog again;
+  const AgentRunResult second = run(request("Nog eens", {lookupTool(runs_)}), next, again);
+  EXPECT_TRUE(second.success) << second.message;
+  const auto after = store_->checkpoint(scope_.threadID());
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->state.messages.size(), 3u);
+  EXPECT_EQ(after->state.messages[2].text(), "Weer hier.");
+}
+
+}  // namespace
+}  // namespace corvane::agent::test

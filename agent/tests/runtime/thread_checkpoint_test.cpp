@@ -995,3 +995,53 @@ TEST_F(ThreadTest, EveryReportedSaveSurvivesAKill) {
 
 }  // namespace
 }  // namespace corvane::agent
+
+namespace corvane::agent {
+namespace {
+
+// Arrays nested `depth` deep, as the parser still takes them at 512.
+JSONValue nestedArrays(int depth) { return JSONValue::parse(std::string(depth, '[') + std::string(depth, ']')); }
+
+// A value the JSON writer refuses (nested past its limit once it stands in
+// a message) is refused by the save that meets it, with the writer's
+// error; the state stored before stays readable, takes the next save, and
+// nothing of it is lost.
+TEST_F(ThreadTest, AMessageNestedTooDeepIsRefusedAtItsSaveAndLosesNothing) {
+  store->openThread("t", chatScope());
+  ThreadState state;
+  state.messages.push_back(AgentMessage::human("eerste", "m0"));
+  state.files["/notes.md"] = "notitie";
+  const std::string first = store->saveCheckpoint("t", std::nullopt, state);
+  for (const int depth : {JSONValue::kMaxDepth, JSONValue::kMaxDepth - 2}) {
+    // As a run works: on the state lent to it.
+    const auto lent = store->checkpointForRun("t");
+    ASSERT_TRUE(lent);
+    ThreadState deep = lent->state;
+    AgentMessage call = AgentMessage::ai("", {ToolCall{"c1", "zoek", nestedArrays(depth)}});
+    call.id = "m-deep";
+    deep.messages.push_back(std::move(call));
+    try {
+      (void)store->saveCheckpoint("t", first, deep);
+      ADD_FAILURE() << depth << ": saved";
+    } catch (const core::JSONError& e) {
+      EXPECT_EQ(e.code(), core::JSONErrorCode::depthLimit) << depth;
+    }
+    const auto latest = store->checkpoint("t");
+    ASSERT_TRUE(latest) << depth;
+    EXPECT_EQ(latest->id, first) << depth;
+    EXPECT_EQ(latest->state, state) << depth;
+  }
+  state.messages.push_back(AgentMessage::human("tweede", "m1"));
+  const std::string second = store->saveCheckpoint("t", first, state);
+  EXPECT_EQ(store->checkpoint("t")->state, state);
+  store.reset();
+  const auto fresh = fx.open();
+  const auto read = fresh->checkpoint("t");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->id, second);
+  EXPECT_EQ(read->state, state);
+  EXPECT_EQ(fresh->checkpoint("t", first)->state.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane::agent

@@ -376,11 +376,26 @@ Item {
                 enabled: !detail.model.isWorking && !actions.shownEmpty
                 onClicked: detail.model.clearTranscript()
             }
-            Button {
-                objectName: "deleteTranscript"
-                text: detail.model.text("FEATURES.TRANSCRIPTIE.DELETE")
-                enabled: detail.hasRecord && !detail.model.isWorking && detail.record.id !== detail.model.activeRecordingId
-                onClicked: detail.deleteRequested(detail.record)
+            // Held while its recording is still transcribed, with the reason
+            // on hover: the wrapper hears the hover a disabled button does not.
+            Item {
+                implicitWidth: deleteButton.implicitWidth
+                implicitHeight: deleteButton.implicitHeight
+                HoverHandler { id: deleteHover }
+                ToolTip.visible: deleteHover.hovered && deleteButton.refusal !== ""
+                ToolTip.text: deleteButton.refusal
+                Button {
+                    id: deleteButton
+                    objectName: "deleteTranscript"
+                    anchors.fill: parent
+                    readonly property string refusal: detail.hasRecord && detail.model.transcribingIds.indexOf(detail.record.id) >= 0
+                                                      ? detail.model.text("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING") : ""
+                    text: detail.model.text("FEATURES.TRANSCRIPTIE.DELETE")
+                    Accessible.description: refusal
+                    enabled: detail.hasRecord && !detail.model.isWorking && detail.record.id !== detail.model.activeRecordingId
+                             && refusal === ""
+                    onClicked: detail.deleteRequested(detail.record)
+                }
             }
         }
 

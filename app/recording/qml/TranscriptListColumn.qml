@@ -401,6 +401,7 @@ Item {
                         objectName: "transcriptRowDelete"
                         text: column.model.text("FEATURES.TRANSCRIPTIE.DELETE") + "\u2026"
                         enabled: !column.model.isWorking && row.modelData.id !== column.model.activeRecordingId
+                                 && column.model.transcribingIds.indexOf(row.modelData.id) < 0
                         onTriggered: column.deleteTranscriptRequested(row.modelData)
                     }
                 }

@@ -5,6 +5,7 @@
 // a transcript with its speakers.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,12 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,6 +112,8 @@ class RecordingRoadTest : public ::testing::Test {
 
   void screenshot(const QString& name) { (void)harness->screenshot(name); }
 
+  void transcribeUploads(std::function<void()> during = {});
+
   // Any object of that name below the window (hidden ones and dialogs too).
   QQuickItem* findAny(const QString& name) {
     return testing::findItemBelow(harness->window()->contentItem(),
@@ -147,24 +153,29 @@ class RecordingLanguageRoadTest : public RecordingRoadTest, public ::testing::Wi
   RecordingLanguageRoadTest() : RecordingRoadTest(GetParam()) {}
 };
 
+// Transcription allowed, and the backend's processing of an uploaded file
+// writes two speakers' segments, after `during` (run on the backend's
+// thread) when given.
+void RecordingRoadTest::transcribeUploads(std::function<void()> during) {
+  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
+    return JSONValue::object({{"geslotenModus", false}, {"transcriptionAllowed", true}, {"assistantsAllowed", true},
+                              {"fileUploadAllowed", true}, {"supportAllowed", false}});
+  });
+  local().localFunctions().registerHandler("verwerkBestand", [this, during](const JSONValue& data, const backend::CallContext&) {
+    if (during) during();
+    const DocumentData transcription{
+        {"rawSegments", DocumentValue(DocumentValue::Array{
+                            DocumentValue(DocumentData{{"start", 0.0}, {"end", 2.0}, {"speaker", "A"}, {"text", "Goedemorgen."}}),
+                            DocumentValue(DocumentData{{"start", 2.0}, {"end", 3.0}, {"speaker", "B"}, {"text", "Dag juf."}})})}};
+    local().database().commit(backend::WriteBatch().setMerge(
+        backend::DocumentPath("bestanden/" + data.string("fileId").value_or("")),
+        DocumentData{{"status", "afgerond"}, {"transcription", DocumentValue(transcription)}}));
+    return JSONValue::object({{"ok", true}});
+  });
+}
+
 TEST_F(RecordingRoadTest, ARecordingMadeInTheWindowBecomesATranscriptWithSpeakers) {
-  const auto before = [this](const std::string&) {
-    local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::object({{"geslotenModus", false}, {"transcriptionAllowed", true}, {"assistantsAllowed", true},
-                                {"fileUploadAllowed", true}, {"supportAllowed", false}});
-    });
-    local().localFunctions().registerHandler("verwerkBestand", [this](const JSONValue& data, const backend::CallContext&) {
-      const DocumentData transcription{
-          {"rawSegments", DocumentValue(DocumentValue::Array{
-                              DocumentValue(DocumentData{{"start", 0.0}, {"end", 2.0}, {"speaker", "A"}, {"text", "Goedemorgen."}}),
-                              DocumentValue(DocumentData{{"start", 2.0}, {"end", 3.0}, {"speaker", "B"}, {"text", "Dag juf."}})})}};
-      local().database().commit(backend::WriteBatch().setMerge(
-          backend::DocumentPath("bestanden/" + data.string("fileId").value_or("")),
-          DocumentData{{"status", "afgerond"}, {"transcription", DocumentValue(transcription)}}));
-      return JSONValue::object({{"ok", true}});
-    });
-  };
-  ASSERT_NO_FATAL_FAILURE((void)app.signIn(before, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string&) { transcribeUploads(); }, {1280, 860}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return recording_app::RecordingHub::shared().transcription() != nullptr; }, 20000));
   recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
 
@@ -788,12 +799,21 @@ TEST_F(RecordingRoadTest, TheScreenListsPlaysEditsRenamesExportsImportsAndDelete
     return it != data.end() && it->second.stringValue() != nullptr ? *it->second.stringValue() : std::string();
   };
 
-  // A dropped file that is no audio, or is empty, is refused at the drop
-  // with an error notice that stays 7 s; no context sheet opens.
-  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
-           {"notities.txt", "geen audio"}, {"Leeg.wav", ""}}) {
+  // A dropped file that is no audio, is empty or is a pipe named as audio
+  // (never waited on) is refused at the drop with an error notice that
+  // stays 7 s; no context sheet opens.
+  struct Refused {
+    std::string name;
+    std::optional<std::string> content;  // none: a pipe
+  };
+  for (const auto& [name, content] : std::vector<Refused>{
+           {"notities.txt", "geen audio"}, {"Leeg.wav", ""}, {"Vergadering.wav", std::nullopt}}) {
     const std::filesystem::path refused = temp.path() / name;
-    std::ofstream(refused, std::ios::binary) << content;
+    if (content) {
+      std::ofstream(refused, std::ios::binary) << *content;
+    } else {
+      ASSERT_EQ(::mkfifo(refused.c_str(), 0600), 0);
+    }
     model->clearNotice();
     QVariant taken;
     ASSERT_TRUE(QMetaObject::invokeMethod(item("transcriptionScreen"), "dropFiles", Q_RETURN_ARG(QVariant, taken),
@@ -1346,6 +1366,53 @@ void openTranscription(testing::RoadApp& app) {
   }
   ASSERT_NO_FATAL_FAILURE(clickShown(app, "nav-transcription"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem(app, "recordingPanel") != nullptr; }, 10000));
+}
+
+// While its recording is still transcribed, the transcript's delete button
+// is held with the reason as its tooltip; once the transcript is made it
+// deletes.
+TEST_F(RecordingRoadTest, TheDeleteButtonWaitsForTheTranscriptionAndSaysWhy) {
+  std::atomic<bool> processing{false};
+  std::atomic<bool> release{false};
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([&](const std::string&) {
+    transcribeUploads([&] {
+      processing = true;
+      for (int i = 0; i < 4000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  }, {1280, 860}));
+  ASSERT_NO_FATAL_FAILURE(openTranscription(app));
+  recording_app::TranscriptionModel* model = recording_app::RecordingHub::shared().transcription();
+  ASSERT_NO_FATAL_FAILURE(click("recordButton"));
+  ASSERT_NO_FATAL_FAILURE(click("context-lecture"));
+  ASSERT_NO_FATAL_FAILURE(click("contextStart"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->isRecording(); }, 5000)) << model->noticeText().toStdString();
+  const std::string id = model->activeRecordingId().toStdString();
+  microphone->current->push(1.0);
+  ASSERT_NO_FATAL_FAILURE(click("stopButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return processing.load(); }, 30000)) << model->noticeText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  QQuickItem* remove = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = item("deleteTranscript")) != nullptr; }, 10000));
+  EXPECT_FALSE(remove->isEnabled());
+  const QString reason = model->text("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING");
+  EXPECT_EQ(remove->property("refusal").toString(), reason);
+  // Hovered, the held button says why (in the tooltip the engine shares).
+  QTest::mouseMove(harness->window(), remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    for (QObject* tip : harness->engine().findChildren<QObject*>())
+      if (tip->inherits("QQuickToolTip") && tip->property("visible").toBool() && tip->property("text").toString() == reason)
+        return true;
+    return false;
+  }, 5000));
+  screenshot("transcript-delete-while-transcribing");
+
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcribingIds().isEmpty(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (remove = item("deleteTranscript")) != nullptr && remove->isEnabled(); }, 10000));
+  EXPECT_EQ(remove->property("refusal").toString(), QString());
+  ASSERT_NO_FATAL_FAILURE(click("deleteTranscript"));
+  ASSERT_NO_FATAL_FAILURE(click("deleteConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item(QString::fromStdString("transcript-" + id)) == nullptr; }, 10000));
 }
 
 // The child of the test below, which starts it and kills it: records from

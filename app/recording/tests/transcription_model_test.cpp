@@ -576,6 +576,9 @@ TEST_F(TranscriptionModelTest, ATranscriptIsNotDeletedWhileItsRecordingIsTranscr
   const std::string id = recordAndStop(1.0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return processing.load(); }, 10000));
   ASSERT_FALSE(transcriptDocument(id).empty());
+  // The views hold the delete while the run is on.
+  EXPECT_TRUE(model->transcribingIds().contains(QString::fromStdString(id)));
+  QSignalSpy told(model.get(), &recording_app::TranscriptionModel::transcribingChanged);
   model->deleteTranscript(QString::fromStdString(id));
   QTest::qWait(200);
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETE_WHILE_TRANSCRIBING"));
@@ -584,6 +587,8 @@ TEST_F(TranscriptionModelTest, ATranscriptIsNotDeletedWhileItsRecordingIsTranscr
   release = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(store->root() / id) && !model->inBusy(id); }, 20000));
   EXPECT_EQ(textOf(transcriptDocument(id), "status"), "completed");
+  EXPECT_FALSE(model->transcribingIds().contains(QString::fromStdString(id)));
+  EXPECT_GE(told.count(), 1);
   model->deleteTranscript(QString::fromStdString(id));
   ASSERT_TRUE(QTest::qWaitFor([&] { return transcriptDocument(id).empty(); }, 5000));
   EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"));

@@ -412,3 +412,31 @@ TEST_F(StartPlaceLanguageRoadTest, ALanguageSwitchedFromTheProfileMenuRetitlesTh
 }
 
 }  // namespace corvane::app
+
+namespace corvane::app {
+namespace {
+
+// Restarted on the same home, the session kept from before signs the
+// account in by itself: the road tests' sign-in takes the window as it is
+// (signing in over it would replace the workspace it holds) and the sidebar
+// lists the chat made before the restart.
+TEST(RestartRoadTest, TheKeptSessionSignsInByItselfAndTheSidebarListsTheEarlierChat) {
+  testing::ViewFaultWatch faultWatch;
+  corvane::testing::TempDir temp;
+  corvane::testing::LoopbackServer modelServer;
+  testing::addLocalModelRoutes(modelServer);
+  std::string uid;
+  {
+    testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+    uid = app.signIn();
+    foundation::FlamelinkStore(app.local(), uid, kTenant).create("chats", "voor-herstart", {{"titel", "Van voor de herstart"}});
+  }
+  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  ASSERT_NO_FATAL_FAILURE(testing::signInThroughTheWindow(*app, app.harness, app.workspace));
+  EXPECT_EQ(app->workspaceObject(), app.workspace);
+  ASSERT_NE(app.waitShown("chat-voor-herstart"), nullptr);
+  EXPECT_FALSE(app.workspace->localModels().empty());
+}
+
+}  // namespace
+}  // namespace corvane::app

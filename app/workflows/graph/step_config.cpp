@@ -110,10 +110,14 @@ WorkflowStep updatedStep(const WorkflowStep& stored, const StepSheetFields& f, c
   }
   const std::optional<long long> rounds = t == graph::kEvaluate ? f.maxIterations : storedInteger(o, "maxIterations");
   if (rounds && *rounds >= 0) c.set("maxIterations", *rounds);
-  if (t == graph::kStart) {
-    if (f.intakeForm) c.set("intakeForm", *f.intakeForm);
-  } else if (const JSONValue* form = o.find("intakeForm")) {
-    c.set("intakeForm", *form);
+  const JSONValue* storedForm = o.find("intakeForm");
+  if (t == graph::kStart && f.intakeForm) {
+    c.set("intakeForm", *f.intakeForm);
+  } else if (storedForm != nullptr && (t != graph::kStart || !storedForm->isObject())) {
+    // A stored form the sheet cannot read (an older or hand-edited record)
+    // never showed in it, so the sheet had no way to remove it: it stays as
+    // stored until a designed form replaces it.
+    c.set("intakeForm", *storedForm);
   }
 
   // The answer: an evaluate step edits its schema, an agent step carries

@@ -37,7 +37,9 @@ struct StepSheetFields {
   // Per branch its position when the sheet was loaded; none for a new one.
   std::vector<std::optional<int>> branchOrigins;
   StepSwitches switches;
-  std::optional<core::JSONValue> intakeForm;  // an object, or none
+  // An object, or none; a stored value of another kind reads as none and a
+  // save keeps it as stored unless a form is set here.
+  std::optional<core::JSONValue> intakeForm;
 };
 
 // The managed keys of a step's config: a save removes them all and writes

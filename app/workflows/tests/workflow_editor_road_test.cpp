@@ -169,6 +169,16 @@ class WorkflowEditorRoadTest : public ::testing::Test {
     ASSERT_TRUE(QMetaObject::invokeMethod(combo, "activated", Q_ARG(int, index)));
     settle();
   }
+  // Signs in and opens the stored workflow `id` in the editor window, at
+  // 1180 by 800 once it has loaded.
+  void openStored(const char* id) {
+    ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
+    ASSERT_TRUE(WorkflowsHub::shared().openEditor(id, "blank"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+    editorWindow()->resize(1180, 800);
+    settle(150);
+  }
   void shoot(const QString& name) const {
     settle(200);
     const QImage image = editorWindow()->grabWindow();
@@ -505,6 +515,38 @@ TEST_F(WorkflowEditorRoadTest, AStoredWorkflowWhoseStepsCannotBeReadIsNotOverwri
   }
 }
 
+// A start step whose stored intake form is no form the sheet can read (an
+// older or hand-edited record): renamed in its sheet and saved, the
+// workflow is stored with that value as it was.
+TEST_F(WorkflowEditorRoadTest, AnIntakeFormTheSheetCannotReadIsSavedAsStored) {
+  serveBackend();
+  {
+    std::lock_guard lock(mutex);
+    stored = JSONValue::parse(R"({"id": "wf-intake", "naam": "Intake", "model": "m",
+      "nodes": [{"id": "s", "type": "start", "config": {"intakeForm": [{"name": "klas", "title": "Welke klas?"}]}},
+                {"id": "e", "type": "end"}],
+      "edges": [{"id": "l", "source": "s", "target": "e"}]})");
+  }
+  const JSONValue form = *stored.member("nodes")->element(0)->member("config")->member("intakeForm");
+  ASSERT_NO_FATAL_FAILURE(openStored("wf-intake"));
+  ASSERT_NO_FATAL_FAILURE(click(rowOf("s")));
+  ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepLabelField", "Begin"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
+  ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->saving() && !editor()->notice().isEmpty(); }, 15000))
+      << editor()->error().toStdString();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(std::count(actions.begin(), actions.end(), "save"), 1);
+  const JSONValue* start = stored.member("nodes")->element(0);
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->string("label"), "Begin") << stored.jsonString();
+  const JSONValue* config = start->member("config");
+  ASSERT_NE(config, nullptr) << stored.jsonString();
+  ASSERT_NE(config->member("intakeForm"), nullptr) << stored.jsonString();
+  EXPECT_EQ(*config->member("intakeForm"), form);
+}
+
 // A stored workflow of ten thousand steps opens in the window, lists its
 // steps, takes an edit through the row menu and saves every step.
 TEST_F(WorkflowEditorRoadTest, AWorkflowOfTenThousandStepsOpensEditsAndSaves) {
@@ -560,12 +602,7 @@ TEST_F(WorkflowEditorRoadTest, ABrokenLinkOfAHandEditedRecordIsRemovedFromTheVal
       "nodes": [{"id": "s", "type": "start", "label": "Start"}, {"id": "e", "type": "end", "label": "Einde"}],
       "edges": [{"id": "l", "source": "s", "target": "e"}, {"id": "x", "source": "weg", "target": "e"}]})");
   }
-  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {1280, 860}));
-  ASSERT_TRUE(WorkflowsHub::shared().openEditor("wf-link", "blank"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
-  editorWindow()->resize(1180, 800);
-  settle(150);
+  ASSERT_NO_FATAL_FAILURE(openStored("wf-link"));
   ASSERT_NE(waitItem("workflowValidationList"), nullptr);
   ASSERT_FALSE(editor()->validationMessages().isEmpty());
   ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));

@@ -36,11 +36,20 @@ std::uint16_t le16(const unsigned char* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// Copies `from` into a new file `to` (created exclusively, not through a
-// link, 0600) and forces it to disk.
-void copyExclusive(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// Copies the regular file `from` into a new file `to` (created
+// exclusively, not through a link, 0600) and forces it to disk. Opened
+// without waiting, so a pipe or device put there since it was examined is
+// refused rather than read; at most `limit` bytes are taken, so a file that
+// grows meanwhile fails as too large instead of copying without end. A
+// failed copy leaves no `to` behind.
+void copyExclusive(const fs::path& from, const fs::path& to, std::uint64_t limit) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) throwStoreError(Code::io, std::string("cannot open the audio file: ") + std::strerror(errno), errno);
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    throwStoreError(Code::invalid, "the audio file is not a regular file");
+  }
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) {
     const int error = errno;
@@ -48,13 +57,20 @@ void copyExclusive(const fs::path& from, const fs::path& to) {
     throwStoreError(Code::io, std::string("cannot create the copy: ") + std::strerror(error), error);
   }
   std::array<char, 1 << 16> buffer{};
+  std::uint64_t copied = 0;
   int failure = 0;
+  bool tooLarge = false;
   for (;;) {
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       failure = errno;
+      break;
+    }
+    copied += static_cast<std::uint64_t>(n);
+    if (copied > limit) {
+      tooLarge = true;
       break;
     }
     for (ssize_t done = 0; done < n;) {
@@ -68,10 +84,14 @@ void copyExclusive(const fs::path& from, const fs::path& to) {
     }
     if (failure != 0) break;
   }
-  if (failure == 0 && ::fsync(out) != 0) failure = errno;
+  if (!tooLarge && failure == 0 && ::fsync(out) != 0) failure = errno;
   ::close(in);
   if (::close(out) != 0 && failure == 0) failure = errno;
-  if (failure != 0) throwStoreError(Code::io, std::string("cannot copy the audio file: ") + std::strerror(failure), failure);
+  if (!tooLarge && failure == 0) return;
+  std::error_code ignored;
+  fs::remove(to, ignored);
+  if (tooLarge) throwStoreError(Code::tooLarge, "the audio file grew past the import limit while it was copied");
+  throwStoreError(Code::io, std::string("cannot copy the audio file: ") + std::strerror(failure), failure);
 }
 
 }  // namespace
@@ -148,7 +168,10 @@ LocalRecording storeImport(LocalRecordingStore& store, LocalRecording recording,
     // The copy takes its name only when it is whole: a crash in between
     // leaves no source, and the recovery shows the import as failed.
     const fs::path partial = folder / detail::importCopyName(*recording.importedExtension);
-    copyExclusive(file, partial);
+    // The import limit, or the recording's own when it is lower.
+    const std::uint64_t limit =
+        recording.maxBytes > 0 ? std::min(recording.maxBytes, kImportMaxBytes) : kImportMaxBytes;
+    copyExclusive(file, partial, limit);
     if (::rename(partial.c_str(), copy.c_str()) != 0) {
       throwStoreError(Code::io, std::string("cannot keep the copy: ") + std::strerror(errno), errno);
     }

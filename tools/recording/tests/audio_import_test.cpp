@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,46 @@ TEST(AudioImportTest, AFailedCopyLeavesNoFolderAndAnUnreadableDurationStaysAbsen
   EXPECT_EQ(stored.durationSeconds(), 0);
 }
 
+// What was examined may be something else by the time it is copied: a
+// pipe or a device is refused at once (never waited on or read without
+// end), a file that grew past the limit stops the copy, and neither leaves
+// a folder or a part copy behind.
+TEST(AudioImportTest, TheCopyTakesOnlyARegularFileWithinTheLimit) {
+  testing::TempDir temp;
+  LocalRecordingStore store(temp.path() / "recordings", [] { return importKey(); });
+  const fs::path pipe = temp.path() / "pipe.wav";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path grown = temp.path() / "grown.wav";
+  testfiles::writeBytes(grown, wavFile(4000));
+  struct Case {
+    const char* name;
+    fs::path source;
+    std::uint64_t maxBytes;
+    RecordingStoreErrorCode code;
+  } cases[] = {
+      {"a pipe", pipe, kImportMaxBytes, RecordingStoreErrorCode::invalid},
+      {"a device", "/dev/zero", kImportMaxBytes, RecordingStoreErrorCode::invalid},
+      {"a file past the limit", grown, 4000, RecordingStoreErrorCode::tooLarge},
+  };
+  const std::string id = "2c4e6a8b-1d3f-4a5b-9c7d-0e1f2a3b4c5d";
+  for (const Case& c : cases) {
+    LocalRecording r = importOf(id, "wav");
+    r.maxBytes = c.maxBytes;
+    try {
+      (void)storeImport(store, r, c.source);
+      ADD_FAILURE() << c.name << ": copied";
+    } catch (const RecordingStoreError& e) {
+      EXPECT_EQ(e.code(), c.code) << c.name << ": " << e.what();
+    }
+    EXPECT_FALSE(fs::exists(store.root() / id)) << c.name;
+  }
+  // At the limit exactly it is whole.
+  LocalRecording r = importOf(id, "wav");
+  r.maxBytes = fs::file_size(grown);
+  (void)storeImport(store, r, grown);
+  EXPECT_EQ(testfiles::readBytes(store.root() / id / "source.wav"), testfiles::readBytes(grown));
+}
+
 // The largest file of the folder whose name starts with "source".
 std::uintmax_t copiedSoFar(const fs::path& folder) {
   std::uintmax_t largest = 0;
@@ -163,37 +204,35 @@ TEST(AudioImportTest, AnImportKilledDuringItsCopyIsShownAsFailedAndNothingElseIs
     LocalRecordingStore store(root, [] { return importKey(); });
     (void)storeImport(store, importOf(keptID, "wav"), whole);
   }
-  // The copy reads a pipe, so it is surely in the middle when the kill comes.
-  const fs::path pipe = temp.path() / "vergadering.m4a";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // The copy reads a sparse file of the import limit: it takes far longer
+  // than the moment it takes to see it started, so the kill comes in the
+  // middle.
+  const fs::path large = temp.path() / "vergadering.m4a";
+  {
+    std::ofstream sparse(large, std::ios::binary);
+  }
+  fs::resize_file(large, kImportMaxBytes);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     LocalRecordingStore store(root, [] { return importKey(); });
     try {
-      (void)storeImport(store, importOf(cutID, "m4a"), pipe);
+      (void)storeImport(store, importOf(cutID, "m4a"), large);
     } catch (...) {
     }
     ::_exit(0);
   }
-  const int writer = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  const Bytes part(196608, 0x41);
-  for (std::size_t done = 0; done < part.size();) {
-    const ssize_t n = ::write(writer, part.data() + done, part.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
+  const std::uintmax_t started = 196608;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (copiedSoFar(root / cutID) < part.size() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (copiedSoFar(root / cutID) < started && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
   }
-  ASSERT_EQ(copiedSoFar(root / cutID), part.size());
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ::close(writer);
   ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(copiedSoFar(root / cutID), started);
+  ASSERT_FALSE(fs::exists(root / cutID / "source.m4a"));  // killed before the copy took its name
 
   LocalRecordingStore store(root, [] { return importKey(); });
   (void)store.recoverInterrupted(std::nullopt);

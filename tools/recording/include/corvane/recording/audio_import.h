@@ -32,6 +32,9 @@ ImportCandidate examineImport(const std::filesystem::path& file);
 // manifest is written first and again with the duration; the copy is made
 // under a part name and takes the source's name only when whole. On any
 // failure the recording's folder is removed and the error passed on.
+// Only a regular file is copied (else RecordingStoreError(invalid)), and
+// only while it stays within the recording's maxBytes, the import limit at
+// most (else tooLarge): the file may have changed since examineImport.
 LocalRecording storeImport(LocalRecordingStore& store, LocalRecording recording,
                            const std::filesystem::path& file);
 
