@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QTimeZone>
 
+#include "admin/billing/billing_links.h"
 #include "admin/billing/billing_view_operations.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
@@ -14,8 +16,6 @@
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/tenant_page.h"
 #include "corvane/foundation/file_failure.h"
-#include "corvane/core/web_link.h"
-#include "rendering/url_opener.h"
 #include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
@@ -209,9 +209,10 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
                                                    std::stop_token stop) {
     return billing->customerPortalURL(tenant, type, subscriptionID, stop);
   };
-  // The backend names the portal; only a web address is handed on.
-  services.openURL = [](const std::string& url) {
-    if (core::isWebLink(url)) rendering::UrlOpener::system().open(QUrl(toQString(url), QUrl::StrictMode));
+  // The backend names the portal: its address is asked about over the
+  // page's window, never opened at once.
+  services.openURL = [page = QPointer<QObject>(page)](const std::string& url) {
+    (void)askBookkeepingLink(url, page.data());
   };
   services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
   services.text = [texts = &workspace.texts()](const std::string& key, const foundation::TextParams& params) {

@@ -25,7 +25,8 @@ namespace corvane::app::admin::billing {
 // The billing page of one tenant: its CRM details, the subscriptions and
 // recurring invoices of its customer at the bookkeeping service, each
 // opened in a detail with its lines and dates, and links into the
-// customer portal, opened in the browser. It only reads. Loading and
+// customer portal, opened in the browser once the link question about
+// them is answered. It only reads. Loading and
 // opening a link exclude each other; a trigger while either runs is
 // dropped without a message.
 class BillingViewModel final : public AdminScreenState {

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "admin/billing/invoice_processing_model.h"
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/functions.h"
@@ -221,6 +222,15 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   EXPECT_EQ(screen()->reason(), "Akkoord");
   ASSERT_TRUE(waitFinished([&] { click("invoiceWorkApprove"); }));
   EXPECT_FALSE(screen()->detailFailure().isEmpty());
+  EXPECT_EQ(screen()->reason(), "Akkoord");
+  // While another operation of the administration holds its busy flag, a
+  // review is dropped: nothing is sent and the reason stays.
+  ASSERT_TRUE(admin->model().claimBusy());
+  screen()->review("approve");
+  EXPECT_FALSE(screen()->reviewBusy());
+  EXPECT_TRUE(screen()->busy());
+  admin->model().setBusy(false);
+  EXPECT_EQ(sent("reviewWork").size(), 1u);
   EXPECT_EQ(screen()->reason(), "Akkoord");
   {
     std::lock_guard lock(mutex);
