@@ -32,7 +32,6 @@ class InvoiceProcessingModel final : public AdminScreenState {
   Q_PROPERTY(bool hasEnvironment READ hasEnvironment NOTIFY changed)
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
-  Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // [{index, name, mailbox, destination, active}]
   Q_PROPERTY(QVariantList administrations READ administrations NOTIFY changed)
   Q_PROPERTY(QString state READ state WRITE setState NOTIFY changed)
@@ -79,7 +78,8 @@ class InvoiceProcessingModel final : public AdminScreenState {
   bool loading() const override { return loading_; }
   // Loading, or an administration operation running.
   bool busy() const override;
-  QString failure() const { return QString::fromStdString(failure_.value_or("")); }
+  // A failed load's or queue read's text.
+  QString error() const override { return QString::fromStdString(failure_.value_or("")); }
   QVariantList administrations() const;
   QString state() const { return QString::fromStdString(state_); }
   void setState(const QString& state);

@@ -142,7 +142,7 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   ASSERT_NE(app.waitShown("invoiceProcessingScreen"), nullptr);
   ASSERT_NE(screen(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->hasEnvironment() && !screen()->busy(); }, 10000));
-  EXPECT_TRUE(screen()->failure().isEmpty()) << screen()->failure().toStdString();
+  EXPECT_TRUE(screen()->error().isEmpty()) << screen()->error().toStdString();
   ASSERT_EQ(screen()->administrations().size(), 2);
   EXPECT_EQ(screen()->administrations()[1].toMap()["active"].toString(), admin->text("INVOICE.INACTIVE"));
   EXPECT_EQ(sent("bootstrap").back(), JSONValue::object({{"action", "bootstrap"}, {"tenant", "lokaal"}}));
