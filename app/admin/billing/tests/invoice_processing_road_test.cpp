@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 
 #include <QFile>
@@ -59,11 +61,14 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
         if (state.empty() || item.string("state") == state) out.push_back(item);
       return out;
     }
-    if (action == "workDetail")
-      return JSONValue::parse(R"({"state": "ready", "delivery": "not_sent", "accountingReady": true, "version": 3,
+    if (action == "workDetail") {
+      JSONValue detail = JSONValue::parse(R"({"state": "ready", "delivery": "not_sent", "accountingReady": true, "version": 3,
           "reason": "Nieuwe leverancier", "warnings": ["Leverancier onbekend"],
           "artifacts": [{"name": "factuur-2026-031.pdf"}],
           "history": [{"createdAt": "2026-03-02 09:12", "actor": "systeem", "reason": "Ontvangen"}]})");
+      detail["key"] = JSONValue(data.string("key").value_or(""));
+      return detail;
+    }
     if (action == "workArtifact")
       return JSONValue::object({{"base64", "JVBERi0xLjQK"}, {"name", "factuur-2026-031.pdf"}});
     if (action == "reviewWork") {
@@ -80,7 +85,16 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
     app.signIn([&](const std::string& uid) {
       fixtures::grantClaims(app.local(), uid, JSONValue::object({{"medewerker", true}, {"badmin", true}}));
       app.local().localFunctions().registerHandler(
-          "invoiceProcessing", [this](const JSONValue& data, const backend::CallContext&) { return answer(data); });
+          "invoiceProcessing", [this](const JSONValue& data, const backend::CallContext&) {
+            const bool detail = data.string("action") == "workDetail";
+            if (detail && data.string("key") == "k1" && holdFirstDetail) {
+              firstDetailWaiting = true;
+              firstDetailGate.wait();
+            }
+            JSONValue reply = answer(data);
+            if (detail) ++detailAnswers;
+            return reply;
+          });
       app.local().auth().signOut();
     }, {1280, 1900});
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -130,6 +144,19 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
       {"administrationId": "po", "mailboxId": "po-in", "key": "k2", "subject": "Herinnering", "sender": "x@y.nl",
        "state": "failed", "delivery": "sent"}])");
   bool refuseReview = true;
+  // The first work item's detail held until the test lets it go.
+  std::atomic<bool> holdFirstDetail{false};
+  std::atomic<bool> firstDetailWaiting{false};
+  std::atomic<int> detailAnswers{0};
+  std::promise<void> releaseFirstDetail;
+  std::shared_future<void> firstDetailGate = releaseFirstDetail.get_future().share();
+  bool firstDetailReleased = false;
+  void letFirstDetailGo() {
+    if (firstDetailReleased) return;
+    firstDetailReleased = true;
+    releaseFirstDetail.set_value();
+  }
+  void TearDown() override { letFirstDetailGo(); }
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -250,6 +277,33 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   (void)app.harness->screenshot("admin-invoice-processing-reviewed");
   ASSERT_NO_FATAL_FAILURE(click("invoiceWorkDetailClose"));
   EXPECT_FALSE(screen()->detailOpen());
+}
+
+// A detail's answer that comes after another row's detail was opened is
+// dropped: the sheet shows the row opened last, never the one before it.
+TEST_F(InvoiceProcessingRoadTest, ALateDetailOfTheRowOpenedBeforeIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_factuurverwerking", 15000)));
+  ASSERT_NE(app.waitShown("invoiceProcessingScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->hasEnvironment() && !screen()->busy(); }, 10000));
+  ASSERT_TRUE(waitFinished([&] { click("invoiceProcessingTabWork"); }));
+  ASSERT_EQ(screen()->work().size(), 2);
+
+  holdFirstDetail = true;
+  screen()->openDetail("po/po-in/k1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDetailWaiting.load(); }, 5000));
+  ASSERT_TRUE(waitFinished([&] { screen()->openDetail("po/po-in/k2"); }));
+  EXPECT_EQ(screen()->detailTitle(), "Herinnering");
+  EXPECT_EQ(screen()->detail().string("key"), "k2");
+
+  letFirstDetailGo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return detailAnswers == 2; }, 5000));
+  app.harness->settle(200);
+  EXPECT_EQ(screen()->detail().string("key"), "k2");
+  EXPECT_EQ(screen()->detailTitle(), "Herinnering");
+  EXPECT_TRUE(screen()->detailFailure().isEmpty());
 }
 
 }  // namespace
