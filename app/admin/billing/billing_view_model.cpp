@@ -15,7 +15,6 @@
 #include "admin/values/admin_text.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/tenant_page.h"
-#include "corvane/foundation/file_failure.h"
 #include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 

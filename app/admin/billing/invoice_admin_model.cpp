@@ -390,18 +390,20 @@ void InvoiceAdminModel::loadEntries() {
 
 // --- links
 
-std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& id) const {
+std::optional<JSONValue> InvoiceAdminModel::shownInvoice(const std::string& id) const {
   const NativeInsightRecord* row = find(id);
   if (row == nullptr) return std::nullopt;
-  const auto invoice = invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+  return invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+}
+
+std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& id) const {
+  const auto invoice = shownInvoice(id);
   if (!invoice) return std::nullopt;
   return trustedInvoiceURL(textOf(*invoice, "url"));
 }
 
 bool InvoiceAdminModel::openInvoice(const QString& id, QObject* from) {
-  const NativeInsightRecord* row = find(id.toStdString());
-  if (row == nullptr) return false;
-  const auto invoice = invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+  const auto invoice = shownInvoice(id.toStdString());
   if (!invoice) return false;
   // The address comes from the bookkeeping service: asked about, never
   // opened at once, and refused unless it is one of the service's own.

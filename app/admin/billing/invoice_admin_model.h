@@ -138,6 +138,8 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   std::vector<const NativeInsightRecord*> filteredRows() const;
   std::vector<Job> updatableSelection() const;
   const NativeInsightRecord* find(const std::string& id) const;
+  // The draft invoice the fetched data holds for row `id`, if any.
+  std::optional<JSONValue> shownInvoice(const std::string& id) const;
   std::string adminText(const std::string& key, const foundation::TextParams& params = {}) const;
   void fetch(std::function<void()> after);
   void loadEntries();

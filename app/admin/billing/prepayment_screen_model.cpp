@@ -169,18 +169,24 @@ QVariantList PrepaymentScreenModel::lines() const {
   return out;
 }
 
-std::optional<std::string> PrepaymentScreenModel::invoiceAddress(int index) const {
+std::optional<JSONValue> PrepaymentScreenModel::shownLine(int index) const {
   const auto shown = shownLines();
   if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return std::nullopt;
-  return trustedInvoiceURL(textOf(shown[static_cast<std::size_t>(index)], "url"));
+  return shown[static_cast<std::size_t>(index)];
+}
+
+std::optional<std::string> PrepaymentScreenModel::invoiceAddress(int index) const {
+  const auto line = shownLine(index);
+  if (!line) return std::nullopt;
+  return trustedInvoiceURL(textOf(*line, "url"));
 }
 
 bool PrepaymentScreenModel::openInvoice(int index, QObject* from) {
-  const auto shown = shownLines();
-  if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return false;
+  const auto line = shownLine(index);
+  if (!line) return false;
   // The address comes from the bookkeeping service: asked about, never
   // opened at once, and refused unless it is one of the service's own.
-  if (askBookkeepingLink(textOf(shown[static_cast<std::size_t>(index)], "url"), from)) return true;
+  if (askBookkeepingLink(textOf(*line, "url"), from)) return true;
   error_ = text(kLinkRefusedKey);
   Q_EMIT stateChanged();
   return false;

@@ -94,6 +94,7 @@ class PrepaymentScreenModel final : public AdminSplitScreenState {
  private:
   std::string text(const std::string& key) const;
   std::vector<core::JSONValue> shownLines() const;
+  std::optional<core::JSONValue> shownLine(int index) const;
   const core::JSONValue& overview() const;
 
   AdminWorkspace& workspace_;
