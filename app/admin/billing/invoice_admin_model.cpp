@@ -199,8 +199,9 @@ void InvoiceAdminModel::fetch(std::function<void()> after) {
         emitAll();
         after();
       },
-      [this, after](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
+      [this, month, ids, after](std::exception_ptr failure) {
+        // So is its failure.
+        if (month == previousMonth_ && ids == idsOf(rows_)) error_ = foundation::nativeErrorMessage(failure);
         fetching_ = false;
         emitAll();
         after();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <mutex>
 
 #include <QQuickItem>
@@ -25,6 +27,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/qml_registration.h"
 #include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -107,6 +110,11 @@ class InvoiceRoadTest : public ::testing::Test {
     };
     functions.registerHandler("getAllTenantsCosts", [this, record](const JSONValue& data, const backend::CallContext&) {
       record("getAllTenantsCosts", data);
+      if (holdCosts) {
+        costsWaiting = true;
+        costsGate.wait();
+      }
+      if (failCosts) throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "costs down");
       std::lock_guard lock(mutex);
       return JSONValue::object({{"costs", JSONValue::object({
           {"usdToEurRate", 0.92},
@@ -206,6 +214,19 @@ class InvoiceRoadTest : public ::testing::Test {
   std::vector<std::pair<std::string, JSONValue>> calls;
   double bakenCost = 3.5;
   std::string bakenInvoiceURL;  // empty: the bookkeeping service's own
+  // The month's costs held until the test lets them go, and failing.
+  std::atomic<bool> holdCosts{false};
+  std::atomic<bool> costsWaiting{false};
+  std::atomic<bool> failCosts{false};
+  std::promise<void> releaseCosts;
+  std::shared_future<void> costsGate = releaseCosts.get_future().share();
+  bool costsReleased = false;
+  void letCostsGo() {
+    if (costsReleased) return;
+    costsReleased = true;
+    releaseCosts.set_value();
+  }
+  void TearDown() override { letCostsGo(); }
   std::unique_ptr<AdminWorkspace> workspace;
   std::unique_ptr<testing::ViewHarness> harness;
 };
@@ -419,6 +440,33 @@ TEST_F(InvoiceRoadTest, TheActiveSwitchHoldsTheFrameFromItsConfirmation) {
   EXPECT_EQ(storedActive(), std::optional<bool>(false));
   EXPECT_EQ(model.notice(), workspace->text("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED").toStdString());
   EXPECT_FALSE(screen.busy());
+}
+
+// The month's costs that fail after another month was chosen say nothing:
+// the failure was of a month no longer shown. For the month shown, the
+// same failure is told.
+TEST_F(InvoiceRoadTest, AFetchThatFailsForAMonthNoLongerShownLeavesNoError) {
+  InvoiceAdminModel screen(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+  ASSERT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+  holdCosts = true;
+  failCosts = true;
+  bool ended = false;
+  const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+  screen.loadBillingData();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return costsWaiting.load(); }, 5000));
+  screen.setPreviousMonth(false);
+  letCostsGo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  QObject::disconnect(connection);
+  EXPECT_FALSE(screen.fetching());
+  EXPECT_FALSE(screen.billingData().has_value());
+  EXPECT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+
+  holdCosts = false;
+  ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
+  EXPECT_FALSE(screen.error().isEmpty());
+  EXPECT_EQ(sent("getAllTenantsCosts").back().second.flag("isPreviousMonth"), std::optional<bool>(false));
 }
 
 }  // namespace
