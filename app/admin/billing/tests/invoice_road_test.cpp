@@ -374,6 +374,13 @@ TEST_F(InvoiceRoadTest, APlatformAdministratorPushesTheMonthsCostsIntoTheDraftIn
 TEST_F(InvoiceRoadTest, AnInvoiceAddressFromTheAnswerIsAskedAboutOrRefused) {
   std::vector<QUrl> handedOn;
   app::WebLinks::setOpener([&](const QUrl& url) { handedOn.push_back(url); });
+  // However the test ends, no question waits and the opener is the app's.
+  struct Restore {
+    ~Restore() {
+      app::WebLinks::shared().dropPending();
+      app::WebLinks::setOpener(nullptr);
+    }
+  } restore;
   struct Case {
     const char* address;
     bool asked;
@@ -396,7 +403,6 @@ TEST_F(InvoiceRoadTest, AnInvoiceAddressFromTheAnswerIsAskedAboutOrRefused) {
     app::WebLinks::shared().dropPending();
   }
   EXPECT_TRUE(handedOn.empty());
-  app::WebLinks::setOpener(nullptr);
 }
 
 // The active switch claims the administration's busy flag when it is
