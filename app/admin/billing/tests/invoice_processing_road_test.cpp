@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <QUrl>
 
 #include "admin/billing/invoice_processing_model.h"
+#include "admin/billing/tests/held_answer.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -87,10 +87,7 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
       app.local().localFunctions().registerHandler(
           "invoiceProcessing", [this](const JSONValue& data, const backend::CallContext&) {
             const bool detail = data.string("action") == "workDetail";
-            if (detail && data.string("key") == "k1" && holdFirstDetail) {
-              firstDetailWaiting = true;
-              firstDetailGate.wait();
-            }
+            if (detail && data.string("key") == "k1") firstDetail.waitIfHeld();
             JSONValue reply = answer(data);
             if (detail) ++detailAnswers;
             return reply;
@@ -144,19 +141,10 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
       {"administrationId": "po", "mailboxId": "po-in", "key": "k2", "subject": "Herinnering", "sender": "x@y.nl",
        "state": "failed", "delivery": "sent"}])");
   bool refuseReview = true;
-  // The first work item's detail held until the test lets it go.
-  std::atomic<bool> holdFirstDetail{false};
-  std::atomic<bool> firstDetailWaiting{false};
+  // The first work item's detail, held until the test lets it go.
+  HeldAnswer firstDetail;
   std::atomic<int> detailAnswers{0};
-  std::promise<void> releaseFirstDetail;
-  std::shared_future<void> firstDetailGate = releaseFirstDetail.get_future().share();
-  bool firstDetailReleased = false;
-  void letFirstDetailGo() {
-    if (firstDetailReleased) return;
-    firstDetailReleased = true;
-    releaseFirstDetail.set_value();
-  }
-  void TearDown() override { letFirstDetailGo(); }
+  void TearDown() override { firstDetail.release(); }
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -291,14 +279,14 @@ TEST_F(InvoiceProcessingRoadTest, ALateDetailOfTheRowOpenedBeforeIsDropped) {
   ASSERT_TRUE(waitFinished([&] { click("invoiceProcessingTabWork"); }));
   ASSERT_EQ(screen()->work().size(), 2);
 
-  holdFirstDetail = true;
+  firstDetail.hold();
   screen()->openDetail("po/po-in/k1");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDetailWaiting.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDetail.waiting(); }, 5000));
   ASSERT_TRUE(waitFinished([&] { screen()->openDetail("po/po-in/k2"); }));
   EXPECT_EQ(screen()->detailTitle(), "Herinnering");
   EXPECT_EQ(screen()->detail().string("key"), "k2");
 
-  letFirstDetailGo();
+  firstDetail.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return detailAnswers == 2; }, 5000));
   app.harness->settle(200);
   EXPECT_EQ(screen()->detail().string("key"), "k2");

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 
 #include <QQuickItem>
@@ -22,6 +21,7 @@
 #include "admin/billing/invoice_admin_model.h"
 #include "admin/billing/prepayment_screen_model.h"
 #include "admin/billing/qml_registration.h"
+#include "admin/billing/tests/held_answer.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
@@ -110,10 +110,7 @@ class InvoiceRoadTest : public ::testing::Test {
     };
     functions.registerHandler("getAllTenantsCosts", [this, record](const JSONValue& data, const backend::CallContext&) {
       record("getAllTenantsCosts", data);
-      if (holdCosts) {
-        costsWaiting = true;
-        costsGate.wait();
-      }
+      heldCosts.waitIfHeld();
       if (failCosts) throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "costs down");
       std::lock_guard lock(mutex);
       return JSONValue::object({{"costs", JSONValue::object({
@@ -214,19 +211,10 @@ class InvoiceRoadTest : public ::testing::Test {
   std::vector<std::pair<std::string, JSONValue>> calls;
   double bakenCost = 3.5;
   std::string bakenInvoiceURL;  // empty: the bookkeeping service's own
-  // The month's costs held until the test lets them go, and failing.
-  std::atomic<bool> holdCosts{false};
-  std::atomic<bool> costsWaiting{false};
+  // The month's costs, held until the test lets them go, and failing.
+  HeldAnswer heldCosts;
   std::atomic<bool> failCosts{false};
-  std::promise<void> releaseCosts;
-  std::shared_future<void> costsGate = releaseCosts.get_future().share();
-  bool costsReleased = false;
-  void letCostsGo() {
-    if (costsReleased) return;
-    costsReleased = true;
-    releaseCosts.set_value();
-  }
-  void TearDown() override { letCostsGo(); }
+  void TearDown() override { heldCosts.release(); }
   std::unique_ptr<AdminWorkspace> workspace;
   std::unique_ptr<testing::ViewHarness> harness;
 };
@@ -455,21 +443,21 @@ TEST_F(InvoiceRoadTest, AFetchThatFailsForAMonthNoLongerShownLeavesNoError) {
   InvoiceAdminModel screen(*workspace);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
   ASSERT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
-  holdCosts = true;
+  heldCosts.hold();
   failCosts = true;
   bool ended = false;
   const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
   screen.loadBillingData();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return costsWaiting.load(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldCosts.waiting(); }, 5000));
   screen.setPreviousMonth(false);
-  letCostsGo();
+  heldCosts.release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
   QObject::disconnect(connection);
   EXPECT_FALSE(screen.fetching());
   EXPECT_FALSE(screen.billingData().has_value());
   EXPECT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
 
-  holdCosts = false;
+  heldCosts.hold(false);
   ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
   EXPECT_FALSE(screen.error().isEmpty());
   EXPECT_EQ(sent("getAllTenantsCosts").back().second.flag("isPreviousMonth"), std::optional<bool>(false));
