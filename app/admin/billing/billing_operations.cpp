@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 
-#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/usage/usage_operations.h"
@@ -163,37 +162,28 @@ void updateInvoice(NativeAdminModel& model, const std::string& subscriptionID, c
   model.setNotice(model.adminText("SHARED.BILLING.MESSAGES.INVOICE_UPDATED_SUCCESS"));
 }
 
-bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
-                           std::stop_token stop) {
-  if (!hasSuperAccess(model) || !isDocumentID(id)) return false;
-  return runInFrame(model, [&] {
-    const std::string tenant = textMember(row, "_nativeTenant").value_or("");
-    const std::optional<bool> shown = row.flag("isActief");
-    const std::string uid = model.uid();
-    const DocumentPath path("abonnementen/" + id);
-    model.global().runTransaction(
-        [&](backend::Transaction& transaction) {
-          const auto snapshot = transaction.get(path);
-          const JSONValue data =
-              snapshot.exists() ? backend::documentDataToJSON(*snapshot.data) : JSONValue::object();
-          const JSONValue* meta = data.member("_fl_meta_");
-          const JSONValue metaMap = meta != nullptr && meta->isObject() ? *meta : JSONValue::object();
-          if (!publishedAs(&metaMap, "abonnementen")) throw unavailable("not a published subscription");
-          if (metaMap.string("locale") != tenant) throw unavailable("the subscription's tenant changed");
-          if (data.flag("isActief") != shown) throw unavailable("the subscription's state changed meanwhile");
-          transaction.update(path, {{FieldPath("isActief"), DocumentValue(active)},
-                                    {FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid)},
-                                    {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
-        },
-        {}, stop);
-    model.setNotice(model.adminText("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED"));
-  });
-}
-
-bool performInvoiceUpdate(NativeAdminModel& model, bool canOpenAtStart, const std::string& subscriptionID,
-                          const JSONValue& row, bool previousMonth, const JSONValue& payload, std::stop_token stop) {
-  if (!canOpenAtStart || !model.hasRole("super")) return false;
-  return runInFrame(model, [&] { updateInvoice(model, subscriptionID, row, previousMonth, payload, stop); });
+void writeSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
+                             std::stop_token stop) {
+  billingGuard(model);
+  if (!isDocumentID(id)) throw unavailable("not a subscription id");
+  const std::string tenant = textMember(row, "_nativeTenant").value_or("");
+  const std::optional<bool> shown = row.flag("isActief");
+  const std::string uid = model.uid();
+  const DocumentPath path("abonnementen/" + id);
+  model.global().runTransaction(
+      [&](backend::Transaction& transaction) {
+        const auto snapshot = transaction.get(path);
+        const JSONValue data = snapshot.exists() ? backend::documentDataToJSON(*snapshot.data) : JSONValue::object();
+        const JSONValue* meta = data.member("_fl_meta_");
+        const JSONValue metaMap = meta != nullptr && meta->isObject() ? *meta : JSONValue::object();
+        if (!publishedAs(&metaMap, "abonnementen")) throw unavailable("not a published subscription");
+        if (metaMap.string("locale") != tenant) throw unavailable("the subscription's tenant changed");
+        if (data.flag("isActief") != shown) throw unavailable("the subscription's state changed meanwhile");
+        transaction.update(path, {{FieldPath("isActief"), DocumentValue(active)},
+                                  {FieldPath("_fl_meta_.lastModifiedBy"), DocumentValue(uid)},
+                                  {FieldPath("_fl_meta_.lastModifiedDate"), DocumentValue::serverTimestamp()}});
+      },
+      {}, stop);
 }
 
 JSONValue loadPrepaymentOverview(NativeAdminModel& model, const std::optional<std::string>& tenant,

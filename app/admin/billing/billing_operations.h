@@ -45,17 +45,10 @@ void updateInvoice(NativeAdminModel& model, const std::string& subscriptionID, c
                    std::stop_token stop = {});
 // Writes "isActief" (with the author and the server time in "_fl_meta_")
 // in one transaction, only while the stored tenant and flag are the ones
-// the row shows. Holds the model's busy flag and leaves its notice or
-// error; false without a message when not allowed or already busy.
-bool setSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
-                           std::stop_token stop = {});
-
-// One row of a confirmed invoice update run, in the operation frame: false
-// without a call or message when `canOpenAtStart` is false, "super" is
-// missing or another operation holds busy; else busy, the guard, the
-// update and the guard again, a failure in the model's error.
-bool performInvoiceUpdate(NativeAdminModel& model, bool canOpenAtStart, const std::string& subscriptionID,
-                          const JSONValue& row, bool previousMonth, const JSONValue& payload, std::stop_token stop = {});
+// the row shows; refused for a malformed id. The body of the screen's
+// operation: run it inside the operation frame, which gives the notice.
+void writeSubscriptionActive(NativeAdminModel& model, const std::string& id, const JSONValue& row, bool active,
+                             std::stop_token stop = {});
 
 // The prepayment overview of an environment: the own one without a key,
 // another only for "super"; the answer must report success.

@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QTimeZone>
 
+#include "admin/billing/billing_links.h"
 #include "admin/billing/billing_view_operations.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
@@ -13,9 +15,6 @@
 #include "admin/values/admin_text.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/shell/tenant_page.h"
-#include "corvane/foundation/file_failure.h"
-#include "corvane/core/web_link.h"
-#include "rendering/url_opener.h"
 #include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
 
@@ -111,18 +110,18 @@ void BillingViewModel::load() {
   loading_ = true;
   error_.clear();
   Q_EMIT changed();
-  jobs_.run(
-      this, [crm = services_.crm](std::stop_token stop) { return crm(stop); },
+  startRead(
+      jobs_, this, [crm = services_.crm](std::stop_token stop) { return crm(stop); }, [this] { return loading_; },
       [this](std::optional<SubscriptionDetails> details) {
         crm_ = std::move(details);
         crmError_.clear();
         crmLoaded_ = true;
         loadLists();
       },
-      [this](std::exception_ptr failure) {
+      [this](std::string failure) {
         // The lists are read all the same.
         crm_.reset();
-        crmError_ = toQString(services_.errorMessage(failure));
+        crmError_ = toQString(failure);
         crmLoaded_ = true;
         loadLists();
       });
@@ -130,8 +129,8 @@ void BillingViewModel::load() {
 
 void BillingViewModel::loadLists() {
   Q_EMIT changed();
-  jobs_.run(
-      this, [lists = services_.lists](std::stop_token stop) { return lists(stop); },
+  startRead(
+      jobs_, this, [lists = services_.lists](std::stop_token stop) { return lists(stop); }, [this] { return loading_; },
       [this](std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>> lists) {
         subscriptions_ = std::move(lists.first);
         invoices_ = std::move(lists.second);
@@ -139,56 +138,69 @@ void BillingViewModel::loadLists() {
         Q_EMIT changed();
         Q_EMIT finished();
       },
-      [this](std::exception_ptr failure) {
+      [this](std::string failure) {
         subscriptions_.clear();
         invoices_.clear();
-        error_ = toQString(services_.errorMessage(failure));
+        error_ = toQString(failure);
         loading_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
       });
 }
 
-void BillingViewModel::openPortal(const QString& type) { fetchPortal(type.toStdString(), std::nullopt); }
+void BillingViewModel::openPortal(const QString& type) { fetchPortal(type.toStdString(), std::nullopt, false); }
 
 void BillingViewModel::openEntryPortal() {
   if (!entry_) return;
-  if (entry_->subscription) fetchPortal("subscriptions", entry_->entry.id);
-  else fetchPortal("invoices", std::nullopt);
+  if (entry_->subscription) fetchPortal("subscriptions", entry_->entry.id, true);
+  else fetchPortal("invoices", std::nullopt, true);
 }
 
-void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> subscriptionID) {
+void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> subscriptionID, bool forEntry) {
   if (loading_ || opening_) return;
   opening_ = true;
+  openingForEntry_ = forEntry;
   error_.clear();
   Q_EMIT changed();
-  jobs_.run(
-      this,
+  const int opening = openings_.start();
+  startRead(
+      jobs_, this,
       [portal = services_.portalURL, type = std::move(type), subscriptionID = std::move(subscriptionID)](
           std::stop_token stop) { return portal(type, subscriptionID, stop); },
+      [this, opening] { return openings_.current(opening); },
       [this](std::string url) {
         services_.openURL(url);
         opening_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
       },
-      [this](std::exception_ptr failure) {
-        error_ = toQString(services_.errorMessage(failure));
+      [this](std::string failure) {
+        error_ = toQString(failure);
         opening_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
       });
 }
 
+void BillingViewModel::dropOpening() {
+  if (!opening_ || !openingForEntry_) return;
+  openings_.drop();
+  opening_ = false;
+  Q_EMIT changed();
+  Q_EMIT finished();
+}
+
 void BillingViewModel::openEntry(const QString& section, int index) {
   const bool subscription = section == QLatin1String("subscriptions");
   const auto& list = subscription ? subscriptions_ : invoices_;
   if (index < 0 || index >= static_cast<int>(list.size())) return;
+  dropOpening();  // the address asked for the detail shown before
   entry_ = Shown{list[static_cast<std::size_t>(index)], subscription};
   Q_EMIT entryChanged();
 }
 
 void BillingViewModel::closeEntry() {
+  dropOpening();
   entry_.reset();
   Q_EMIT entryChanged();
 }
@@ -209,11 +221,11 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
                                                    std::stop_token stop) {
     return billing->customerPortalURL(tenant, type, subscriptionID, stop);
   };
-  // The backend names the portal; only a web address is handed on.
-  services.openURL = [](const std::string& url) {
-    if (core::isWebLink(url)) rendering::UrlOpener::system().open(QUrl(toQString(url), QUrl::StrictMode));
+  // The backend names the portal: its address is asked about over the
+  // page's window, never opened at once.
+  services.openURL = [page = QPointer<QObject>(page)](const std::string& url) {
+    (void)askBookkeepingLink(url, page.data());
   };
-  services.errorMessage = [](std::exception_ptr error) { return foundation::nativeErrorMessage(error); };
   services.text = [texts = &workspace.texts()](const std::string& key, const foundation::TextParams& params) {
     return texts->text(key, params);
   };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "admin/billing/subscription_details.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "corvane/foundation/translation_catalogs.h"
 
 namespace corvane::app::admin::billing {
@@ -25,9 +25,12 @@ namespace corvane::app::admin::billing {
 // The billing page of one tenant: its CRM details, the subscriptions and
 // recurring invoices of its customer at the bookkeeping service, each
 // opened in a detail with its lines and dates, and links into the
-// customer portal, opened in the browser. It only reads. Loading and
-// opening a link exclude each other; a trigger while either runs is
-// dropped without a message.
+// customer portal, opened in the browser once the link question about
+// them is answered. It only reads, each read with the administration's
+// read failure text. Loading and opening a link exclude each other; a
+// trigger while either runs is dropped without a message, and the portal
+// address of a detail left (closed, or another opened) before it came is
+// dropped too.
 class BillingViewModel final : public AdminScreenState {
   Q_OBJECT
   QML_ANONYMOUS
@@ -57,8 +60,8 @@ class BillingViewModel final : public AdminScreenState {
     std::function<std::string(const std::string& type, const std::optional<std::string>& subscriptionID,
                               std::stop_token)>
         portalURL;
+    // Hands a portal address to the link question.
     std::function<void(const std::string& url)> openURL;
-    std::function<std::string(std::exception_ptr)> errorMessage;
     // The text of a key in the application's language, with its
     // "{{name}}" parameters filled in.
     std::function<std::string(const std::string& key, const foundation::TextParams& params)> text;
@@ -110,12 +113,15 @@ class BillingViewModel final : public AdminScreenState {
   QVariantMap entryRow(const BillingEntry& entry) const;
   QString text(const std::string& key) const;
   QString crmDay(const std::optional<std::string>& day) const;
-  void fetchPortal(std::string type, std::optional<std::string> subscriptionID);
+  void fetchPortal(std::string type, std::optional<std::string> subscriptionID, bool forEntry);
+  // Drops the running opening of the shown detail's own portal page.
+  void dropOpening();
   void loadLists();
 
   Services services_;
   bool loading_ = false;
   bool opening_ = false;
+  bool openingForEntry_ = false;
   QString error_;
   std::optional<SubscriptionDetails> crm_;
   bool crmLoaded_ = false;
@@ -123,6 +129,7 @@ class BillingViewModel final : public AdminScreenState {
   std::vector<BillingEntry> subscriptions_;
   std::vector<BillingEntry> invoices_;
   std::optional<Shown> entry_;
+  AdminLoads openings_;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <QVariantMap>
 
+#include "admin/billing/billing_links.h"
 #include "admin/billing/billing_operations.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_values.h"
-#include "corvane/core/ui_dispatcher.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -31,28 +30,13 @@ struct RunResult {
 }  // namespace
 
 InvoiceAdminModel::InvoiceAdminModel(AdminWorkspace& workspace, QObject* parent)
-    : AdminSplitScreenState(parent), workspace_(workspace), model_(workspace.model()),
-      target_(std::make_shared<Target>()) {
-  target_->object = this;
-  // The model's busy flag may change on a job thread: it reaches the view
-  // as a queued call, or not at all once this screen has gone.
-  observer_ = model_.addObserver([target = target_](NativeAdminModel::Field field) {
-    if (field != NativeAdminModel::Field::busy) return;
-    core::postToUi([target] {
-      std::lock_guard lock(target->mutex);
-      if (target->object != nullptr) Q_EMIT target->object->stateChanged();
-    });
-  });
+    : AdminSplitScreenState(parent), workspace_(workspace), model_(workspace.model()) {
+  // The model's busy flag and messages, as the workspace tells them.
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &InvoiceAdminModel::stateChanged);
   loadRows();
 }
 
-InvoiceAdminModel::~InvoiceAdminModel() {
-  {
-    std::lock_guard lock(target_->mutex);
-    target_->object = nullptr;
-  }
-  model_.removeObserver(observer_);
-}
+InvoiceAdminModel::~InvoiceAdminModel() = default;
 
 std::string InvoiceAdminModel::adminText(const std::string& key, const foundation::TextParams& params) const {
   return workspace_.texts().text(key, params);
@@ -69,7 +53,9 @@ void InvoiceAdminModel::emitAll() {
   Q_EMIT rowsChanged();
 }
 
-bool InvoiceAdminModel::locked() const { return model_.busy() || processing_; }
+bool InvoiceAdminModel::busy() const { return model_.busy(); }
+
+bool InvoiceAdminModel::locked() const { return busy() || processing_; }
 
 void InvoiceAdminModel::setActiveOnly(bool value) {
   if (value == activeOnly_) return;
@@ -163,25 +149,23 @@ QVariantList InvoiceAdminModel::rows() const {
 // --- loading
 
 void InvoiceAdminModel::loadRows() {
-  const std::uint64_t token = ++rowsToken_;
   loading_ = true;
   data_.reset();
   selectedIDs_.clear();
   emitAll();
   NativeAdminModel* model = &model_;
   const bool activeOnly = activeOnly_;
-  jobs_.run(
-      this, [model, activeOnly](std::stop_token stop) { return loadSubscriptions(*model, activeOnly, stop); },
-      [this, token](std::vector<NativeInsightRecord> rows) {
-        if (token != rowsToken_) return;
+  startLatestLoad(
+      jobs_, this, rowLoads_,
+      [model, activeOnly](std::stop_token stop) { return loadSubscriptions(*model, activeOnly, stop); },
+      [this](std::vector<NativeInsightRecord> rows) {
         rows_ = std::move(rows);
         error_.reset();
         loading_ = false;
         emitAll();
         Q_EMIT finished();
       },
-      [this, token](std::exception_ptr failure) {
-        if (token != rowsToken_) return;
+      [this](std::exception_ptr failure) {
         rows_.clear();
         error_ = foundation::nativeErrorMessage(failure);
         loading_ = false;
@@ -215,8 +199,9 @@ void InvoiceAdminModel::fetch(std::function<void()> after) {
         emitAll();
         after();
       },
-      [this, after](std::exception_ptr failure) {
-        error_ = foundation::nativeErrorMessage(failure);
+      [this, month, ids, after](std::exception_ptr failure) {
+        // So is its failure.
+        if (month == previousMonth_ && ids == idsOf(rows_)) error_ = foundation::nativeErrorMessage(failure);
         fetching_ = false;
         emitAll();
         after();
@@ -260,16 +245,19 @@ void InvoiceAdminModel::confirmInvoiceUpdate() {
   emitAll();
   NativeAdminModel* model = &model_;
   const bool month = previousMonth_;
-  const bool canOpen = model_.canOpen();
   jobs_.run(
       this,
-      [model, jobs = std::move(jobs), month, canOpen](std::stop_token stop) {
+      [model, jobs = std::move(jobs), month](std::stop_token stop) {
         RunResult result;
         for (const auto& job : jobs) {
           if (stop.stop_requested()) break;
-          // A failed row never stops the run.
-          if (performInvoiceUpdate(*model, canOpen, job.id, job.row, month, job.payload, stop)) ++result.succeeded;
-          else ++result.failed;
+          // Each row in an operation frame of its own, so the model holds the
+          // last row's outcome; a failed row never stops the run, and a row
+          // met while another operation holds busy counts as failed.
+          if (runInFrame(*model, [&] { updateInvoice(*model, job.id, job.row, month, job.payload, stop); }))
+            ++result.succeeded;
+          else
+            ++result.failed;
         }
         return result;
       },
@@ -321,14 +309,18 @@ void InvoiceAdminModel::confirmStatusChange() {
   Q_EMIT confirmChanged();
   const auto shown = row.data.flag("isActief");
   const bool active = shown ? !*shown : true;
-  NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model, row, active](std::stop_token stop) { return setSubscriptionActive(*model, row.id, row.data, active, stop); },
+  // Claimed here: while another operation holds busy, nothing is written.
+  const bool started = startFramed(
+      jobs_, this, model_,
+      [row, active](NativeAdminModel& model, std::stop_token stop) {
+        writeSubscriptionActive(model, row.id, row.data, active, stop);
+      },
       [this](bool changed) {
         if (changed) loadRows();
         else Q_EMIT finished();
       },
-      [this](std::exception_ptr) { Q_EMIT finished(); });
+      model_.adminText("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED"));
+  if (!started) Q_EMIT finished();
 }
 
 // --- the billing entries sheet
@@ -369,7 +361,7 @@ void InvoiceAdminModel::retryEntries() {
 }
 
 void InvoiceAdminModel::closeEntries() {
-  ++sheetToken_;  // an answer still on its way changes nothing
+  sheetLoads_.drop();  // an answer still on its way changes nothing
   sheet_.reset();
   entries_.clear();
   sheetLoading_ = false;
@@ -378,21 +370,19 @@ void InvoiceAdminModel::closeEntries() {
 }
 
 void InvoiceAdminModel::loadEntries() {
-  const std::uint64_t token = ++sheetToken_;
   sheetLoading_ = true;  // an earlier failure stays shown until this ends
   Q_EMIT sheetChanged();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this, [model, row = *sheet_](std::stop_token stop) { return loadBillingEntries(*model, row.id, row.data, stop); },
-      [this, token](std::vector<BillingEntry> entries) {
-        if (token != sheetToken_) return;
+  startLatestLoad(
+      jobs_, this, sheetLoads_,
+      [model, row = *sheet_](std::stop_token stop) { return loadBillingEntries(*model, row.id, row.data, stop); },
+      [this](std::vector<BillingEntry> entries) {
         entries_ = std::move(entries);
         sheetError_.reset();
         sheetLoading_ = false;
         Q_EMIT sheetChanged();
       },
-      [this, token](std::exception_ptr failure) {
-        if (token != sheetToken_) return;
+      [this](std::exception_ptr failure) {
         sheetError_ = foundation::nativeErrorMessage(failure);
         sheetLoading_ = false;
         Q_EMIT sheetChanged();
@@ -401,18 +391,27 @@ void InvoiceAdminModel::loadEntries() {
 
 // --- links
 
-std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& id) const {
+std::optional<JSONValue> InvoiceAdminModel::shownInvoice(const std::string& id) const {
   const NativeInsightRecord* row = find(id);
   if (row == nullptr) return std::nullopt;
-  const auto invoice = invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+  return invoiceForRow(row->data, data_ ? &*data_ : nullptr);
+}
+
+std::optional<std::string> InvoiceAdminModel::invoiceAddress(const std::string& id) const {
+  const auto invoice = shownInvoice(id);
   if (!invoice) return std::nullopt;
   return trustedInvoiceURL(textOf(*invoice, "url"));
 }
 
-bool InvoiceAdminModel::openInvoice(const QString& id) {
-  const auto address = invoiceAddress(id.toStdString());
-  if (!address) return false;
-  return QDesktopServices::openUrl(QUrl(toQString(*address), QUrl::StrictMode));
+bool InvoiceAdminModel::openInvoice(const QString& id, QObject* from) {
+  const auto invoice = shownInvoice(id.toStdString());
+  if (!invoice) return false;
+  // The address comes from the bookkeeping service: asked about, never
+  // opened at once, and refused unless it is one of the service's own.
+  if (askBookkeepingLink(textOf(*invoice, "url"), from)) return true;
+  error_ = adminText(kLinkRefusedKey);
+  Q_EMIT stateChanged();
+  return false;
 }
 
 }  // namespace corvane::app::admin::billing

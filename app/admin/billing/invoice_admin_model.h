@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +15,7 @@
 #include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/insight_records.h"
 #include "corvane/foundation/translation_catalogs.h"
 
@@ -28,7 +26,9 @@ namespace corvane::app::admin::billing {
 // fetched on request, the push of the costs into the draft invoices of the
 // selected rows (one confirmed run, row after row, each in the operation
 // frame), the active switch of a subscription (confirmed), and the billing
-// entries sheet of a row's customer.
+// entries sheet of a row's customer. Its operations run in the operation
+// frame of the administration model, whose busy flag is the screen's; a
+// load's or the sheet's answer that a later one overtook is dropped.
 class InvoiceAdminModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool activeOnly READ activeOnly WRITE setActiveOnly NOTIFY filtersChanged)
@@ -72,6 +72,7 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   QString search() const { return QString::fromStdString(search_); }
   void setSearch(const QString& text);
   bool loading() const override { return loading_; }
+  bool busy() const override;
   bool fetching() const { return fetching_; }
   bool processing() const { return processing_; }
   bool working() const { return loading_ || fetching_ || processing_; }
@@ -109,8 +110,10 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   Q_INVOKABLE void openEntries(const QString& id);
   Q_INVOKABLE void retryEntries();
   Q_INVOKABLE void closeEntries();
-  // Opens a row's invoice, only when its address is trusted.
-  Q_INVOKABLE bool openInvoice(const QString& id);
+  // Asks to open a row's invoice (the question over the window of `from`
+  // shows its address), only when its address is trusted; an untrusted one
+  // is refused with the screen's error.
+  Q_INVOKABLE bool openInvoice(const QString& id, QObject* from = nullptr);
 
   // For tests.
   const std::vector<NativeInsightRecord>& allRows() const { return rows_; }
@@ -135,6 +138,8 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   std::vector<const NativeInsightRecord*> filteredRows() const;
   std::vector<Job> updatableSelection() const;
   const NativeInsightRecord* find(const std::string& id) const;
+  // The draft invoice the fetched data holds for row `id`, if any.
+  std::optional<JSONValue> shownInvoice(const std::string& id) const;
   std::string adminText(const std::string& key, const foundation::TextParams& params = {}) const;
   void fetch(std::function<void()> after);
   void loadEntries();
@@ -142,12 +147,6 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
 
   AdminWorkspace& workspace_;
   NativeAdminModel& model_;
-  struct Target {
-    std::mutex mutex;
-    InvoiceAdminModel* object = nullptr;
-  };
-  std::shared_ptr<Target> target_;
-  std::uint64_t observer_ = 0;
   std::vector<NativeInsightRecord> rows_;
   bool activeOnly_ = true;
   bool previousMonth_ = true;
@@ -161,12 +160,12 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   std::set<std::string> selectedIDs_;
   bool confirmInvoices_ = false;
   std::optional<NativeInsightRecord> pendingStatus_;
-  std::uint64_t rowsToken_ = 0;
+  AdminLoads rowLoads_;
   std::optional<NativeInsightRecord> sheet_;
   std::vector<BillingEntry> entries_;
   bool sheetLoading_ = false;
   std::optional<std::string> sheetError_;
-  std::uint64_t sheetToken_ = 0;
+  AdminLoads sheetLoads_;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

@@ -8,6 +8,7 @@
 
 #include "admin/billing/billing_records.h"
 #include "admin/billing/invoice_processing.h"
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_types.h"
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
@@ -16,12 +17,20 @@
 namespace corvane::app::admin::billing {
 namespace {
 
-// One call of the service for the model's tenant, after the access guard.
+// One call of the service for the model's tenant.
 JSONValue callService(NativeAdminModel& model, const JSONValue& data, std::stop_token stop) {
-  model.ensureAccess();
-  JSONValue answer = model.services().call(std::string(kInvoiceProcessingFunction), data, std::nullopt, stop);
-  model.ensureAccess();
-  return answer;
+  return model.services().call(std::string(kInvoiceProcessingFunction), data, std::nullopt, stop);
+}
+
+// A read: the call inside the access guard.
+JSONValue readService(NativeAdminModel& model, const JSONValue& data, std::stop_token stop) {
+  return runGuarded(model, [&] { return callService(model, data, stop); });
+}
+
+// A change: the call in the operation frame, its failure (another
+// operation holding busy too) for the screen's own place.
+JSONValue changeService(NativeAdminModel& model, const JSONValue& data, std::stop_token stop) {
+  return runHeld(model, [&] { return callService(model, data, stop); });
 }
 
 struct Loaded {
@@ -35,6 +44,8 @@ struct Loaded {
 
 InvoiceProcessingModel::InvoiceProcessingModel(AdminWorkspace& workspace, QObject* parent)
     : AdminScreenState(parent), workspace_(workspace), model_(workspace.model()) {
+  // The model's busy flag, as the workspace tells it.
+  connect(&workspace, &AdminWorkspace::messagesChanged, this, &InvoiceProcessingModel::changed);
   load();
 }
 
@@ -43,6 +54,8 @@ InvoiceProcessingModel::~InvoiceProcessingModel() = default;
 std::string InvoiceProcessingModel::t(const std::string& key) const { return workspace_.texts().text(key); }
 QString InvoiceProcessingModel::text(const QString& key) const { return toQString(t(key.toStdString())); }
 std::string InvoiceProcessingModel::failureText(std::exception_ptr error) const { return t(invoiceErrorKey(error)); }
+
+bool InvoiceProcessingModel::busy() const { return loading_ || model_.busy(); }
 
 bool InvoiceProcessingModel::enabled() const { return environment_ && environment_->flag("enabled") == true; }
 bool InvoiceProcessingModel::canCreate() const { return enabled() && hasCapability(capabilities_, "create"); }
@@ -64,7 +77,7 @@ void InvoiceProcessingModel::setState(const QString& state) {
 // --- loads
 
 void InvoiceProcessingModel::load() {
-  busy_ = true;
+  loading_ = true;
   failure_.reset();
   Q_EMIT changed();
   NativeAdminModel* model = &model_;
@@ -73,13 +86,13 @@ void InvoiceProcessingModel::load() {
       this,
       [model, tenant](std::stop_token stop) {
         Loaded loaded;
-        const JSONValue reply = callService(*model, invoiceRequest("bootstrap", tenant), stop);
+        const JSONValue reply = readService(*model, invoiceRequest("bootstrap", tenant), stop);
         if (const JSONValue* environment = reply.member("environment"); environment && environment->isObject())
           loaded.environment = *environment;
         loaded.capabilities = invoiceCapabilities(reply.member("capabilities"));
         if (loaded.environment.flag("enabled") == true && hasCapability(loaded.capabilities, "read")) {
           try {
-            loaded.administrations = invoiceMapList(callService(*model, invoiceRequest("administrations", tenant), stop));
+            loaded.administrations = invoiceMapList(readService(*model, invoiceRequest("administrations", tenant), stop));
           } catch (...) {
             loaded.failure = std::current_exception();
           }
@@ -91,14 +104,14 @@ void InvoiceProcessingModel::load() {
         capabilities_ = std::move(loaded.capabilities);
         if (loaded.administrations) administrations_ = std::move(*loaded.administrations);
         if (loaded.failure) failure_ = failureText(loaded.failure);
-        busy_ = false;
+        loading_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
       },
       [this](std::exception_ptr error) {
         failure_ = failureText(error);
         if (!environment_) environment_ = JSONValue::object();
-        busy_ = false;
+        loading_ = false;
         Q_EMIT changed();
         Q_EMIT finished();
       });
@@ -106,19 +119,18 @@ void InvoiceProcessingModel::load() {
 
 void InvoiceProcessingModel::loadWork() {
   if (!enabled()) return;
-  const std::uint64_t token = ++workToken_;  // a newer filter's answer wins
   NativeAdminModel* model = &model_;
   const JSONValue data = invoiceRequest("workItems", model_.tenantKey(), JSONValue::object({{"state", state_}}));
-  jobs_.run(
-      this, [model, data](std::stop_token stop) { return invoiceMapList(callService(*model, data, stop)); },
-      [this, token](std::vector<JSONValue> work) {
-        if (token != workToken_) return;
+  // A newer filter's answer wins.
+  startLatestLoad(
+      jobs_, this, workLoads_,
+      [model, data](std::stop_token stop) { return invoiceMapList(readService(*model, data, stop)); },
+      [this](std::vector<JSONValue> work) {
         work_ = std::move(work);
         Q_EMIT changed();
         Q_EMIT finished();
       },
-      [this, token](std::exception_ptr error) {
-        if (token != workToken_) return;
+      [this](std::exception_ptr error) {
         failure_ = failureText(error);
         Q_EMIT changed();
         Q_EMIT finished();
@@ -184,7 +196,7 @@ void InvoiceProcessingModel::openDetail(const QString& id) {
 }
 
 void InvoiceProcessingModel::closeDetail() {
-  ++detailToken_;
+  details_.drop();
   detailRow_.reset();
   pendingBytes_.reset();
   pendingName_.clear();
@@ -194,20 +206,19 @@ void InvoiceProcessingModel::closeDetail() {
 // --- the work detail
 
 void InvoiceProcessingModel::loadDetail() {
-  const std::uint64_t token = detailToken_;
   NativeAdminModel* model = &model_;
   const JSONValue reference = workReference(*detailRow_);
   const JSONValue data = invoiceRequest("workDetail", model_.tenantKey(), JSONValue::object(), &reference);
-  jobs_.run(
-      this, [model, data](std::stop_token stop) { return callService(*model, data, stop); },
-      [this, token](JSONValue reply) {
-        if (token != detailToken_ || !detailRow_) return;
+  startLatestLoad(
+      jobs_, this, details_, [model, data](std::stop_token stop) { return readService(*model, data, stop); },
+      [this](JSONValue reply) {
+        if (!detailRow_) return;
         detail_ = reply.isObject() ? std::move(reply) : *detailRow_;
         Q_EMIT detailChanged();
         Q_EMIT finished();
       },
-      [this, token](std::exception_ptr error) {
-        if (token != detailToken_ || !detailRow_) return;
+      [this](std::exception_ptr error) {
+        if (!detailRow_) return;
         detail_ = *detailRow_;
         detailFailure_ = failureText(error);
         Q_EMIT detailChanged();
@@ -266,12 +277,13 @@ bool InvoiceProcessingModel::reasonGiven() const { return reviewReasonGiven(reas
 void InvoiceProcessingModel::review(const QString& decision) {
   const std::string choice = decision.toStdString();
   const bool known = choice == "approve" || choice == "retry" || choice == "reject" || choice == "dryRun";
-  if (!detailRow_ || reviewBusy_ || !known || !reviewShown() || !reasonGiven()) return;
+  // Dropped while another administration operation runs.
+  if (!detailRow_ || reviewBusy_ || model_.busy() || !known || !reviewShown() || !reasonGiven()) return;
   if (choice != "dryRun" && !deliveryOpen()) return;
   if (choice == "approve" && !approveAllowed()) return;
   reviewBusy_ = true;
   Q_EMIT detailChanged();
-  const std::uint64_t token = detailToken_;
+  const int shown = details_.latest();
   NativeAdminModel* model = &model_;
   const JSONValue reference = workReference(*detailRow_);
   const JSONValue data = invoiceRequest(
@@ -279,9 +291,9 @@ void InvoiceProcessingModel::review(const QString& decision) {
       JSONValue::object({{"decision", choice}, {"reason", reason_}, {"expectedVersion", workExpectedVersion(detail_)}}),
       &reference);
   jobs_.run(
-      this, [model, data](std::stop_token stop) { return callService(*model, data, stop); },
-      [this, token](JSONValue reply) {
-        if (token == detailToken_ && detailRow_) {
+      this, [model, data](std::stop_token stop) { return changeService(*model, data, stop); },
+      [this, shown](JSONValue reply) {
+        if (details_.current(shown) && detailRow_) {
           if (reply.isObject()) detail_ = std::move(reply);
           reason_.clear();
           detailFailure_.reset();
@@ -291,8 +303,8 @@ void InvoiceProcessingModel::review(const QString& decision) {
         loadWork();  // the queue follows the review, also after the sheet closed
         Q_EMIT finished();
       },
-      [this, token](std::exception_ptr error) {
-        if (token == detailToken_ && detailRow_) {
+      [this, shown](std::exception_ptr error) {
+        if (details_.current(shown) && detailRow_) {
           detailFailure_ = failureText(error);
           reviewBusy_ = false;
           Q_EMIT detailChanged();
@@ -306,7 +318,7 @@ void InvoiceProcessingModel::fetchArtifact(int index) {
   const auto list = invoiceMapList(detail_.member("artifacts") ? *detail_.member("artifacts") : JSONValue());
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return;
   const std::string requested = textOf(list[static_cast<std::size_t>(index)], "name");
-  const std::uint64_t token = detailToken_;
+  const int shown = details_.latest();
   NativeAdminModel* model = &model_;
   const JSONValue reference = workReference(*detailRow_);
   const JSONValue data =
@@ -314,20 +326,20 @@ void InvoiceProcessingModel::fetchArtifact(int index) {
   jobs_.run(
       this,
       [model, data, requested](std::stop_token stop) {
-        const JSONValue reply = callService(*model, data, stop);
+        const JSONValue reply = readService(*model, data, stop);
         auto bytes = artifactBytes(reply);
         if (!bytes) throw unavailable("the artifact reply carries no file");
         return std::make_pair(reply.string("name").value_or(requested), std::move(*bytes));
       },
-      [this, token](std::pair<std::string, std::string> file) {
-        if (token != detailToken_ || !detailRow_) return;
+      [this, shown](std::pair<std::string, std::string> file) {
+        if (!details_.current(shown) || !detailRow_) return;
         pendingName_ = file.first.empty() ? std::string("document") : file.first;
         pendingBytes_ = std::move(file.second);
         Q_EMIT detailChanged();
         Q_EMIT finished();
       },
-      [this, token](std::exception_ptr error) {
-        if (token != detailToken_ || !detailRow_) return;
+      [this, shown](std::exception_ptr error) {
+        if (!details_.current(shown) || !detailRow_) return;
         detailFailure_ = failureText(error);
         Q_EMIT detailChanged();
         Q_EMIT finished();
@@ -359,7 +371,7 @@ void InvoiceProcessingModel::discardArtifact() {
 // --- the administration editor
 
 void InvoiceProcessingModel::openEditor() {
-  if (!canCreate() || busy_) return;
+  if (!canCreate() || busy()) return;
   editorOpen_ = true;
   editorID_.clear();
   editorName_.clear();
@@ -386,7 +398,8 @@ bool InvoiceProcessingModel::editorCanSave() const {
 }
 
 void InvoiceProcessingModel::saveEditor() {
-  if (!editorOpen_ || !editorCanSave()) return;
+  // Dropped while another administration operation runs.
+  if (!editorOpen_ || !editorCanSave() || model_.busy()) return;
   editorBusy_ = true;
   Q_EMIT editorChanged();
   NativeAdminModel* model = &model_;
@@ -396,7 +409,7 @@ void InvoiceProcessingModel::saveEditor() {
                                                              editorDestination_)},
                          {"expectedVersion", 0}}));
   jobs_.run(
-      this, [model, data](std::stop_token stop) { return callService(*model, data, stop); },
+      this, [model, data](std::stop_token stop) { return changeService(*model, data, stop); },
       [this](JSONValue) {
         editorOpen_ = false;
         editorBusy_ = false;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 #include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "corvane/core/json_value.h"
 
 namespace corvane::app::admin::billing {
@@ -22,14 +22,16 @@ namespace corvane::app::admin::billing {
 // administrations (each a mailbox and a destination; new ones through the
 // editor) and the work queue of received invoices with its state filter;
 // the work detail of one item with its artifacts, history and review; every
-// step one call of "invoiceProcessing" on a job thread.
+// step one call of "invoiceProcessing" on a job thread inside the access
+// guard, a review and a save also in the operation frame (the model's busy
+// flag held for them). A queue's or a detail's answer that a later one
+// overtook is dropped.
 class InvoiceProcessingModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
   Q_PROPERTY(bool hasEnvironment READ hasEnvironment NOTIFY changed)
   Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
-  Q_PROPERTY(QString failure READ failure NOTIFY changed)
   // [{index, name, mailbox, destination, active}]
   Q_PROPERTY(QVariantList administrations READ administrations NOTIFY changed)
   Q_PROPERTY(QString state READ state WRITE setState NOTIFY changed)
@@ -73,8 +75,11 @@ class InvoiceProcessingModel final : public AdminScreenState {
   bool hasEnvironment() const { return environment_.has_value(); }
   bool enabled() const;
   bool canCreate() const;
-  bool busy() const override { return busy_; }
-  QString failure() const { return QString::fromStdString(failure_.value_or("")); }
+  bool loading() const override { return loading_; }
+  // Loading, or an administration operation running.
+  bool busy() const override;
+  // A failed load's or queue read's text.
+  QString error() const override { return QString::fromStdString(failure_.value_or("")); }
   QVariantList administrations() const;
   QString state() const { return QString::fromStdString(state_); }
   void setState(const QString& state);
@@ -154,10 +159,10 @@ class InvoiceProcessingModel final : public AdminScreenState {
   std::vector<core::JSONValue> administrations_;
   std::vector<core::JSONValue> work_;
   std::string state_;
-  bool busy_ = false;
+  bool loading_ = false;
   std::optional<std::string> failure_;
   std::set<std::string> selection_;
-  std::uint64_t workToken_ = 0;
+  AdminLoads workLoads_;
   // The detail sheet.
   std::optional<core::JSONValue> detailRow_;
   core::JSONValue detail_ = core::JSONValue::object();
@@ -166,7 +171,9 @@ class InvoiceProcessingModel final : public AdminScreenState {
   std::optional<std::string> detailFailure_;
   std::string pendingName_;
   std::optional<std::string> pendingBytes_;
-  std::uint64_t detailToken_ = 0;
+  // The detail shown: each opening and its reads; a review or an artifact
+  // counts while the detail it was started for is.
+  AdminLoads details_;
   // The editor.
   bool editorOpen_ = false;
   std::string editorID_, editorName_, editorMailbox_, editorDestination_;

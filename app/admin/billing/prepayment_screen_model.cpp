@@ -1,11 +1,9 @@
 #include "admin/billing/prepayment_screen_model.h"
 
-#include <QDesktopServices>
 #include <QLocale>
-#include <QMetaObject>
-#include <QUrl>
 #include <QVariantMap>
 
+#include "admin/billing/billing_links.h"
 #include "admin/billing/billing_operations.h"
 #include "admin/billing/billing_records.h"
 #include "admin/model/native_admin_model.h"
@@ -73,30 +71,24 @@ void PrepaymentScreenModel::appear() {
 }
 
 void PrepaymentScreenModel::load() {
-  if (loading_) return;  // one load at a time; the running one notices a new choice
   loading_ = true;
   data_.reset();
   Q_EMIT stateChanged();
   Q_EMIT linesChanged();
   const std::string requested = selected_;
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
+  startLatestLoad(
+      jobs_, this, loads_,
       [model, requested](std::stop_token stop) {
         return loadPrepaymentOverview(*model, requested.empty() ? std::nullopt : std::optional(requested), stop);
       },
-      [this, requested](JSONValue overview) {
-        if (requested == selected_) {
-          data_ = std::move(overview);
-          error_.reset();
-        } else {
-          // Another environment was picked meanwhile: load that one.
-          QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
-        }
+      [this](JSONValue overview) {
+        data_ = std::move(overview);
+        error_.reset();
         loading_ = false;
         Q_EMIT stateChanged();
         Q_EMIT linesChanged();
-        Q_EMIT finished(requested == selected_);
+        Q_EMIT finished(true);
       },
       [this](std::exception_ptr failure) {
         error_ = foundation::nativeErrorMessage(failure);
@@ -177,16 +169,27 @@ QVariantList PrepaymentScreenModel::lines() const {
   return out;
 }
 
-std::optional<std::string> PrepaymentScreenModel::invoiceAddress(int index) const {
+std::optional<JSONValue> PrepaymentScreenModel::shownLine(int index) const {
   const auto shown = shownLines();
   if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return std::nullopt;
-  return trustedInvoiceURL(textOf(shown[static_cast<std::size_t>(index)], "url"));
+  return shown[static_cast<std::size_t>(index)];
 }
 
-bool PrepaymentScreenModel::openInvoice(int index) {
-  const auto address = invoiceAddress(index);
-  if (!address) return false;
-  return QDesktopServices::openUrl(QUrl(toQString(*address), QUrl::StrictMode));
+std::optional<std::string> PrepaymentScreenModel::invoiceAddress(int index) const {
+  const auto line = shownLine(index);
+  if (!line) return std::nullopt;
+  return trustedInvoiceURL(textOf(*line, "url"));
+}
+
+bool PrepaymentScreenModel::openInvoice(int index, QObject* from) {
+  const auto line = shownLine(index);
+  if (!line) return false;
+  // The address comes from the bookkeeping service: asked about, never
+  // opened at once, and refused unless it is one of the service's own.
+  if (askBookkeepingLink(textOf(*line, "url"), from)) return true;
+  error_ = text(kLinkRefusedKey);
+  Q_EMIT stateChanged();
+  return false;
 }
 
 }  // namespace corvane::app::admin::billing

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "admin/shell/admin_forward.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "admin/values/insight_records.h"
 #include "corvane/core/json_value.h"
 
@@ -24,8 +24,8 @@ namespace corvane::app::admin::billing {
 // number, the subscription details, the discounts and the open invoice
 // lines (filtered on the device by the search), or why the environment is
 // not linked. Platform administrators with "super" pick any environment.
-// One load at a time: a second trigger is dropped, and an answer for an
-// environment no longer picked is dropped and loaded again for the new one.
+// A later load (another environment picked, the load button) overtakes the
+// one running: only the answer of the latest load is shown.
 class PrepaymentScreenModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool showsPicker READ showsPicker NOTIFY tenantsChanged)
@@ -77,10 +77,12 @@ class PrepaymentScreenModel final : public AdminSplitScreenState {
   // The screen came on screen: the environments (for "super"), then the overview.
   Q_INVOKABLE void appear();
   Q_INVOKABLE void load();
-  // Opens the invoice of a shown line, only when its address is trusted.
-  Q_INVOKABLE bool openInvoice(int index);
+  // Asks to open the invoice of a shown line (the question over the window
+  // of `from` shows its address), only when its address is trusted; an
+  // untrusted one is refused with the screen's error.
+  Q_INVOKABLE bool openInvoice(int index, QObject* from = nullptr);
 
-  // For tests: the address openInvoice would open, if any.
+  // For tests: the trusted address openInvoice would ask about, if any.
   std::optional<std::string> invoiceAddress(int index) const;
 
  Q_SIGNALS:
@@ -92,6 +94,7 @@ class PrepaymentScreenModel final : public AdminSplitScreenState {
  private:
   std::string text(const std::string& key) const;
   std::vector<core::JSONValue> shownLines() const;
+  std::optional<core::JSONValue> shownLine(int index) const;
   const core::JSONValue& overview() const;
 
   AdminWorkspace& workspace_;
@@ -102,7 +105,8 @@ class PrepaymentScreenModel final : public AdminSplitScreenState {
   std::optional<std::string> error_;
   bool loading_ = false;
   std::string search_;
-  AdminJobs jobs_;
+  AdminLoads loads_;
+  AdminJobs jobs_;  // last: joined before the rest goes
 };
 
 }  // namespace corvane::app::admin::billing

@@ -178,7 +178,7 @@ Item {
                                 visible: row.modelData.invoiceLinked === true
                                 flat: true
                                 text: root.t("API_PREPAYMENT.OPEN_INVOICE")
-                                onClicked: root.model.openInvoice(row.modelData.id)
+                                onClicked: root.model.openInvoice(row.modelData.id, this)
                             }
                             Label {
                                 visible: text.length > 0

@@ -30,7 +30,7 @@ Item {
         Rectangle {
             objectName: "invoiceProcessingFailure"
             Layout.fillWidth: true
-            visible: root.ready && root.model.failure.length > 0
+            visible: root.ready && root.model.error.length > 0
             implicitHeight: failureRow.implicitHeight + 12
             color: Theme.surface
             RowLayout {
@@ -41,7 +41,7 @@ Item {
                 Icon { name: "exclamationmark.triangle.fill"; size: 14; color: Theme.danger }
                 Label {
                     Layout.fillWidth: true
-                    text: root.ready ? root.model.failure : ""
+                    text: root.ready ? root.model.error : ""
                     color: Theme.danger
                     wrapMode: Text.Wrap
                 }

@@ -194,7 +194,7 @@ Item {
                                     visible: line.modelData.linked
                                     flat: true
                                     text: root.t("API_PREPAYMENT.OPEN_INVOICE")
-                                    onClicked: root.model.openInvoice(line.modelData.index)
+                                    onClicked: root.model.openInvoice(line.modelData.index, this)
                                 }
                             }
                         }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 
+#include "admin/model/admin_operation_frame.h"
 #include "admin/model/admin_services.h"
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/local_backend.h"
@@ -139,6 +140,15 @@ class BillingOperationsTest : public ::testing::Test {
     };
   }
 
+  // The active switch and an invoice update as the invoicing screen runs
+  // them: each in the operation frame, the switch with its notice.
+  bool switchActive(const std::string& id, const JSONValue& shown, bool active) {
+    return runClaimedFrame(*model, [&] { writeSubscriptionActive(*model, id, shown, active); }, "switched");
+  }
+  bool framedUpdate(const std::string& id, const JSONValue& shown, const JSONValue& payload) {
+    return runInFrame(*model, [&] { updateInvoice(*model, id, shown, true, payload); });
+  }
+
   JSONValue row(const std::string& id) {
     for (const auto& r : loadSubscriptions(*model, false)) if (r.id == id) return r.data;
     ADD_FAILURE() << "no row " << id;
@@ -178,8 +188,9 @@ TEST_F(BillingOperationsTest, OnlyCentralSuperAdministratorsReachTheBilling) {
   makeModel({"badmin"});
   EXPECT_ANY_THROW((void)loadSubscriptions(*model, true));
   EXPECT_ANY_THROW((void)loadTenantCosts(*model, {{"s1", JSONValue::object({{"_nativeTenant", "acme"}})}}, true));
-  EXPECT_FALSE(setSubscriptionActive(*model, "s1", JSONValue::object({{"_nativeTenant", "acme"}}), false));
-  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(switchActive("s1", JSONValue::object({{"_nativeTenant", "acme"}}), false));
+  EXPECT_TRUE(model->error());  // the refusal is told
+  EXPECT_FALSE(model->busy());
   EXPECT_TRUE(callNames().empty());
 }
 
@@ -210,14 +221,14 @@ TEST_F(BillingOperationsTest, TheInvoiceIsUpdatedOnlyWithTheConfirmedPayload) {
   // The costs grew since they were shown: nothing is sent.
   scriptMonth(13);
   services->calls.clear();
-  EXPECT_FALSE(performInvoiceUpdate(*model, true, "s1", acme, true, *payload));
+  EXPECT_FALSE(framedUpdate("s1", acme, *payload));
   EXPECT_EQ(callNames(), (std::vector<std::string>{"getAllTenantsCosts", "getInvoices"}));
   EXPECT_TRUE(model->error());
   EXPECT_FALSE(model->busy());
   // As confirmed: sent, and the notice.
   scriptMonth(12.5);
   services->calls.clear();
-  EXPECT_TRUE(performInvoiceUpdate(*model, true, "s1", acme, true, *payload)) << model->error().value_or("");
+  EXPECT_TRUE(framedUpdate("s1", acme, *payload)) << model->error().value_or("");
   EXPECT_EQ(callNames().back(), "updateInvoice");
   EXPECT_EQ(services->calls.back().second, *payload);
   EXPECT_TRUE(model->notice());
@@ -230,10 +241,11 @@ TEST_F(BillingOperationsTest, TheInvoiceIsUpdatedOnlyWithTheConfirmedPayload) {
   moved["_nativeTenant"] = JSONValue("ander");
   EXPECT_TRUE(refused([&] { updateInvoice(*model, "s1", moved, true, *payload); }));
   EXPECT_TRUE(callNames().empty());
-  // Without the role at the time of the run: no call, no message.
+  // Without the role at the time of the run: no call, and the refusal told.
   makeModel({"admin"});
-  EXPECT_FALSE(performInvoiceUpdate(*model, true, "s1", acme, true, *payload));
-  EXPECT_FALSE(model->error());
+  EXPECT_FALSE(framedUpdate("s1", acme, *payload));
+  EXPECT_TRUE(model->error());
+  EXPECT_FALSE(model->busy());
   EXPECT_TRUE(callNames().empty());
 }
 
@@ -258,21 +270,25 @@ TEST_F(BillingOperationsTest, BillingEntriesOnlyForTheCustomerTheRowShows) {
 
 TEST_F(BillingOperationsTest, TheActiveSwitchIsRefusedWhenTheSubscriptionChangedMeanwhile) {
   const JSONValue acme = row("s1");
-  EXPECT_FALSE(setSubscriptionActive(*model, "a/b", acme, false));
-  EXPECT_FALSE(model->error());
+  // A malformed id is refused before anything is read.
+  EXPECT_FALSE(switchActive("a/b", acme, false));
+  EXPECT_TRUE(model->error());
+  // While another operation holds busy: nothing runs, the messages stay.
+  model->setError(std::nullopt);
   model->setBusy(true);
-  EXPECT_FALSE(setSubscriptionActive(*model, "s1", acme, false));
+  EXPECT_FALSE(switchActive("s1", acme, false));
+  EXPECT_FALSE(model->error());
   model->setBusy(false);
   // Someone switched it off after the row was loaded.
   backend::WriteBatch batch;
   batch.update(DocumentPath("abonnementen/s1"), {{backend::FieldPath("isActief"), DocumentValue(false)}});
   local->database().commit(batch);
-  EXPECT_FALSE(setSubscriptionActive(*model, "s1", acme, false));
+  EXPECT_FALSE(switchActive("s1", acme, false));
   EXPECT_TRUE(model->error());
   EXPECT_FALSE(model->busy());
   // The row as it now is: switched on, with the author.
-  EXPECT_TRUE(setSubscriptionActive(*model, "s1", row("s1"), true));
-  EXPECT_TRUE(model->notice());
+  EXPECT_TRUE(switchActive("s1", row("s1"), true));
+  EXPECT_EQ(model->notice(), std::optional<std::string>("switched"));
   const JSONValue stored = backend::documentDataToJSON(*local->database().get(DocumentPath("abonnementen/s1")).data);
   EXPECT_EQ(stored.flag("isActief"), true);
   EXPECT_EQ(stored.member("_fl_meta_")->string("lastModifiedBy"), "staff");
@@ -281,7 +297,7 @@ TEST_F(BillingOperationsTest, TheActiveSwitchIsRefusedWhenTheSubscriptionChanged
   // A row of another tenant than the stored one.
   JSONValue moved = row("s1");
   moved["_nativeTenant"] = JSONValue("ander");
-  EXPECT_FALSE(setSubscriptionActive(*model, "s1", moved, false));
+  EXPECT_FALSE(switchActive("s1", moved, false));
 }
 
 TEST_F(BillingOperationsTest, ThePrepaymentOverviewOfAnotherEnvironmentNeedsSuper) {

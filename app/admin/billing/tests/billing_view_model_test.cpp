@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include "corvane/foundation/file_failure.h"
+
 namespace corvane::app::admin::billing {
 namespace {
 
@@ -24,6 +26,7 @@ class BillingViewModelTest : public ::testing::Test {
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   bool holdLists = false;
+  bool holdPortal = false;
 
   std::unique_ptr<BillingViewModel> make(bool isSuper = false, bool school = true) {
     BillingViewModel::Services services;
@@ -42,14 +45,12 @@ class BillingViewModelTest : public ::testing::Test {
       portalRequests.push_back(type + ":" + id.value_or("-"));
       return std::string("https://moneybird.com/") + type;
     };
-    services.openURL = [this](const std::string& url) { opened.push_back(url); };
-    services.errorMessage = [](std::exception_ptr error) {
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        return std::string("failed: ") + e.what();
-      }
+    services.portalURL = [this, portal = services.portalURL](const std::string& type, const std::optional<std::string>& id,
+                                                              std::stop_token stop) {
+      if (holdPortal) gate.wait();
+      return portal(type, id, stop);
     };
+    services.openURL = [this](const std::string& url) { opened.push_back(url); };
     services.text = [](const std::string& key, const foundation::TextParams&) { return key; };
     services.isSuper = isSuper;
     services.schoolEdition = school;
@@ -57,6 +58,11 @@ class BillingViewModelTest : public ::testing::Test {
   }
   static bool idle(BillingViewModel& model) {
     return QTest::qWaitFor([&] { return !model.loading() && !model.opening(); }, 5000);
+  }
+
+  // The page's text of a read that failed with `what`.
+  static QString readFailure(const char* what) {
+    return QString::fromStdString(foundation::nativeErrorMessage(std::make_exception_ptr(std::runtime_error(what))));
   }
 
   JSONValue subscriptions = JSONValue::parse(R"([{"id": "s1", "reference": "Abonnement"}])");
@@ -71,7 +77,7 @@ TEST_F(BillingViewModelTest, AFailedCrmReadStillLoadsTheLists) {
   ASSERT_TRUE(idle(*model));
   EXPECT_TRUE(model->crmLoaded());
   EXPECT_FALSE(model->hasCrm());
-  EXPECT_EQ(model->crmError(), "failed: crm down");
+  EXPECT_EQ(model->crmError(), readFailure("crm down"));
   EXPECT_EQ(model->error(), "");
   ASSERT_EQ(model->subscriptions().size(), 1);
   ASSERT_EQ(model->invoices().size(), 1);
@@ -87,7 +93,7 @@ TEST_F(BillingViewModelTest, AFailedListReadEmptiesBothAndShowsNoData) {
   listsFail = true;
   model->load();
   ASSERT_TRUE(idle(*model));
-  EXPECT_EQ(model->error(), "failed: billing down");
+  EXPECT_EQ(model->error(), readFailure("billing down"));
   EXPECT_TRUE(model->subscriptions().isEmpty());
   EXPECT_TRUE(model->invoices().isEmpty());
   EXPECT_TRUE(model->noSubscriptions());
@@ -137,6 +143,41 @@ TEST_F(BillingViewModelTest, APortalRequestDuringALoadIsDroppedAndADetailAsksFor
   std::lock_guard lock(mutex);
   EXPECT_EQ(portalRequests, (std::vector<std::string>{"invoices:-", "subscriptions:s1", "invoices:-"}));
   EXPECT_EQ(opened.size(), 3u);
+}
+
+// The address of a detail's own portal page that comes after the detail
+// was closed or another one opened is dropped: no question for a page the
+// user left, and the page is free again at once. A page-wide portal link
+// is not the detail's and is still asked about.
+TEST_F(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeftIsDropped) {
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(idle(*model));
+  holdPortal = true;
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed" : "another opened");
+    model->openEntry("subscriptions", 0);
+    model->openEntryPortal();
+    ASSERT_TRUE(model->opening());
+    if (close) model->closeEntry();
+    else model->openEntry("invoices", 0);
+    EXPECT_FALSE(model->opening());
+  }
+  model->closeEntry();
+  model->openPortal("invoices");
+  ASSERT_TRUE(model->opening());
+  model->openEntry("subscriptions", 0);
+  EXPECT_TRUE(model->opening());
+  release.set_value();
+  ASSERT_TRUE(idle(*model));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(mutex);
+    return portalRequests.size() == 3u;
+  }, 5000));
+  QTest::qWait(100);  // the answers of the dropped ones reach the page too
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://moneybird.com/invoices"});
+  EXPECT_EQ(model->error(), "");
 }
 
 }  // namespace

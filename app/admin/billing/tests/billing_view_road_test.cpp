@@ -4,7 +4,8 @@
 // reads the CRM details with their issues, the subscriptions and recurring
 // invoices, opens one subscription with its lines, and asks for portal
 // links: an address outside the bookkeeping service is refused and never
-// opened, a trusted one opens in the browser.
+// opened, a trusted one is asked about first (the link question over the
+// window shows it in full) and opens in the browser on Open.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "admin/tenants/tenants_screen_model.h"
+#include "ui/web_links.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
@@ -110,6 +112,18 @@ class BillingViewRoadTest : public ::testing::Test {
     app.harness->settle(150);
     return waited;
   }
+  // The link question over the window shows `address` in full and opens
+  // nothing before its Open is clicked; then it has gone.
+  void answerLinkQuestion(const std::string& address) {
+    QQuickItem* shown = app.waitShown("linkQuestionAddress", 5000);
+    ASSERT_NE(shown, nullptr) << "no link question for " << address;
+    EXPECT_EQ(shown->property("text").toString().toStdString(), address);
+    const std::size_t before = openedURLs().size();
+    ASSERT_NO_FATAL_FAILURE(click("linkQuestionOpen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openedURLs().size() == before + 1; }, 5000));
+    EXPECT_EQ(openedURLs().back(), address);
+    EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  }
   std::vector<JSONValue> sent(const std::string& name) {
     std::lock_guard lock(mutex);
     std::vector<JSONValue> out;
@@ -201,9 +215,12 @@ TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOn
   EXPECT_EQ(model->error().toStdString(), foundation::nativeErrorMessage(std::make_exception_ptr(unavailable("x"))));
   EXPECT_TRUE(openedURLs().empty());
   ASSERT_NE(app.waitShown("billingError"), nullptr);
-  // The invoices page is one of its own: opened.
+  EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  // The invoices page is one of its own: asked about, then opened on Open.
   ASSERT_TRUE(waitFinished(model, [&] { click("billingPortalInvoices"); }));
   EXPECT_EQ(model->error(), "");
+  EXPECT_TRUE(openedURLs().empty());  // not before the answer
+  ASSERT_NO_FATAL_FAILURE(answerLinkQuestion("https://moneybird.com/portal/k1"));
   EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://moneybird.com/portal/k1"});
   EXPECT_EQ(sent("getCustomerPortalUrl").back(), JSONValue::object({{"klantId", "k1"}, {"type", "invoices"}}));
 
@@ -222,6 +239,7 @@ TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOn
   ASSERT_TRUE(waitFinished(model, [&] { click("billingEntryPortal"); }));
   EXPECT_EQ(sent("getCustomerPortalUrl").back(),
             JSONValue::object({{"klantId", "k1"}, {"type", "subscriptions"}, {"subscriptionId", "sub1"}}));
+  ASSERT_NO_FATAL_FAILURE(answerLinkQuestion("https://billing.moneybird.com/subscriptions/sub1"));
   EXPECT_EQ(openedURLs().back(), "https://billing.moneybird.com/subscriptions/sub1");
   ASSERT_NO_FATAL_FAILURE(click("billingEntryClose"));
   EXPECT_FALSE(model->entryOpen());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QUrl>
 
 #include "admin/billing/invoice_processing_model.h"
+#include "admin/billing/tests/held_answer.h"
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/functions.h"
@@ -58,11 +61,14 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
         if (state.empty() || item.string("state") == state) out.push_back(item);
       return out;
     }
-    if (action == "workDetail")
-      return JSONValue::parse(R"({"state": "ready", "delivery": "not_sent", "accountingReady": true, "version": 3,
+    if (action == "workDetail") {
+      JSONValue detail = JSONValue::parse(R"({"state": "ready", "delivery": "not_sent", "accountingReady": true, "version": 3,
           "reason": "Nieuwe leverancier", "warnings": ["Leverancier onbekend"],
           "artifacts": [{"name": "factuur-2026-031.pdf"}],
           "history": [{"createdAt": "2026-03-02 09:12", "actor": "systeem", "reason": "Ontvangen"}]})");
+      detail["key"] = JSONValue(data.string("key").value_or(""));
+      return detail;
+    }
     if (action == "workArtifact")
       return JSONValue::object({{"base64", "JVBERi0xLjQK"}, {"name", "factuur-2026-031.pdf"}});
     if (action == "reviewWork") {
@@ -79,7 +85,13 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
     app.signIn([&](const std::string& uid) {
       fixtures::grantClaims(app.local(), uid, JSONValue::object({{"medewerker", true}, {"badmin", true}}));
       app.local().localFunctions().registerHandler(
-          "invoiceProcessing", [this](const JSONValue& data, const backend::CallContext&) { return answer(data); });
+          "invoiceProcessing", [this](const JSONValue& data, const backend::CallContext&) {
+            const bool detail = data.string("action") == "workDetail";
+            if (detail && data.string("key") == "k1") firstDetail.waitIfHeld();
+            JSONValue reply = answer(data);
+            if (detail) ++detailAnswers;
+            return reply;
+          });
       app.local().auth().signOut();
     }, {1280, 1900});
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
@@ -129,6 +141,10 @@ class InvoiceProcessingRoadTest : public ::testing::Test {
       {"administrationId": "po", "mailboxId": "po-in", "key": "k2", "subject": "Herinnering", "sender": "x@y.nl",
        "state": "failed", "delivery": "sent"}])");
   bool refuseReview = true;
+  // The first work item's detail, held until the test lets it go.
+  HeldAnswer firstDetail;
+  std::atomic<int> detailAnswers{0};
+  void TearDown() override { firstDetail.release(); }
   testing::RoadApp app{temp.path(), modelServer.baseUrl()};
   AdminWorkspace* admin = nullptr;
 };
@@ -141,7 +157,7 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   ASSERT_NE(app.waitShown("invoiceProcessingScreen"), nullptr);
   ASSERT_NE(screen(), nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->hasEnvironment() && !screen()->busy(); }, 10000));
-  EXPECT_TRUE(screen()->failure().isEmpty()) << screen()->failure().toStdString();
+  EXPECT_TRUE(screen()->error().isEmpty()) << screen()->error().toStdString();
   ASSERT_EQ(screen()->administrations().size(), 2);
   EXPECT_EQ(screen()->administrations()[1].toMap()["active"].toString(), admin->text("INVOICE.INACTIVE"));
   EXPECT_EQ(sent("bootstrap").back(), JSONValue::object({{"action", "bootstrap"}, {"tenant", "lokaal"}}));
@@ -222,6 +238,15 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   ASSERT_TRUE(waitFinished([&] { click("invoiceWorkApprove"); }));
   EXPECT_FALSE(screen()->detailFailure().isEmpty());
   EXPECT_EQ(screen()->reason(), "Akkoord");
+  // While another operation of the administration holds its busy flag, a
+  // review is dropped: nothing is sent and the reason stays.
+  ASSERT_TRUE(admin->model().claimBusy());
+  screen()->review("approve");
+  EXPECT_FALSE(screen()->reviewBusy());
+  EXPECT_TRUE(screen()->busy());
+  admin->model().setBusy(false);
+  EXPECT_EQ(sent("reviewWork").size(), 1u);
+  EXPECT_EQ(screen()->reason(), "Akkoord");
   {
     std::lock_guard lock(mutex);
     refuseReview = false;
@@ -240,6 +265,33 @@ TEST_F(InvoiceProcessingRoadTest, ABoardAdministratorAddsAnAdministrationAndRevi
   (void)app.harness->screenshot("admin-invoice-processing-reviewed");
   ASSERT_NO_FATAL_FAILURE(click("invoiceWorkDetailClose"));
   EXPECT_FALSE(screen()->detailOpen());
+}
+
+// A detail's answer that comes after another row's detail was opened is
+// dropped: the sheet shows the row opened last, never the one before it.
+TEST_F(InvoiceProcessingRoadTest, ALateDetailOfTheRowOpenedBeforeIsDropped) {
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-admin")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("adminTile_factuurverwerking", 15000)));
+  ASSERT_NE(app.waitShown("invoiceProcessingScreen"), nullptr);
+  ASSERT_NE(screen(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->hasEnvironment() && !screen()->busy(); }, 10000));
+  ASSERT_TRUE(waitFinished([&] { click("invoiceProcessingTabWork"); }));
+  ASSERT_EQ(screen()->work().size(), 2);
+
+  firstDetail.hold();
+  screen()->openDetail("po/po-in/k1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return firstDetail.waiting(); }, 5000));
+  ASSERT_TRUE(waitFinished([&] { screen()->openDetail("po/po-in/k2"); }));
+  EXPECT_EQ(screen()->detailTitle(), "Herinnering");
+  EXPECT_EQ(screen()->detail().string("key"), "k2");
+
+  firstDetail.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return detailAnswers == 2; }, 5000));
+  app.harness->settle(200);
+  EXPECT_EQ(screen()->detail().string("key"), "k2");
+  EXPECT_EQ(screen()->detailTitle(), "Herinnering");
+  EXPECT_TRUE(screen()->detailFailure().isEmpty());
 }
 
 }  // namespace

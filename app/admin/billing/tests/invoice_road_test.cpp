@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <QQuickItem>
@@ -20,10 +21,13 @@
 #include "admin/billing/invoice_admin_model.h"
 #include "admin/billing/prepayment_screen_model.h"
 #include "admin/billing/qml_registration.h"
+#include "admin/billing/tests/held_answer.h"
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/qml_registration.h"
 #include "admin/shell/tests/admin_test_support.h"
+#include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
 #include "corvane/foundation/local_sign_in.h"
@@ -31,6 +35,7 @@
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
+#include "ui/web_links.h"
 
 namespace corvane::app::admin::billing {
 namespace {
@@ -105,6 +110,8 @@ class InvoiceRoadTest : public ::testing::Test {
     };
     functions.registerHandler("getAllTenantsCosts", [this, record](const JSONValue& data, const backend::CallContext&) {
       record("getAllTenantsCosts", data);
+      heldCosts.waitIfHeld();
+      if (failCosts) throw backend::FunctionsError(backend::FunctionsErrorCode::internal, "costs down");
       std::lock_guard lock(mutex);
       return JSONValue::object({{"costs", JSONValue::object({
           {"usdToEurRate", 0.92},
@@ -113,9 +120,12 @@ class InvoiceRoadTest : public ::testing::Test {
                                             {"providerErrors", JSONValue::object({{"google", "quota"}})}})},
               {"baken", JSONValue::object({{"mistral", JSONValue::object({{"cost", bakenCost}, {"currency", "EUR"}})}})}})}})}});
     });
-    functions.registerHandler("getInvoices", [record](const JSONValue& data, const backend::CallContext&) {
+    functions.registerHandler("getInvoices", [this, record](const JSONValue& data, const backend::CallContext&) {
       record("getInvoices", data);
-      return JSONValue::object({{"data", JSONValue::array({invoice("m1", "501", "OpenAI"), invoice("m2", "502", "Mistral")})}});
+      JSONValue baken = invoice("m2", "502", "Mistral");
+      std::lock_guard lock(mutex);
+      if (!bakenInvoiceURL.empty()) baken["url"] = JSONValue(bakenInvoiceURL);
+      return JSONValue::object({{"data", JSONValue::array({invoice("m1", "501", "OpenAI"), baken})}});
     });
     functions.registerHandler("updateInvoice", [record](const JSONValue& data, const backend::CallContext&) {
       record("updateInvoice", data);
@@ -177,7 +187,7 @@ class InvoiceRoadTest : public ::testing::Test {
     action();
     const bool waited = QTest::qWaitFor([&] { return ended; }, 10000);
     QObject::disconnect(connection);
-    harness->settle(150);
+    if (harness) harness->settle(150);  // a test of the screen's model alone shows no view
     return waited;
   }
   void scrollTo(const QString& name) {
@@ -200,6 +210,11 @@ class InvoiceRoadTest : public ::testing::Test {
   std::mutex mutex;
   std::vector<std::pair<std::string, JSONValue>> calls;
   double bakenCost = 3.5;
+  std::string bakenInvoiceURL;  // empty: the bookkeeping service's own
+  // The month's costs, held until the test lets them go, and failing.
+  HeldAnswer heldCosts;
+  std::atomic<bool> failCosts{false};
+  void TearDown() override { heldCosts.release(); }
   std::unique_ptr<AdminWorkspace> workspace;
   std::unique_ptr<testing::ViewHarness> harness;
 };
@@ -338,6 +353,114 @@ TEST_F(InvoiceRoadTest, APlatformAdministratorPushesTheMonthsCostsIntoTheDraftIn
   harness->screenshot("admin-billing-prepayment-picker");
   harness.reset();
   AdminHub::shared().setWorkspace(nullptr);
+}
+
+// An invoice's address comes from the bookkeeping service's answer: only
+// one of the service's own secure pages is taken, and then it is asked
+// about (the link question shows it), never opened at once; any other
+// address is refused with the screen's error.
+TEST_F(InvoiceRoadTest, AnInvoiceAddressFromTheAnswerIsAskedAboutOrRefused) {
+  std::vector<QUrl> handedOn;
+  app::WebLinks::setOpener([&](const QUrl& url) { handedOn.push_back(url); });
+  // However the test ends, no question waits and the opener is the app's.
+  struct Restore {
+    ~Restore() {
+      app::WebLinks::shared().dropPending();
+      app::WebLinks::setOpener(nullptr);
+    }
+  } restore;
+  struct Case {
+    const char* address;
+    bool asked;
+  };
+  for (const Case& c : {Case{"https://moneybird.com/1/sales_invoices/502", true}, Case{"javascript:alert(1)", false},
+                        Case{"file:///etc/passwd", false}, Case{"http://moneybird.com/1/sales_invoices/502", false},
+                        Case{"https://moneybird.com.evil.example/502", false}}) {
+    SCOPED_TRACE(c.address);
+    {
+      std::lock_guard lock(mutex);
+      bakenInvoiceURL = c.address;
+    }
+    InvoiceAdminModel screen(*workspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+    ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
+    ASSERT_TRUE(screen.billingData().has_value()) << screen.error().toStdString();
+    EXPECT_EQ(screen.openInvoice("s2"), c.asked);
+    EXPECT_EQ(app::WebLinks::shared().pendingAddress().toStdString(), c.asked ? c.address : "");
+    EXPECT_EQ(screen.error(), c.asked ? QString() : workspace->text("SHARED.BILLING.MESSAGES.LINK_REFUSED"));
+    app::WebLinks::shared().dropPending();
+  }
+  EXPECT_TRUE(handedOn.empty());
+}
+
+// The active switch claims the administration's busy flag when it is
+// confirmed, not later on its job: the screen is locked at once, so a
+// second operation asked for meanwhile is refused; and while another
+// operation holds the flag, a confirmed switch writes nothing.
+TEST_F(InvoiceRoadTest, TheActiveSwitchHoldsTheFrameFromItsConfirmation) {
+  InvoiceAdminModel screen(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+  ASSERT_EQ(screen.rowCount(), 2);
+  NativeAdminModel& model = workspace->model();
+  const auto storedActive = [&] {
+    return backend::documentDataToJSON(*local->database().get(DocumentPath("abonnementen/s2")).data).flag("isActief");
+  };
+
+  // Another operation runs: the confirmed switch starts nothing.
+  screen.askStatusChange("s2");
+  ASSERT_TRUE(screen.confirmStatus());
+  ASSERT_TRUE(model.claimBusy());
+  ASSERT_TRUE(waitFinished(&screen, [&] { screen.confirmStatusChange(); }));
+  EXPECT_FALSE(screen.confirmStatus());
+  EXPECT_EQ(storedActive(), std::optional<bool>(true));
+  EXPECT_FALSE(model.error());
+  model.setBusy(false);
+
+  // Confirmed: busy from that moment, a second change asked for at once is
+  // refused, and the switch is written with its notice.
+  screen.askStatusChange("s2");
+  ASSERT_TRUE(screen.confirmStatus());
+  bool ended = false;
+  const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+  screen.confirmStatusChange();
+  EXPECT_TRUE(screen.busy());
+  EXPECT_TRUE(screen.locked());
+  screen.askStatusChange("s1");
+  EXPECT_FALSE(screen.confirmStatus());
+  screen.askRowUpdate("s1");
+  EXPECT_FALSE(screen.confirmInvoices());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  QObject::disconnect(connection);
+  EXPECT_EQ(storedActive(), std::optional<bool>(false));
+  EXPECT_EQ(model.notice(), workspace->text("SHARED.BILLING.MESSAGES.SUBSCRIPTION_STATUS_CHANGED").toStdString());
+  EXPECT_FALSE(screen.busy());
+}
+
+// The month's costs that fail after another month was chosen say nothing:
+// the failure was of a month no longer shown. For the month shown, the
+// same failure is told.
+TEST_F(InvoiceRoadTest, AFetchThatFailsForAMonthNoLongerShownLeavesNoError) {
+  InvoiceAdminModel screen(*workspace);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+  ASSERT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+  heldCosts.hold();
+  failCosts = true;
+  bool ended = false;
+  const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+  screen.loadBillingData();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldCosts.waiting(); }, 5000));
+  screen.setPreviousMonth(false);
+  heldCosts.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  QObject::disconnect(connection);
+  EXPECT_FALSE(screen.fetching());
+  EXPECT_FALSE(screen.billingData().has_value());
+  EXPECT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
+
+  heldCosts.hold(false);
+  ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
+  EXPECT_FALSE(screen.error().isEmpty());
+  EXPECT_EQ(sent("getAllTenantsCosts").back().second.flag("isPreviousMonth"), std::optional<bool>(false));
 }
 
 }  // namespace

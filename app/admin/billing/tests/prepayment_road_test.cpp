@@ -4,7 +4,7 @@
 // the own environment's balance (negative, with its hint), codes,
 // subscription details, discounts and open invoice lines; the search
 // filters the lines on the device, and only the bookkeeping service's
-// secure invoice pages get a link. A failing load shows its message and
+// secure invoice pages get a link, which asks before it opens. A failing load shows its message and
 // keeps nothing of the old overview.
 #include "corvane/backend/local_backend.h"
 
@@ -25,6 +25,7 @@
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
+#include "ui/web_links.h"
 
 namespace corvane::app::admin::billing {
 namespace {
@@ -116,6 +117,20 @@ TEST_F(PrepaymentRoadTest, ABoardAdministratorReadsTheOwnEnvironmentsPrepayment)
   EXPECT_EQ(app.shown("prepaymentOpenInvoice_1"), nullptr);
   EXPECT_EQ(screen()->invoiceAddress(0), std::optional<std::string>("https://moneybird.com/123/sales_invoices/12"));
   EXPECT_FALSE(screen()->invoiceAddress(1));
+  // The invoice's address comes from the record: its button asks first,
+  // the question over the window showing the address in full; Cancel opens
+  // nothing. The line whose address is another host's is refused.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("prepaymentOpenInvoice_0")));
+  QQuickItem* asked = app.waitShown("linkQuestionAddress", 5000);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->property("text").toString(), "https://moneybird.com/123/sales_invoices/12");
+  (void)app.harness->screenshot("admin-billing-prepayment-link-question");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkQuestionCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("linkQuestionAddress") == nullptr; }, 5000));
+  EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  EXPECT_FALSE(screen()->openInvoice(1));
+  EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  EXPECT_EQ(textOf("prepaymentError"), admin->text("SHARED.BILLING.MESSAGES.LINK_REFUSED"));
   (void)app.harness->screenshot("admin-billing-prepayment");
 
   // The search keeps the lines of 2025 and loads nothing.
@@ -145,6 +160,7 @@ TEST_F(PrepaymentRoadTest, ABoardAdministratorReadsTheOwnEnvironmentsPrepayment)
   app.harness->settle(150);
   EXPECT_FALSE(screen()->hasData());
   EXPECT_FALSE(textOf("prepaymentError").isEmpty());
+  EXPECT_NE(textOf("prepaymentError"), admin->text("SHARED.BILLING.MESSAGES.LINK_REFUSED"));  // the load's own
   EXPECT_EQ(app.shown("prepaymentOverview"), nullptr);
   (void)app.harness->screenshot("admin-billing-prepayment-failed");
 }
