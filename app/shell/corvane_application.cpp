@@ -138,13 +138,6 @@ std::string_view policyFolderName(foundation::DesktopBrand brand) {
   }
 }
 
-std::filesystem::path dataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
-}
-
 // `damaged` names the file when it could not be read.
 std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file,
                                                         std::optional<std::filesystem::path>& damaged) {
@@ -383,7 +376,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
     if (root_->phase() == RootModel::Phase::signedIn) {
       onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
-        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
+        return onboarding::legacyCompleted(foundation::currentDataHome(), policyFolderName(brand));
       }));
     } else {
       onboarding_->setVisible(false);
@@ -940,7 +933,7 @@ void CorvaneApplication::followSettings(const session::SignedInContext& context)
       diagnostics.environment.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
   }
   if (const char* home = std::getenv("HOME")) diagnostics.home = home;
-  diagnostics.dataHome = dataHome();
+  diagnostics.dataHome = foundation::currentDataHome();
   // The earlier application's folder shows selected in the file manager.
   diagnostics.reveal = [systemServices = options_.useSystemServices](const std::filesystem::path& folder) {
     revealOrOpenItsFolder(folder, systemServices);
