@@ -204,6 +204,12 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   }
   // The views' links go through the same opener, web links only.
   WebLinks::setOpener([](const QUrl& url) { rendering::UrlOpener::system().open(url); });
+  // The unsaved-edits question shows over the main window; asked from
+  // another window (a language chosen in the settings window), the main
+  // window comes forward with it.
+  connect(&UnsavedEdits::shared(), &UnsavedEdits::askingChanged, this, [this] {
+    if (UnsavedEdits::shared().asking()) raiseWindow();
+  });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
   settings_ =
@@ -856,7 +862,11 @@ void CorvaneApplication::makeSettings() {
     services.backend = backend_ ? &backend_->backend() : nullptr;
     services.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
     services.language = [l10n] { return l10n->language(); };
-    services.setLanguage = [l10n](std::string_view code) { return l10n->setLanguage(code).changed; };
+    // As the profile menu's switch: unsaved edits in the main window's
+    // screens ask first.
+    services.setLanguage = [l10n](std::string_view code, std::function<void()> switched) {
+      switchLanguageAskingFirst(*l10n, std::string(code), std::move(switched));
+    };
     services.models = [](std::string_view kind, const std::optional<core::JSONValue>& config, const core::JSONValue& claims) {
       return chatmodel::ModelCatalog::shared().configuredModels(kind, config, claims);
     };
