@@ -30,6 +30,7 @@
 #include "shell/root_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
+#include "ui/web_links.h"
 
 namespace corvane::app {
 namespace {
@@ -428,9 +429,13 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
   EXPECT_TRUE(textOf("requiredBody").contains("Velmora Desktop"));
   harness.screenshot("update-required");
   // Return is the screen's default action: the update, here the
-  // requirement's own download address.
+  // requirement's own download address, which comes from the backend and
+  // opens once the user has seen it.
   QTest::keyClick(harness.window(), Qt::Key_Return);
   harness.settle(50);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(WebLinks::shared().pendingAddress(), QStringLiteral("https://downloads.example.org/"));
+  WebLinks::shared().confirmPending();
   EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/"});
   EXPECT_FALSE(root->property("preparing").toBool());
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
