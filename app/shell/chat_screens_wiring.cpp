@@ -43,6 +43,7 @@
 #include <span>
 #include <QDBusConnection>
 #include <unistd.h>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QQmlApplicationEngine>
@@ -272,10 +273,14 @@ std::unique_ptr<chatscreen::ChatScreenHost> CorvaneApplication::makeChatScreens(
     }
   };
   services.makeMicrophone = options_.makeMicrophone;
-  // The inspector's file actions (a workspace file or its folder the user
-  // chose by name) go through the app's one opener.
-  services.openFile = [](const std::string& path) {
-    rendering::UrlOpener::system().open(QUrl::fromLocalFile(QString::fromStdString(path)));
+  // The inspector's file actions go through the app's one opener.
+  services.openFile = [this](const std::string& path) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+    if (options_.openURL) {
+      options_.openURL(url.toString(QUrl::FullyEncoded).toStdString());
+      return;
+    }
+    QDesktopServices::openUrl(url);
   };
   // The search button names the shortcut the menus bind for the palette.
   MenuFocus signedIn;

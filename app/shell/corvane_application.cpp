@@ -802,7 +802,11 @@ void CorvaneApplication::openAddress(const QString& address) {
   if (!core::isWebLink(address.toStdString())) return;
   const QUrl url(address);
   if (url.scheme() != QLatin1String("https")) return;
-  rendering::UrlOpener::system().open(url);
+  if (options_.openURL) {
+    options_.openURL(url.toString(QUrl::FullyEncoded).toStdString());
+    return;
+  }
+  QDesktopServices::openUrl(url);
 }
 
 QObject* CorvaneApplication::rootObject() const { return root_.get(); }
