@@ -16,6 +16,7 @@
 #include "chatmodel/catalog_resources.h"
 #include "chatmodel/model_catalog.h"
 #include "corvane/foundation/desktop_brand.h"
+#include "corvane/foundation/foundation_error.h"
 #include "shell/bench_report.h"
 #include "shell/corvane_application.h"
 #include "shell/file_selector_off.h"
@@ -93,7 +94,14 @@ int main(int argc, char** argv) {
   BenchReport::step("singleInstance");
 
   corvane::app::UiThreadPoster poster;
-  corvane.emplace(corvane::app::CorvaneApplication::Options{});
+  try {
+    corvane.emplace(corvane::app::CorvaneApplication::Options{});
+  } catch (const corvane::foundation::FoundationError& error) {
+    // Nowhere to keep the user's data (no home folder): the start ends
+    // here, saying why, rather than keeping it somewhere shared.
+    std::fprintf(stderr, "corvane: %s\n", error.what());
+    return 1;
+  }
   QObject::connect(&instance, &corvane::app::SingleInstance::activationRequested, &*corvane,
                    &corvane::app::CorvaneApplication::raiseWindow);
   BenchReport::step("appObject");

@@ -12,6 +12,7 @@
 #include "corvane/commands/command_manager.h"
 #include "corvane/core/data_protection.h"
 #include "corvane/foundation/app_data_key.h"
+#include "corvane/foundation/app_folders.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/integrations/mcp/local_mcp_manager.h"
 #include "ui/gui_tasks.h"
@@ -39,15 +40,7 @@ std::map<std::string, std::string> processEnvironment() {
 }  // namespace
 
 std::filesystem::path RuntimeHost::appDataDirectory(std::string_view editionFolder) {
-  std::filesystem::path base;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
+  const std::filesystem::path base = foundation::currentDataHome();
   const auto folder = base / editionFolder;
   std::error_code ignored;
   std::filesystem::create_directories(base, ignored);

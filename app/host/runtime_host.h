@@ -82,8 +82,9 @@ class RuntimeHost final : public QObject {
   // Whether the store is there, without waiting for it.
   bool isOpen() const noexcept { return open_.load(); }
 
-  // "velmora-linux", "brixhold-linux", "tarnwick-linux" under $XDG_DATA_HOME
-  // (or ~/.local/share), created 0700.
+  // "velmora-linux", "brixhold-linux", "tarnwick-linux" under the data home
+  // (foundation::currentDataHome()), created 0700. Throws FoundationError
+  // when there is no data home.
   static std::filesystem::path appDataDirectory(std::string_view editionFolder);
 
   agent::RuntimeStore& store() noexcept { return (ensureOpen(), *store_); }

@@ -10,6 +10,7 @@
 #include "news/companion_links.h"
 #include "rendering/url_opener.h"
 #include "session/auth_client.h"
+#include "ui/web_links.h"
 
 namespace corvane::knowledge {
 
@@ -32,7 +33,12 @@ workspace::AreaInstall installKnowledge(const workspace::SharedSignedInServices&
   };
   knowledgeServices.language = [l10n] { return l10n->language(); };
   knowledgeServices.brand = services.brand;
-  knowledgeServices.openURL = services.openAddress;
+  // The addresses come with the knowledge records (an entry's link, a news
+  // item's, the page a viewer shows) behind a title or an Open button: the
+  // browser takes one only once the question has shown it in full.
+  knowledgeServices.openURL = [](const std::string& url) {
+    (void)app::WebLinks::shared().ask(QString::fromStdString(url), nullptr);
+  };
   workspace::WorkspaceModel* workspace = services.workspace;
   knowledgeServices.offline = [workspace] { return workspace->offlineMode(); };
   knowledgeServices.startChat = [workspace] {

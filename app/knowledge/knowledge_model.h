@@ -80,7 +80,7 @@ class KnowledgeModel final : public QObject {
     Texts texts;
     std::function<std::string()> language;  // the interface language code
     foundation::DesktopBrand brand = foundation::DesktopBrand::school;
-    std::function<void(const std::string& url)> openURL;  // the user's browser
+    std::function<void(const std::string& url)> openURL;  // the user's browser (the application asks first)
     // Follows a path of the edition's web application (no scheme) in the
     // window: one of its screens, a new chat, or the page in the browser.
     std::function<void(const std::string& path)> openCompanion;

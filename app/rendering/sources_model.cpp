@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include "corvane/core/web_link.h"
 #include "rendering/ui_text.h"
+#include "ui/web_links.h"
 
 namespace corvane::rendering {
 
@@ -108,10 +108,10 @@ QString SourcesModel::closeText() const { return text("COMMON.CLOSE"); }
 QString SourcesModel::copyText() const { return text("MESSAGE.COPY"); }
 QString SourcesModel::usageTitle() const { return text("MESSAGE.SOURCE_USAGE.TITLE"); }
 
-void SourcesModel::openUrl(const QString& textForm) {
-  const QUrl url(textForm, QUrl::StrictMode);
-  // The list holds what the model cited: only web and mail links open here.
-  if (url.isValid() && core::isWebLink(textForm.toStdString())) opener_->open(url);
+void SourcesModel::openUrl(const QString& textForm, QObject* from) {
+  // The list holds what the model cited, shown shortened: only a web or
+  // mail link opens, and only once the user has seen its whole address.
+  (void)app::WebLinks::shared().open(textForm, QString(), from);
 }
 
 void SourcesModel::copyUrl(const QString& textForm) {

@@ -9,7 +9,6 @@
 
 #include "chatmodel/source_usage.h"
 #include "rendering/prompt_attachment.h"
-#include "rendering/url_opener.h"
 
 namespace corvane::rendering {
 
@@ -35,7 +34,6 @@ class SourcesModel : public QObject {
 
   void setSources(std::vector<std::string> urls, std::vector<PromptAttachment> files);
   void setUsage(std::vector<chatmodel::SourceUsage> usage, std::vector<chatmodel::SourceWarningFile> warning);
-  void setUrlOpener(UrlOpener* opener) { opener_ = opener ? opener : &UrlOpener::system(); }
 
   QVariantList webRows() const;
   QVariantList fileRows() const;
@@ -48,7 +46,9 @@ class SourcesModel : public QObject {
   QString copyText() const;
   QString usageTitle() const;
 
-  Q_INVOKABLE void openUrl(const QString& text);
+  // A listed address: the question before it opens (app::WebLinks::open
+  // with no shown text) shows over the window of `from`.
+  Q_INVOKABLE void openUrl(const QString& text, QObject* from = nullptr);
   // Exactly the URL text as listed.
   Q_INVOKABLE void copyUrl(const QString& text);
 
@@ -60,7 +60,6 @@ class SourcesModel : public QObject {
   std::vector<PromptAttachment> files_;
   std::vector<chatmodel::SourceUsage> usage_;
   std::vector<chatmodel::SourceWarningFile> warning_;
-  UrlOpener* opener_ = &UrlOpener::system();
 };
 
 // The chip symbol of a usage kind.

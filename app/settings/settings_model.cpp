@@ -229,10 +229,15 @@ void SettingsModel::setLanguagePreference(const QString& code) {
   const std::string language = code.toStdString();
   const std::string current = services_.language ? services_.language() : std::string();
   if (current == language && account_.string(keys::kLanguage) == std::optional<std::string>(language)) return;
-  // The interface first, so the notice is in the new language.
-  if (services_.setLanguage) services_.setLanguage(language);
-  save(JSONValue::object({{std::string(keys::kLanguage), language}}),
-       std::string("SETTINGS.SNACKBAR_MESSAGES.LANGUAGE_PREFERENCE_CHANGED"));
+  // Stored once the interface is in it, so the notice is in the new
+  // language; a user who stays with unsaved edits keeps both as they were.
+  auto store = [self = QPointer<SettingsModel>(this), language] {
+    if (self)
+      self->save(JSONValue::object({{std::string(keys::kLanguage), language}}),
+                 std::string("SETTINGS.SNACKBAR_MESSAGES.LANGUAGE_PREFERENCE_CHANGED"));
+  };
+  if (services_.setLanguage) services_.setLanguage(language, std::move(store));
+  else store();
 }
 
 QString SettingsModel::languagePreferenceText() const {

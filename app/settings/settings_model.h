@@ -85,9 +85,11 @@ class SettingsModel final : public QObject {
     backend::Backend* backend = nullptr;
     // The text of a key in the interface language.
     std::function<std::string(std::string_view, const foundation::TextParams&)> text;
-    // The interface language, and switching it (false: not switched).
+    // The interface language, and switching it: `switched` runs once the
+    // language is in use (later, after the user's answer, when unsaved
+    // edits ask first; never when the user stays).
     std::function<std::string()> language;
-    std::function<bool(std::string_view)> setLanguage;
+    std::function<void(std::string_view code, std::function<void()> switched)> setLanguage;
     // The tenant's configured models of a kind ("llm", "ttim", "ttsm").
     Models models;
     std::optional<chatmodel::NativeSettingsCatalog> catalog;

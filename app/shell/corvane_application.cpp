@@ -138,13 +138,6 @@ std::string_view policyFolderName(foundation::DesktopBrand brand) {
   }
 }
 
-std::filesystem::path dataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
-}
-
 // `damaged` names the file when it could not be read.
 std::unique_ptr<foundation::SettingsStore> openSettings(const std::filesystem::path& file,
                                                         std::optional<std::filesystem::path>& damaged) {
@@ -211,6 +204,12 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   }
   // The views' links go through the same opener, web links only.
   WebLinks::setOpener([](const QUrl& url) { rendering::UrlOpener::system().open(url); });
+  // The unsaved-edits question shows over the main window; asked from
+  // another window (a language chosen in the settings window), the main
+  // window comes forward with it.
+  connect(&UnsavedEdits::shared(), &UnsavedEdits::askingChanged, this, [this] {
+    if (UnsavedEdits::shared().asking()) raiseWindow();
+  });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
   settings_ =
@@ -383,7 +382,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   connect(root_.get(), &RootModel::phaseChanged, this, [this, brand] {
     if (root_->phase() == RootModel::Phase::signedIn) {
       onboarding_->setVisible(onboarding::shouldShow(*settings_, runtime_->defaultRoot().has_value(), [brand] {
-        return onboarding::legacyCompleted(dataHome(), policyFolderName(brand));
+        return onboarding::legacyCompleted(foundation::currentDataHome(), policyFolderName(brand));
       }));
     } else {
       onboarding_->setVisible(false);
@@ -863,7 +862,11 @@ void CorvaneApplication::makeSettings() {
     services.backend = backend_ ? &backend_->backend() : nullptr;
     services.text = [l10n](std::string_view key, const foundation::TextParams& params) { return l10n->text(key, params); };
     services.language = [l10n] { return l10n->language(); };
-    services.setLanguage = [l10n](std::string_view code) { return l10n->setLanguage(code).changed; };
+    // As the profile menu's switch: unsaved edits in the main window's
+    // screens ask first.
+    services.setLanguage = [l10n](std::string_view code, std::function<void()> switched) {
+      switchLanguageAskingFirst(*l10n, std::string(code), std::move(switched));
+    };
     services.models = [](std::string_view kind, const std::optional<core::JSONValue>& config, const core::JSONValue& claims) {
       return chatmodel::ModelCatalog::shared().configuredModels(kind, config, claims);
     };
@@ -940,7 +943,7 @@ void CorvaneApplication::followSettings(const session::SignedInContext& context)
       diagnostics.environment.emplace(std::string(pair.substr(0, equals)), std::string(pair.substr(equals + 1)));
   }
   if (const char* home = std::getenv("HOME")) diagnostics.home = home;
-  diagnostics.dataHome = dataHome();
+  diagnostics.dataHome = foundation::currentDataHome();
   // The earlier application's folder shows selected in the file manager.
   diagnostics.reveal = [systemServices = options_.useSystemServices](const std::filesystem::path& folder) {
     revealOrOpenItsFolder(folder, systemServices);

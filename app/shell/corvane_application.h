@@ -157,6 +157,9 @@ class CorvaneApplication final : public QObject {
   // Quits; with unsaved edits only after the user chose to discard them.
   Q_INVOKABLE void quit();
   Q_INVOKABLE void openFolder(const QString& path);
+  // An https address the app itself wrote (its web app, a fixed page) in
+  // the browser at once. An address from stored or remote data goes through
+  // WebLinks::ask instead, which shows it first.
   Q_INVOKABLE void openAddress(const QString& address);
 
   QObject* rootObject() const;

@@ -22,13 +22,8 @@ workspace::AreaInstall installSidebar(const workspace::SharedSignedInServices& s
   footer.appearance = services.appearance;
   footer.setAppearance = services.setAppearance;
   footer.language = [l10n] { return l10n->language(); };
-  // Another language rebuilds the main window's screens, and with them the
-  // text an open screen holds only in its view: unsaved edits there ask
-  // first (switch anyway or stay), as quitting and signing out do. Editors
-  // in windows of their own keep their text through the switch.
-  footer.setLanguage = [l10n](const std::string& code) {
-    app::UnsavedEdits::shared().whenLeft([l10n, code] { l10n->setLanguage(code); }, true);
-  };
+  // Unsaved edits in the main window's screens ask first.
+  footer.setLanguage = [l10n](const std::string& code) { app::switchLanguageAskingFirst(*l10n, code); };
   footer.languages = [l10n] {
     std::vector<std::pair<std::string, std::string>> languages;
     for (const auto& language : l10n->interfaceLanguages())

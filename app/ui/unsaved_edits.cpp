@@ -2,6 +2,8 @@
 
 #include <QMetaProperty>
 
+#include "corvane/foundation/l10n.h"
+
 namespace corvane::app {
 
 UnsavedEdits& UnsavedEdits::shared() {
@@ -79,6 +81,19 @@ void UnsavedEdits::stay() {
     held.window->requestActivate();
     break;
   }
+}
+
+void switchLanguageAskingFirst(foundation::L10n& l10n, const std::string& code, std::function<void()> switched) {
+  if (code == l10n.language()) {
+    if (switched) switched();
+    return;
+  }
+  UnsavedEdits::shared().whenLeft(
+      [&l10n, code, switched = std::move(switched)] {
+        l10n.setLanguage(code);
+        if (switched) switched();
+      },
+      true);
 }
 
 }  // namespace corvane::app

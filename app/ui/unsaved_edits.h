@@ -1,11 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
+
+namespace corvane::foundation {
+class L10n;
+}
 
 namespace corvane::app {
 
@@ -65,5 +70,15 @@ class UnsavedEdits final : public QObject {
   std::vector<Held> held_;
   std::function<void()> leave_;
 };
+
+// The one rule of every place that switches the interface language (the
+// profile menu, the settings window's General tab): another language
+// rebuilds the main window's screens, and with them the text an open
+// screen holds only in its view, so unsaved edits there ask first (switch
+// anyway or stay), as quitting and signing out do. Editors in windows of
+// their own (the settings window's among them) keep their text through the
+// switch. `switched` runs once `code` is the language (at once when it
+// already is); not when the user stays.
+void switchLanguageAskingFirst(foundation::L10n& l10n, const std::string& code, std::function<void()> switched = {});
 
 }  // namespace corvane::app

@@ -48,6 +48,10 @@ const std::vector<std::string>& secretHomePaths() {
 
 std::string homeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  return accountHomeFolder();
+}
+
+std::string accountHomeFolder() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
   struct ::passwd entry {};

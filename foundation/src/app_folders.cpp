@@ -1,6 +1,13 @@
 #include "corvane/foundation/app_folders.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include "corvane/core/private_cache_folder.h"
+#include "corvane/core/secret_home_paths.h"
+#include "corvane/foundation/foundation_error.h"
 
 namespace corvane::foundation {
 
@@ -27,6 +34,35 @@ std::filesystem::path homeFolder(std::string_view xdg, std::string_view home, st
 
 std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home) {
   return homeFolder(xdgDataHome, home, ".local/share");
+}
+
+namespace {
+
+bool isAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+}  // namespace
+
+std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
+                                       std::string_view accountHome) {
+  if (isAbsolute(xdgDataHome)) return dataHome(xdgDataHome, {});
+  if (isAbsolute(home)) return dataHome({}, home);
+  if (isAbsolute(accountHome)) return dataHome({}, accountHome);
+  throw FoundationError(FoundationErrorCode::noDataHome,
+                        "No folder for the application's data: XDG_DATA_HOME and HOME name no absolute folder and "
+                        "the password database names no home folder for user id " +
+                            std::to_string(::getuid()) + ". Set HOME to the user's home folder and start again.");
+}
+
+std::filesystem::path currentDataHome() {
+  const auto variable = [](const char* name) -> std::string_view {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  };
+  const std::string_view xdg = variable("XDG_DATA_HOME");
+  const std::string_view home = variable("HOME");
+  // The password database only when the environment names no folder.
+  const std::string account = isAbsolute(xdg) || isAbsolute(home) ? std::string() : core::accountHomeFolder();
+  return requiredDataHome(xdg, home, account);
 }
 
 std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home) {

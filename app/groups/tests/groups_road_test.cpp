@@ -9,8 +9,11 @@
 
 #include <mutex>
 
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
@@ -21,6 +24,8 @@
 #include "corvane/testing/loopback_http_server.h"
 #include "corvane/testing/temp_dir.h"
 #include "host/runtime_host.h"
+#include "settings/settings_host.h"
+#include "settings/settings_model.h"
 #include "shell/corvane_application.h"
 #include "testing/road_app.h"
 #include "testing/road_support.h"
@@ -255,6 +260,91 @@ TEST_F(GroupsRoadTest, TheDashboardListsGroupsAndTheEditorSavesALessonGroup) {
 
 // At a narrow window the dashboard fits: its toolbar's buttons show their
 // symbols (their texts as tooltips) and the prompt for a group lies inside.
+// A language chosen in the settings window's General tab rebuilds the main
+// window, which would drop the group's unsaved policy: the main window
+// asks first, as the profile menu's switch does. Cancel keeps the language
+// and the change; switching anyway changes the language and stores it.
+TEST_F(GroupsRoadTest, ALanguageChosenInTheSettingsWindowAsksAboutTheUnsavedPolicyFirst) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {1280, 900}));
+  ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupRow-groep:medewerkers")));
+  groups::GroupsModel* groups = groupsModel();
+  ASSERT_NE(groups, nullptr);
+  groups::GroupDetailModel* page = groups->detail();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }, 30000));
+  ASSERT_NO_FATAL_FAILURE(click(shown("groupTab-policy")));
+  ASSERT_NO_FATAL_FAILURE(click(shown("policySwitch-blockAccess")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->policyUnsaved(); }, 5000));
+  const std::string language = app->l10n().language();
+  ASSERT_NE(language, "de");
+
+  // The settings window, made in the main window's engine as the
+  // application makes it, on its General tab.
+  QQmlComponent component(&app.harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+  std::unique_ptr<QQuickWindow> settingsWindow(qobject_cast<QQuickWindow*>(
+      component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app.get()))}})));
+  ASSERT_NE(settingsWindow, nullptr) << component.errorString().toStdString();
+  QQuickWindow* window = settingsWindow.get();
+  window->resize(760, 1100);
+  window->show();
+  const auto inSettings = [&](const std::function<bool(QQuickItem*)>& match) -> QQuickItem* {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] { return (found = testing::findItemBelow(window->contentItem(), match)) != nullptr; }, 5000);
+    return found;
+  };
+  const auto named = [&](const char* name) {
+    return inSettings([name](QQuickItem* i) { return i->isVisible() && i->objectName() == QLatin1String(name); });
+  };
+  const auto clickInSettings = [&](QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    (void)QQuickTest::qWaitForPolish(window, 5000);
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  };
+  ASSERT_NE(named("settingsView"), nullptr);
+  QTest::qWait(300);  // the tab bar lays its buttons out
+  ASSERT_NO_FATAL_FAILURE(clickInSettings(named("settingsTab_general")));
+  ASSERT_NE(named("generalTab"), nullptr);
+  const auto chooseGerman = [&] {
+    ASSERT_NO_FATAL_FAILURE(clickInSettings(named("languageChoice")));
+    QQuickItem* german = inSettings([](QQuickItem* i) {
+      return i->isVisible() && i->inherits("QQuickItemDelegate") && i->property("text").toString() == "Deutsch";
+    });
+    ASSERT_NE(german, nullptr);
+    QTest::qWait(200);  // the list has opened
+    ASSERT_NO_FATAL_FAILURE(clickInSettings(german));
+  };
+
+  // The question shows over the main window; Cancel keeps both.
+  ASSERT_NO_FATAL_FAILURE(chooseGerman());
+  ASSERT_NE(shown("unsavedChangesMessage", 5000), nullptr);
+  screenshot("settings-language-asks-about-unsaved-policy");
+  ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("unsavedChangesMessage") == nullptr; }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(app->l10n().language(), language);
+  ASSERT_EQ(groups->detail(), page);
+  EXPECT_TRUE(page->policyUnsaved());
+  EXPECT_NE(named("languageChoice")->property("currentText").toString(), QStringLiteral("Deutsch"));
+  settings::SettingsModel* preferences = app->settingsHost().model();
+  ASSERT_NE(preferences, nullptr);
+  EXPECT_NE(preferences->account().string("languagePreference"), std::optional<std::string>("de"));
+
+  // Switching anyway: the language changes and is the user's preference.
+  ASSERT_NO_FATAL_FAILURE(chooseGerman());
+  ASSERT_NO_FATAL_FAILURE(click(shown("unsavedChangesDiscard", 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->l10n().language() == "de"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return preferences->account().string("languagePreference") == std::optional<std::string>("de"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QQuickItem* choice = named("languageChoice");
+        return choice != nullptr && choice->property("currentText").toString() == QStringLiteral("Deutsch");
+      },
+      5000));
+}
+
 TEST_F(GroupsRoadTest, TheDashboardFitsANarrowWindow) {
   ASSERT_NO_FATAL_FAILURE((void)app.signIn([this](const std::string& uid) { seed(uid); }, {950, 700}));
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groups")));

@@ -230,10 +230,15 @@ class KnowledgeRoadTest : public ::testing::Test {
   std::string uid;
   QSize windowSize{1280, 900};
   std::string startLanguage;  // the interface language chosen before, when given
+  std::vector<std::string> browserOpened;  // what the system browser was asked to open
   app::testing::RoadApp app{temp.path(), models.baseUrl(), [this](app::CorvaneApplication::Options& options) {
                               if (!startLanguage.empty())
                                 foundation::SettingsStore(*options.settingsFile)
                                     .set("native.language", JSONValue(startLanguage));
+                              options.openURL = [this](const std::string& url) {
+                                browserOpened.push_back(url);
+                                return true;
+                              };
                             }};
 };
 
@@ -556,6 +561,36 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
 // names its failure above its empty list; notes that cannot be read say so
 // with a retry that reads them; a note that cannot be deleted stays, and
 // the failure shows in an alert until it is closed.
+// A board link's address comes with its record and shows only as its
+// title: opening it asks first with the whole address; Cancel opens
+// nothing, Open hands it to the browser.
+TEST_F(KnowledgeRoadTest, ABoardLinkOpensInTheBrowserOnlyAfterTheLinkQuestion) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NE(openKnowledge(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(choose("bestuur-links"));
+  const QString entry = QStringLiteral("knowledgeEntry-bestuur-link:l1");
+  ASSERT_NE(app.waitShown(entry), nullptr);
+  const auto questionShown = [&] {
+    QQuickItem* open = app.shown("linkQuestionOpen");
+    return open != nullptr && open->isVisible();
+  };
+  ASSERT_NO_FATAL_FAILURE(doubleClick(entry));
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  app.harness->settle(200);
+  EXPECT_EQ(textOf("linkQuestionAddress"), "https://bestuur.example.org/reglement");
+  screenshot("knowledge-board-link-question");
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkQuestionCancel")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+  app.harness->settle(100);
+  EXPECT_TRUE(browserOpened.empty());
+  ASSERT_NO_FATAL_FAILURE(doubleClick(entry));
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  app.harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("linkQuestionOpen")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(browserOpened, std::vector<std::string>{"https://bestuur.example.org/reglement"});
+}
+
 TEST_F(KnowledgeRoadTest, FailuresShowWhereTheyHappenedAndCanBeRetriedOrClosed) {
   failDocuments = true;
   failNoteLoads = 1;

@@ -49,7 +49,7 @@ Rectangle {
                     delegate: ItemDelegate {
                         objectName: "webRow"
                         Layout.fillWidth: true
-                        onClicked: root.sources.openUrl(modelData.url)
+                        onClicked: root.sources.openUrl(modelData.url, this)
                         contentItem: Column {
                             spacing: 2
                             Label { text: modelData.host; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: 13 }

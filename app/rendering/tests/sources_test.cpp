@@ -3,19 +3,16 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <vector>
+
 #include "rendering/prompt_attachment.h"
 #include "rendering/sources_model.h"
 #include "shell/qml_registration.h"
+#include "ui/web_links.h"
 #include "testing/view_harness.h"
 
 namespace corvane::rendering {
 namespace {
-
-class EncodedLinkRecorder : public UrlOpener {
- public:
-  void open(const QUrl& url) override { opened << url.toString(QUrl::FullyEncoded); }
-  QStringList opened;
-};
 
 TEST(PromptAttachments, FromEntriesAndStoredNames) {
   chatmodel::ChatMessage message;
@@ -91,18 +88,32 @@ TEST(PromptAttachments, DisplayNamesDropOnlyTheUploadPrefix) {
   for (const auto& c : cases) EXPECT_TRUE(displayFileName(c.path) == c.shown) << c.path.substr(0, 48);
 }
 
-TEST(SourcesModel, RowsCopyAndOpen) {
+// A cited address opens only once the user has seen all of it: each asks
+// first (the sheet shows it shortened), and what is no web or mail link
+// neither asks nor opens.
+TEST(SourcesModel, RowsCopyAndAskBeforeTheyOpen) {
   SourcesModel model;
-  EncodedLinkRecorder opener;
-  model.setUrlOpener(&opener);
+  std::vector<QString> opened;
+  app::WebLinks::setOpener([&](const QUrl& url) { opened.push_back(url.toString(QUrl::FullyEncoded)); });
   model.setSources({"https://example.org/a%20b?x=1", "not a url with spaces", "mailto:a@b.org", "javascript:alert(1)"}, {});
   const QVariantList rows = model.webRows();
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0].toMap()["host"], "example.org");
   EXPECT_EQ(rows[1].toMap()["host"], "mailto:a@b.org");  // no host: the whole text
-  model.openUrl(rows[0].toMap()["url"].toString());
+  app::WebLinks& links = app::WebLinks::shared();
+  for (const QString& listed : {rows[0].toMap()["url"].toString(), QStringLiteral("mailto:a@b.org")}) {
+    model.openUrl(listed);
+    EXPECT_TRUE(opened.empty()) << listed.toStdString();
+    EXPECT_EQ(links.pendingAddress(), listed);
+  }
+  links.dropPending();
   model.openUrl("javascript:alert(1)");
-  EXPECT_EQ(opener.opened, QStringList{"https://example.org/a%20b?x=1"});
+  model.openUrl("file:///etc/passwd");
+  EXPECT_TRUE(links.pendingAddress().isEmpty());
+  model.openUrl(rows[0].toMap()["url"].toString());
+  links.confirmPending();
+  EXPECT_EQ(opened, std::vector<QString>{"https://example.org/a%20b?x=1"});
+  app::WebLinks::setOpener(nullptr);
   model.copyUrl("https://example.org/a%20b?x=1");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://example.org/a%20b?x=1");
 }

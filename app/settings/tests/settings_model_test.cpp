@@ -140,9 +140,9 @@ class SettingsModelTest : public ::testing::Test {
       return out;
     };
     s.language = [this] { return language; };
-    s.setLanguage = [this](std::string_view code) {
+    s.setLanguage = [this](std::string_view code, std::function<void()> switched) {
       language = std::string(code);
-      return true;
+      switched();
     };
     s.models = [](std::string_view kind, const std::optional<JSONValue>&, const JSONValue&) {
       if (kind == "llm") return std::vector{model("gpt-5.1", "OpenAI"), model("claude-sonnet-4-5", "Anthropic")};

@@ -122,8 +122,10 @@ Rectangle {
                 text: L10n.t("NATIVE.UPDATE.REQUIRED_UPDATE")
                 enabled: !screen.isUpdating
                 onClicked: {
+                    // The backend's download address: the button does
+                    // not show it, so the window asks first.
                     if (screen.gate.downloadURL.length > 0) {
-                        screen.app.openAddress(screen.gate.downloadURL)
+                        WebLinks.ask(screen.gate.downloadURL, updateNow)
                         return
                     }
                     screen.preparing = true

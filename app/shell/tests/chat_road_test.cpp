@@ -1715,7 +1715,8 @@ TEST_F(ChatRoadTest, ACloudChatOffersNoRestoreWithoutThePermissionToDelete) {
 }
 
 // The sources action on an answer with web sources opens the sources sheet
-// with them; its close button closes it.
+// with them; a page opens from it after the link question; its close
+// button closes it.
 TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1743,6 +1744,31 @@ TEST_F(ChatRoadTest, TheSourcesActionOpensTheAnswersSourcesSheet) {
   harness->settle(200);
   harness->screenshot("chat-road-sources-sheet");
   harness->screenshot("chat-actions-sources-sheet");
+  // A cited page shows shortened: it opens only once the question has shown
+  // its whole address, and Cancel opens nothing.
+  const auto questionShown = [&] {
+    auto* open = qobject_cast<QQuickItem*>(harness->find("linkQuestionOpen"));
+    return open != nullptr && open->isVisible();
+  };
+  click("webRow");
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  harness->settle(300);
+  EXPECT_EQ(harness->find("linkQuestionAddress")->property("text").toString(), QStringLiteral("https://example.org/steden"));
+  EXPECT_TRUE(browserOpened.empty());
+  harness->screenshot("chat-sources-link-question");
+  click("linkQuestionCancel");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+  harness->settle(100);
+  EXPECT_TRUE(browserOpened.empty());
+  ASSERT_TRUE(exchange->showsSources());
+  click("webRow");
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  harness->settle(300);
+  click("linkQuestionOpen");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !browserOpened.empty(); }, 5000));
+  EXPECT_EQ(browserOpened, std::vector<std::string>{"https://example.org/steden"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+  harness->settle(100);
   click("sourcesClose");
   EXPECT_FALSE(exchange->showsSources());
   harness->settle(100);

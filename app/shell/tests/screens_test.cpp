@@ -30,6 +30,7 @@
 #include "shell/root_model.h"
 #include "testing/view_harness.h"
 #include "ui/ui_thread_poster.h"
+#include "ui/web_links.h"
 
 namespace corvane::app {
 namespace {
@@ -428,9 +429,13 @@ TEST_F(ScreensTest, UpdateRequiredScreen) {
   EXPECT_TRUE(textOf("requiredBody").contains("Velmora Desktop"));
   harness.screenshot("update-required");
   // Return is the screen's default action: the update, here the
-  // requirement's own download address.
+  // requirement's own download address, which comes from the backend and
+  // opens once the user has seen it.
   QTest::keyClick(harness.window(), Qt::Key_Return);
   harness.settle(50);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(WebLinks::shared().pendingAddress(), QStringLiteral("https://downloads.example.org/"));
+  WebLinks::shared().confirmPending();
   EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/"});
   EXPECT_FALSE(root->property("preparing").toBool());
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
@@ -454,12 +459,15 @@ namespace corvane::app {
 namespace {
 
 // A backend that requires a newer version puts the update-required screen
-// (read when first needed) in place of the window's content.
+// (read when first needed) in place of the window's content; its update
+// button asks before it opens the backend's download address.
 TEST_F(ScreensTest, ARequiredUpdateShowsTheUpdateRequiredScreenInTheWindow) {
   ASSERT_NE(app->backend(), nullptr);
   app->backend()->firestoreDatabase().commit(backend::WriteBatch().set(
       backend::DocumentPath(std::string(minimum_version::kCollection) + "/" + std::string(minimum_version::kDocument)),
-      {{std::string(minimum_version::kPlatform), "999.0.0"}}));
+      {{std::string(minimum_version::kPlatform), "999.0.0"},
+       {"downloadUrls", backend::DocumentValue(backend::DocumentValue::Map{
+                            {"linux", backend::DocumentValue(std::string("https://downloads.example.org/corvane"))}})}}));
   ASSERT_NE(loadMain(), nullptr);
   EXPECT_EQ(harness.find("updateRequired"), nullptr);
   auto* gate = static_cast<MinimumVersionGate*>(app->gateObject());
@@ -471,6 +479,25 @@ TEST_F(ScreensTest, ARequiredUpdateShowsTheUpdateRequiredScreenInTheWindow) {
   EXPECT_TRUE(visible("updateRequired"));
   EXPECT_EQ(textOf("requiredTitle"), "Update vereist");
   EXPECT_TRUE(textOf("requiredVersions").contains("999.0.0"));
+  // The update leads to the backend's download address, which the window
+  // shows first: Cancel opens nothing, Open hands it to the browser.
+  const auto clickOn = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness.find(name));
+    ASSERT_NE(item, nullptr) << name;
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  };
+  for (const char* answer : {"linkQuestionCancel", "linkQuestionOpen"}) {
+    ASSERT_NO_FATAL_FAILURE(clickOn("updateNow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible("linkQuestionOpen"); }, 5000)) << answer;
+    harness.settle(200);
+    EXPECT_EQ(textOf("linkQuestionAddress"), "https://downloads.example.org/corvane");
+    EXPECT_TRUE(opened.empty());
+    ASSERT_NO_FATAL_FAILURE(clickOn(answer));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !visible("linkQuestionOpen"); }, 5000)) << answer;
+    harness.settle(100);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{"https://downloads.example.org/corvane"});
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 

@@ -23,6 +23,9 @@ inline constexpr std::string_view kSecretHomePathRefusal =
 // The user's home folder: $HOME, or the password database's entry where it
 // is unset. Empty when neither names one.
 std::string homeFolder();
+// The password database's home folder of the user this process runs as
+// (whatever $HOME says). Empty when it names none.
+std::string accountHomeFolder();
 
 // The secret-holding home paths strictly inside the real folder `folder`,
 // each as written under the home folder's real path and, where it exists,

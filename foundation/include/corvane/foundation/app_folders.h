@@ -24,6 +24,18 @@ std::string_view settingsFolderName() noexcept;
 // $XDG_DATA_HOME when it is an absolute path, otherwise <home>/.local/share;
 // empty when neither gives one. Pass the variables' values ("" = unset).
 std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home);
+// The data home the application keeps its own data under, one rule for
+// every place that finds it: $XDG_DATA_HOME when it is an absolute path,
+// else <$HOME>/.local/share when $HOME is an absolute path, else
+// <the password database's home of the user>/.local/share. Throws
+// FoundationError (noDataHome) when none names one: the data is never kept
+// in a folder others can write to (such as /tmp) instead.
+std::filesystem::path currentDataHome();
+// The same rule on given values ("" = unset): `accountHome` is the home
+// folder the password database names for the user.
+std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
+                                       std::string_view accountHome);
+
 // $XDG_CONFIG_HOME when it is an absolute path, otherwise <home>/.config;
 // empty when neither gives one.
 std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home);
