@@ -216,6 +216,9 @@ class PeopleScreenModel final : public AdminRowsTableScreen<PersonRowsModel, Per
 
   QString kindName() const { return kind_ == PeopleKind::employees ? "employees" : "students"; }
   PeopleKind kind() const { return kind_; }
+  // The key of a text about the staff in the edition's words: the
+  // organisation editions have their own (foundation::editionTextKey).
+  Q_INVOKABLE QString staffTextKey(const QString& key) const;
   QString groupFilter() const { return groupFilter_; }
   void setGroupFilter(const QString& group);
   bool noSchool() const;
@@ -302,6 +305,7 @@ class PeopleScreenModel final : public AdminRowsTableScreen<PersonRowsModel, Per
   bool sorts(int column) const override;
   void applySort() override;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  std::string staffKey(std::string_view key) const;
   // The index among the loaded rows of the person `id`; none when not loaded.
   std::optional<std::size_t> loadedIndex(const std::string& id) const;
   void sendWelcome(std::vector<std::string> ids);

@@ -63,6 +63,14 @@ const QRegularExpression& employerWords() {
   return words;
 }
 
+// The words of an employee the public edition's texts never use: it speaks
+// of its staff (Dutch, whose word is the same in every edition, aside).
+const QRegularExpression& employeeWords() {
+  static const QRegularExpression words(QStringLiteral("\\b(employees?|employ\u00e9e?s?|angestellte[n]?)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+  return words;
+}
+
 class EditionRoadTest : public ::testing::TestWithParam<const char*> {
  protected:
   EditionRoadTest() {
@@ -140,6 +148,12 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
 
   void expectNoSchoolWords(const QString& where, const QString& shown) const {
     EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
+  }
+
+  // In the public edition `shown` speaks of no employee.
+  void expectNoEmployeeWords(const QString& where, const QString& shown) const {
+    if (foundation::currentDesktopBrand() != foundation::DesktopBrand::public_) return;
+    EXPECT_FALSE(employeeWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
   }
 
   // Every visible label below `root` speaks of no school.
@@ -380,8 +394,11 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(account, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !account->property("roleTextKeys").toStringList().isEmpty(); }, 10000));
   const QStringList roleKeys = account->property("roleTextKeys").toStringList();
-  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER") << roleKeys.join(", ").toStdString();
-  for (const QString& key : roleKeys) expectNoSchoolWords("the account's roles", text(key.toStdString()));
+  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER_ORGANISATIE") << roleKeys.join(", ").toStdString();
+  for (const QString& key : roleKeys) {
+    expectNoSchoolWords("the account's roles", text(key.toStdString()));
+    expectNoEmployeeWords("the account's roles", text(key.toStdString()));
+  }
   QQuickItem* location = app->waitShown("accountMainLocation");
   ASSERT_NE(location, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return location->property("displayText").toString() == text("LOGIN.LOCAL_SEED.LOCATION"); }, 10000))
@@ -552,6 +569,65 @@ TEST_P(EditionRoadTest, TheSeededAdministratorRoleIsTheOrganisations) {
     ASSERT_TRUE(name != nullptr && name->stringValue() != nullptr) << database;
     EXPECT_EQ(*name->stringValue(), text("LOGIN.LOCAL_SEED.BOARD_ADMIN_ORGANISATIE").toStdString()) << database;
   }
+}
+
+// The roles a fresh installation starts with, as its administrator finds
+// them among the rights: the staff's in the interface language and the
+// organisation's words, and no students' role; the employees' screen
+// speaks of the staff as well. The public edition never says "employee".
+TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
+  ASSERT_NE(app->waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("adminTile_permissies")));
+  QQuickItem* staff = app->waitShown("permissionsRole_medewerker", 10000);
+  ASSERT_NE(staff, nullptr);
+  const auto labelsBelow = [](QQuickItem* root) {
+    QStringList labels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->inherits("QQuickLabel")) labels << item->property("text").toString();
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return labels;
+  };
+  EXPECT_TRUE(labelsBelow(staff).contains(text("LOGIN.LOCAL_SEED.STAFF_ROLE_ORGANISATIE")))
+      << labelsBelow(staff).join(" | ").toStdString();
+  EXPECT_EQ(app->harness->find("permissionsRole_leerling"), nullptr);
+  QQuickItem* screen = app->shown("permissionsScreen");
+  ASSERT_NE(screen, nullptr);
+  const QStringList roleTexts = labelsBelow(screen);
+  for (const QString& shown : roleTexts) {
+    expectNoSchoolWords("the rights screen", shown);
+    EXPECT_NE(shown, text("LOGIN.LOCAL_SEED.STUDENT_ROLE")) << shown.toStdString();
+    // No Dutch seed name left in another language.
+    EXPECT_FALSE(shown.contains(QStringLiteral("Leerling"))) << shown.toStdString();
+    if (language() != "nl") {
+      EXPECT_FALSE(shown.contains(QStringLiteral("Medewerker"))) << shown.toStdString();
+    }
+    expectNoEmployeeWords("the rights screen", shown);
+  }
+  (void)app->harness->screenshot(QString("edition-%1-roles-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  ASSERT_NO_FATAL_FAILURE(openAdminTile("medewerkers"));
+  QQuickItem* people = app->waitShown("peopleScreen");
+  ASSERT_NE(people, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
+  QQuickItem* add = app->shown("peopleAdd");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->property("text").toString(), text("ADMIN.ADD_EMPLOYEE_ORGANISATIE"));
+  // The editor the button opens is titled for the staff too.
+  ASSERT_NO_FATAL_FAILURE(app->click(add));
+  QObject* peopleModel = people->property("model").value<QObject*>();
+  ASSERT_NE(peopleModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peopleModel->property("editor").value<QObject*>() != nullptr; }, 5000));
+  EXPECT_EQ(peopleModel->property("editor").value<QObject*>()->property("title").toString(),
+            text("ADMIN.ADD_EMPLOYEE_ORGANISATIE"));
+  for (const QString& shown : labelsBelow(people)) expectNoEmployeeWords("the employees' screen", shown);
+  expectNoEmployeeWords("the add button", add->property("text").toString());
 }
 
 // The connections tab of the settings: the tools a user may make an
