@@ -85,22 +85,21 @@ TEST_P(SeededRoles, AFreshInstallationNamesItsPersonRolesInItsLanguageAndEdition
   ASSERT_EQ(start.l10n->language(), names.language);
   start.seed();
   const std::string staff = schoolEdition() ? names.schoolStaff : names.organisationStaff;
-  for (const char* database : kDatabases) {
-    EXPECT_EQ(nameOf(*start.local, database, "permissies/medewerker"), staff) << database;
-    EXPECT_EQ(nameOf(*start.local, database, "permissies/leerling"), schoolEdition() ? names.student : "<none>")
-        << database;
-  }
+  const auto expectRoles = [&] {
+    for (const char* database : kDatabases) {
+      EXPECT_EQ(nameOf(*start.local, database, "permissies/medewerker"), staff) << database;
+      EXPECT_EQ(nameOf(*start.local, database, "permissies/leerling"), schoolEdition() ? names.student : "<none>")
+          << database;
+    }
+  };
+  expectRoles();
   // The staff role keeps the teachers' lesson groups.
   const auto staffRole = start.local->database("lokaal").get(DocumentPath("permissies/medewerker"));
   ASSERT_TRUE(staffRole.exists());
   EXPECT_TRUE(staffRole.data->contains("tenant"));
   // A later start adds nothing and renames nothing.
   start.seed();
-  for (const char* database : kDatabases) {
-    EXPECT_EQ(nameOf(*start.local, database, "permissies/medewerker"), staff) << database;
-    EXPECT_EQ(nameOf(*start.local, database, "permissies/leerling"), schoolEdition() ? names.student : "<none>")
-        << database;
-  }
+  expectRoles();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SeededRoles, ::testing::ValuesIn(kRoleNames),
