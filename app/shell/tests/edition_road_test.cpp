@@ -610,6 +610,23 @@ TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
     }
     expectNoEmployeeWords("the rights screen", shown);
   }
+  // The rights of the chosen role: no inspection of students or lessons,
+  // and its parts named as the organisation names them.
+  QObject* rights = screen->property("model").value<QObject*>();
+  ASSERT_NE(rights, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rights->property("collections").toList().isEmpty(); }, 10000));
+  QStringList rightTitles;
+  for (const QVariant& group : rights->property("inspection").toList()) {
+    rightTitles << group.toMap().value("title").toString();
+    for (const QVariant& right : group.toMap().value("rights").toList()) rightTitles << right.toMap().value("title").toString();
+  }
+  for (const QVariant& collection : rights->property("collections").toList())
+    rightTitles << collection.toMap().value("title").toString();
+  EXPECT_TRUE(rightTitles.contains(text("PANELS.VESTIGINGEN"))) << rightTitles.join(" | ").toStdString();
+  for (const QString& title : rightTitles) {
+    expectNoSchoolWords("the rights", title);
+    expectNoEmployeeWords("the rights", title);
+  }
   (void)app->harness->screenshot(QString("edition-%1-roles-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
   ASSERT_NO_FATAL_FAILURE(openAdminTile("medewerkers"));
