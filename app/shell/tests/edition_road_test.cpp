@@ -172,12 +172,34 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_" + tile)));
   }
 
+  // The settings window, as the app's menu opens it.
+  void openSettings() {
+    QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+    settings.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
+    ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
+    settings->resize(760, 1100);
+    settings->show();
+  }
+
+  // The item of the settings window named `name` once it shows.
+  QQuickItem* inSettings(const QString& name) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
+                return i->objectName() == name && i->isVisible();
+              })) != nullptr;
+    }, 10000);
+    return found;
+  }
+
   std::mutex openedMutex;
   std::vector<std::string> opened;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
   std::unique_ptr<testing::RoadApp> app;
+  std::unique_ptr<QQuickWindow> settings;  // goes before the app it shows
 };
 
 TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
@@ -645,6 +667,17 @@ TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
             text("ADMIN.ADD_EMPLOYEE_ORGANISATIE"));
   for (const QString& shown : labelsBelow(people)) expectNoEmployeeWords("the employees' screen", shown);
   expectNoEmployeeWords("the add button", add->property("text").toString());
+
+  // The account tab of the settings lets the administrator look as a
+  // member of staff.
+  ASSERT_NO_FATAL_FAILURE(openSettings());
+  QQuickItem* accountTab = inSettings("settingsTab_account");
+  ASSERT_NE(accountTab, nullptr);
+  QMetaObject::invokeMethod(accountTab, "clicked");
+  QQuickItem* viewAs = inSettings("viewAsEmployee");
+  ASSERT_NE(viewAs, nullptr);
+  EXPECT_EQ(viewAs->property("text").toString(), text("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE_ORGANISATIE"));
+  expectNoEmployeeWords("the view-as switch", viewAs->property("text").toString());
 }
 
 // The connections tab of the settings: the tools a user may make an
@@ -654,21 +687,7 @@ TEST_P(EditionRoadTest, TheToolExceptionsOfferNoLearningMaterials) {
   ASSERT_NE(foundation::currentDesktopBrand(), foundation::DesktopBrand::school) << "built as the school edition";
   ASSERT_NO_FATAL_FAILURE(openWindow());
   ASSERT_NO_FATAL_FAILURE(signIn());
-  QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
-  std::unique_ptr<QQuickWindow> settings(qobject_cast<QQuickWindow*>(
-      component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
-  ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
-  settings->resize(760, 1100);
-  settings->show();
-  const auto inSettings = [&](const QString& name) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
-                return i->objectName() == name && i->isVisible();
-              })) != nullptr;
-    }, 10000);
-    return found;
-  };
+  ASSERT_NO_FATAL_FAILURE(openSettings());
   QQuickItem* tab = inSettings("settingsTab_connections");
   ASSERT_NE(tab, nullptr);
   QMetaObject::invokeMethod(tab, "clicked");
