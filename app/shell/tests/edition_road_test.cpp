@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "admin/model/admin_texts.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "assistants/assistant_editor_hub.h"
 #include "corvane/backend/document_path.h"
@@ -651,7 +652,12 @@ TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
   }
   (void)app->harness->screenshot(QString("edition-%1-roles-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
-  ASSERT_NO_FATAL_FAILURE(openAdminTile("medewerkers"));
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  QQuickItem* staffTile = app->waitShown("adminTile_medewerkers");
+  ASSERT_NE(staffTile, nullptr);
+  EXPECT_EQ(textBelow(staffTile, "adminTileTitle").toStdString(), admin::adminText("PANELS.MEDEWERKERS_ORGANISATIE", language()));
+  expectNoEmployeeWords("the employees' tile", textBelow(staffTile, "adminTileTitle"));
+  ASSERT_NO_FATAL_FAILURE(app->click(staffTile));
   QQuickItem* people = app->waitShown("peopleScreen");
   ASSERT_NE(people, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
