@@ -325,8 +325,6 @@ std::string PeopleScreenModel::staffKey(std::string_view key) const {
   return foundation::editionTextKey(key, model_.services().edition() == "school");
 }
 
-QString PeopleScreenModel::staffTextKey(const QString& key) const { return toQString(staffKey(key.toStdString())); }
-
 // --- confirmations
 
 QString PeopleScreenModel::confirmation() const { return toQString(confirmation_); }

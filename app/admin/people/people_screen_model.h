@@ -216,9 +216,6 @@ class PeopleScreenModel final : public AdminRowsTableScreen<PersonRowsModel, Per
 
   QString kindName() const { return kind_ == PeopleKind::employees ? "employees" : "students"; }
   PeopleKind kind() const { return kind_; }
-  // The key of a text about the staff in the edition's words: the
-  // organisation editions have their own (foundation::editionTextKey).
-  Q_INVOKABLE QString staffTextKey(const QString& key) const;
   QString groupFilter() const { return groupFilter_; }
   void setGroupFilter(const QString& group);
   bool noSchool() const;

@@ -326,6 +326,11 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_FALSE(shownWithPrefix(features, "feature_medewerker_").empty() &&
                !QTest::qWaitFor([&] { return !shownWithPrefix(features, "feature_medewerker_").empty(); }, 10000));
   EXPECT_EQ(app->shown("featuresStudents"), nullptr);
+  std::function<void(QQuickItem*)> walkFeatures = [&](QQuickItem* shown) {
+    if (shown->isVisible() && shown->inherits("QQuickLabel")) expectNoEmployeeWords("the features", shown->property("text").toString());
+    for (QQuickItem* child : shown->childItems()) walkFeatures(child);
+  };
+  walkFeatures(features);
   EXPECT_TRUE(shownWithPrefix(features, "feature_leerling_").empty());
   ASSERT_NO_FATAL_FAILURE(openAdminTile("prompts"));
   QQuickItem* prompts = app->waitShown("adminPromptsScreen");

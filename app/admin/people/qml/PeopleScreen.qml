@@ -78,7 +78,7 @@ Item {
     }
     // A text about the staff, in the edition's words.
     function staffT(key) {
-        return root.model ? root.t(root.model.staffTextKey(key)) : ""
+        return root.admin ? root.admin.text(root.admin.editionTextKey(key)) : ""
     }
 
     // The submenus the screen's kind never offers leave the menu once.
@@ -753,7 +753,7 @@ Item {
                 objectName: "peopleDepartmentsMessage"
                 Layout.fillWidth: true
                 text: root.admin && root.model
-                      ? root.admin.text(root.model.staffTextKey("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE"), {"count": String(root.model.sheetCount)}) : ""
+                      ? root.admin.text(root.admin.editionTextKey("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE"), {"count": String(root.model.sheetCount)}) : ""
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
