@@ -173,14 +173,17 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_" + tile)));
   }
 
-  // The settings window, as the app's menu opens it.
-  void openSettings() {
+  // The settings window, as the app's menu opens it, on its tab `tab`.
+  void openSettingsTab(const QString& tab) {
     QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
     settings.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
         {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
     ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
     settings->resize(760, 1100);
     settings->show();
+    QQuickItem* button = inSettings("settingsTab_" + tab);
+    ASSERT_NE(button, nullptr) << tab.toStdString();
+    QMetaObject::invokeMethod(button, "clicked");
   }
 
   // The item of the settings window named `name` once it shows.
@@ -681,10 +684,7 @@ TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
 
   // The account tab of the settings lets the administrator look as a
   // member of staff.
-  ASSERT_NO_FATAL_FAILURE(openSettings());
-  QQuickItem* accountTab = inSettings("settingsTab_account");
-  ASSERT_NE(accountTab, nullptr);
-  QMetaObject::invokeMethod(accountTab, "clicked");
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("account"));
   QQuickItem* viewAs = inSettings("viewAsEmployee");
   ASSERT_NE(viewAs, nullptr);
   EXPECT_EQ(viewAs->property("text").toString(), text("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE_ORGANISATIE"));
@@ -698,10 +698,7 @@ TEST_P(EditionRoadTest, TheToolExceptionsOfferNoLearningMaterials) {
   ASSERT_NE(foundation::currentDesktopBrand(), foundation::DesktopBrand::school) << "built as the school edition";
   ASSERT_NO_FATAL_FAILURE(openWindow());
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_NO_FATAL_FAILURE(openSettings());
-  QQuickItem* tab = inSettings("settingsTab_connections");
-  ASSERT_NE(tab, nullptr);
-  QMetaObject::invokeMethod(tab, "clicked");
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("connections"));
   QQuickItem* picker = inSettings("toolExceptionPicker");
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("model").toList().size() > 1; }, 10000));
