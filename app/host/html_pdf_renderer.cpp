@@ -25,7 +25,7 @@ HtmlPdfRenderer::HtmlPdfRenderer(std::chrono::milliseconds timeout, QObject* par
     : QObject(parent), timeout_(timeout) {
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this,
-          [this] { finish(std::nullopt, QStringLiteral("Het document kon niet op tijd worden omgezet.")); });
+          [this] { finish(std::nullopt, QStringLiteral("NATIVE.PDF.TIMED_OUT")); });
 }
 
 HtmlPdfRenderer::~HtmlPdfRenderer() {
@@ -39,7 +39,7 @@ HtmlPdfRenderer::~HtmlPdfRenderer() {
 
 void HtmlPdfRenderer::render(const QString& html, Done done) {
   if (done_) {
-    done(std::nullopt, QStringLiteral("busy"));
+    done(std::nullopt, QStringLiteral("NATIVE.PDF.BUSY"));
     return;
   }
   done_ = std::move(done);
@@ -52,7 +52,7 @@ void HtmlPdfRenderer::render(const QString& html, Done done) {
   }
   if (folder_.empty() || ::mkdir(folder_.c_str(), 0700) != 0) {
     folder_.clear();
-    finish(std::nullopt, QStringLiteral("De tijdelijke map kon niet worden gemaakt."));
+    finish(std::nullopt, QStringLiteral("NATIVE.PDF.NO_TEMPORARY_FOLDER"));
     return;
   }
   profile_ = std::make_unique<QWebEngineProfile>();  // no storage name: off the record
@@ -64,7 +64,7 @@ void HtmlPdfRenderer::render(const QString& html, Done done) {
   connect(page_.get(), &QWebEnginePage::loadFinished, this, [this, pdfPath](bool ok) {
     if (!done_) return;
     if (!ok) {
-      finish(std::nullopt, QStringLiteral("De pagina kon niet worden geladen."));
+      finish(std::nullopt, QStringLiteral("NATIVE.PDF.PAGE_NOT_LOADED"));
       return;
     }
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(28, 28, 28, 28),
@@ -75,12 +75,12 @@ void HtmlPdfRenderer::render(const QString& html, Done done) {
     if (!done_) return;
     QFile file(path);
     if (!ok || !file.open(QIODevice::ReadOnly)) {
-      finish(std::nullopt, QStringLiteral("Het PDF-bestand kon niet worden gemaakt."));
+      finish(std::nullopt, QStringLiteral("NATIVE.PDF.NOT_MADE"));
       return;
     }
     QByteArray bytes = file.readAll();
     if (bytes.isEmpty()) {
-      finish(std::nullopt, QStringLiteral("Het PDF-bestand is leeg."));
+      finish(std::nullopt, QStringLiteral("NATIVE.PDF.EMPTY"));
       return;
     }
     finish(std::move(bytes), {});
@@ -93,7 +93,7 @@ void HtmlPdfRenderer::render(const QString& html, Done done) {
     const QString htmlPath = QString::fromStdString((folder_ / "document.html").string());
     QFile file(htmlPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size()) {
-      finish(std::nullopt, QStringLiteral("Het document kon niet tijdelijk worden bewaard."));
+      finish(std::nullopt, QStringLiteral("NATIVE.PDF.NOT_KEPT"));
       return;
     }
     file.close();

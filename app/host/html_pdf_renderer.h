@@ -24,7 +24,10 @@ namespace corvane::app {
 // 28 pt margins, backgrounds printed. Documents too large for setHtml go
 // through a file in a private temporary folder "html-pdf-<uuid>" (0700),
 // removed on every path. A time-out ends a page that never finishes. One
-// rendering at a time; lives on the GUI thread.
+// rendering at a time; lives on the GUI thread. What went wrong is told by
+// the catalogue key of its text ("NATIVE.PDF.*"): this library has no
+// catalogues of its own, so the application says it in the interface
+// language (renderHtmlToPdf).
 class HtmlPdfRenderer final : public QObject {
   Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include <QSurfaceFormat>
 #include <QThread>
 
+#include "corvane/foundation/l10n.h"
 #include "ui/module_library.h"
 
 // Qt's GUI library sets the context other OpenGL users share with (the web
@@ -48,6 +49,14 @@ LoadedEntry loadOnGuiThread() {
   return loadEntry();
 }
 
+// The library tells what went wrong by the key of its text; said here in
+// the interface language. Any other message (a fault of the program) as it
+// came.
+std::string failureText(const QString& failure) {
+  const std::string message = failure.toStdString();
+  return failure.startsWith(QStringLiteral("NATIVE.PDF.")) ? foundation::L10n::localized(message) : message;
+}
+
 }  // namespace
 
 QByteArray renderHtmlToPdf(const std::string& html, std::chrono::milliseconds timeout) {
@@ -61,11 +70,11 @@ QByteArray renderHtmlToPdf(const std::string& html, std::chrono::milliseconds ti
     QMetaObject::invokeMethod(app, [] { loaded = loadOnGuiThread(); }, Qt::BlockingQueuedConnection);
   });
   if (loaded.entry == nullptr) {
-    throw PdfRenderError("the HTML to PDF renderer is unavailable: " + loaded.problem.toStdString());
+    throw PdfRenderError(foundation::L10n::localized("NATIVE.PDF.UNAVAILABLE", {{"problem", loaded.problem.toStdString()}}));
   }
   QByteArray pdf;
   QString error;
-  if (!loaded.entry(html, static_cast<long long>(timeout.count()), pdf, error)) throw PdfRenderError(error.toStdString());
+  if (!loaded.entry(html, static_cast<long long>(timeout.count()), pdf, error)) throw PdfRenderError(failureText(error));
   return pdf;
 }
 

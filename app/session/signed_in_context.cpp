@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "corvane/foundation/edition_text_key.h"
 #include "session/text_rules.h"
 
 namespace corvane::app::session {
@@ -83,11 +84,11 @@ std::vector<std::string> roleTextKeys(const std::vector<std::string>& roles, boo
                                       foundation::DesktopBrand edition) {
   const bool school = edition == foundation::DesktopBrand::school;
   std::vector<std::string> keys;
-  if (containsText(roles, "leerling") && school) keys.emplace_back("SHARED.ACCOUNT.ROLES.LEERLING");
+  if (containsText(roles, "leerling") && school) keys.push_back(foundation::roleTextKey("leerling", school));
   if (containsText(roles, "medewerker"))
-    keys.emplace_back(isDocent && school ? "SHARED.ACCOUNT.ROLES.DOCENT" : "SHARED.ACCOUNT.ROLES.MEDEWERKER");
-  if (containsText(roles, "admin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.ADMIN");
-  if (containsText(roles, "badmin")) keys.emplace_back("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
+    keys.push_back(isDocent && school ? "SHARED.ACCOUNT.ROLES.DOCENT" : foundation::roleTextKey("medewerker", school));
+  for (const char* role : {"admin", "badmin"})
+    if (containsText(roles, role)) keys.push_back(foundation::roleTextKey(role, school));
   return keys;
 }
 

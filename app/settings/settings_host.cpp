@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include "corvane/core/web_link.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/settings_store.h"
@@ -168,6 +169,7 @@ void SettingsHost::setTab(const QString& tab) {
 QVariantMap SettingsHost::account() const {
   if (!context_) return {};
   const auto& c = *context_;
+  const bool school = services_.diagnostics.brand == foundation::DesktopBrand::school;
   QStringList roles;
   for (const std::string& key : app::session::roleTextKeys(c.roles(), c.isDocent(), services_.diagnostics.brand))
     roles.push_back(QString::fromStdString(key));
@@ -177,10 +179,10 @@ QVariantMap SettingsHost::account() const {
           {"tenantTitle", QString::fromStdString(foundation::shownEnvironmentTitle(c.tenant.tenant, c.tenant.titel))},
           {"roleKeys", roles},
           {"canViewAsEmployee", c.canViewAsMedewerker()},
+          {"employeeLabelKey", QString::fromStdString(foundation::editionTextKey("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE", school))},
           {"canViewAsSchoolAdmin", c.canViewAsSchoolAdmin()},
-          {"schoolAdminLabelKey", services_.diagnostics.brand == foundation::DesktopBrand::school
-                                      ? QStringLiteral("SHARED.ACCOUNT.VIEW_AS_SCHOOL_ADMIN")
-                                      : QStringLiteral("SHARED.ACCOUNT.VIEW_AS_BRANCH_ADMIN")},
+          {"schoolAdminLabelKey", school ? QStringLiteral("SHARED.ACCOUNT.VIEW_AS_SCHOOL_ADMIN")
+                                         : QStringLiteral("SHARED.ACCOUNT.VIEW_AS_BRANCH_ADMIN")},
           {"viewAs", QString::fromStdString(std::string(app::session::roleViewRawValue(c.viewAs)))}};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
@@ -53,6 +54,21 @@ std::string_view seededLocationKey() { return currentDesktopBrand() == DesktopBr
 // school edition, the organisation's in the others.
 std::string boardAdminName() {
   return seedName(editionTextKey("BOARD_ADMIN", currentDesktopBrand() == DesktopBrand::school));
+}
+
+// The roles of the people an administrator lets sign in, by the ids their
+// accounts and claims name: staff in every edition, students only in the
+// school edition (the others have none).
+struct PersonRole {
+  std::string_view id;
+  std::string name;
+};
+
+std::vector<PersonRole> seededPersonRoles() {
+  const bool school = currentDesktopBrand() == DesktopBrand::school;
+  std::vector<PersonRole> roles{{"medewerker", seedName(editionTextKey("STAFF_ROLE", school))}};
+  if (school) roles.push_back({"leerling", seedName("STUDENT_ROLE")});
+  return roles;
 }
 
 // A full name as the person records keep it: the first word the first
@@ -126,11 +142,12 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
                {"leerlingMcpToegang", DocumentValue(false)}});
     writes = true;
   }
-  // The roles of the people an administrator lets sign in.
-  const std::pair<const char*, const char*> personRoles[] = {{"medewerker", "Medewerker"}, {"leerling", "Leerling"}};
+  // The roles of the people an administrator lets sign in, named in the
+  // interface language under the ids the accounts refer to.
+  const auto personRoles = seededPersonRoles();
   for (const auto& [id, name] : personRoles) {
-    const DocumentPath path(std::string("permissies/") + id);
-    const bool employees = std::string_view(id) == "medewerker";
+    const DocumentPath path("permissies/" + std::string(id));
+    const bool employees = id == "medewerker";
     const auto stored = environment.get(path);
     if (stored.exists()) {
       // An employee role of an older installation gets the teachers' lesson
@@ -150,8 +167,9 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
   backend::WriteBatch roles;
   bool newRoles = false;
   for (const auto& [id, name] : personRoles) {
-    if (central.get(DocumentPath(std::string("permissies/") + id)).exists()) continue;
-    roles.set(DocumentPath(std::string("permissies/") + id), {{"naam", DocumentValue(name)}, {"default", defaultRights()}});
+    const DocumentPath path("permissies/" + std::string(id));
+    if (central.get(path).exists()) continue;
+    roles.set(path, {{"naam", DocumentValue(name)}, {"default", defaultRights()}});
     newRoles = true;
   }
   if (newRoles) central.commit(roles);
@@ -175,15 +193,21 @@ void seedAdministration(backend::DocumentDatabase& central, backend::DocumentDat
 // the start), so a name a user later gives is never changed. Only the
 // names change: the records' ids, which other records and peers refer to,
 // stay.
+//
+// The names came in rounds: the person roles joined in the second. The
+// record keeps the last round given ("round"; none is the first), so an
+// installation named before a round names that round's records once more.
 constexpr std::string_view kSeedNamesRecord = "localInstallation/seedNames";
+constexpr int kSeedNamesRound = 2;
 
 struct DutchSeedName {
   bool central;  // the default database; otherwise the environment's
   std::string_view path;
   std::string_view dutch;
-  std::string_view key;  // empty: the edition's location (with `boardAdmin` unused)
+  std::string_view key;           // empty: the edition's location
   bool organisationOnly = false;  // a name the school edition never seeded
-  bool boardAdmin = false;        // the tenant's administrator, named by edition
+  bool byEdition = false;         // the key in the edition's words (editionTextKey)
+  int round = 1;
 };
 
 constexpr DutchSeedName kDutchSeedNames[] = {
@@ -195,13 +219,18 @@ constexpr DutchSeedName kDutchSeedNames[] = {
     {false, "vakken/nederlands", "Nederlands", "SUBJECT_DUTCH"},
     {false, "vakken/wiskunde", "Wiskunde", "SUBJECT_MATHS"},
     {false, "vakken/engels", "Engels", "SUBJECT_ENGLISH"},
-    {false, "permissies/badmin", "Bestuursbeheerder", "", false, true},
-    {true, "permissies/badmin", "Bestuursbeheerder", "", false, true},
+    {false, "permissies/badmin", "Bestuursbeheerder", "BOARD_ADMIN", false, true},
+    {true, "permissies/badmin", "Bestuursbeheerder", "BOARD_ADMIN", false, true},
+    {false, "permissies/medewerker", "Medewerker", "STAFF_ROLE", false, true, 2},
+    {true, "permissies/medewerker", "Medewerker", "STAFF_ROLE", false, true, 2},
+    {false, "permissies/leerling", "Leerling", "STUDENT_ROLE", false, false, 2},
+    {true, "permissies/leerling", "Leerling", "STUDENT_ROLE", false, false, 2},
 };
 
 std::string seededNameOf(const DutchSeedName& seeded) {
-  if (seeded.boardAdmin) return boardAdminName();
-  return seedName(seeded.key.empty() ? seededLocationKey() : seeded.key);
+  if (seeded.key.empty()) return seedName(seededLocationKey());
+  return seedName(seeded.byEdition ? editionTextKey(seeded.key, currentDesktopBrand() == DesktopBrand::school)
+                                   : std::string(seeded.key));
 }
 
 // Whether the interface language names the seeded records in words of its
@@ -212,19 +241,30 @@ bool speaksOwnSeedNames() {
 }
 
 DocumentValue::Map seedNamesRecord(const std::string& language) {
-  return {{"language", DocumentValue(language)}};
+  return {{"language", DocumentValue(language)}, {"round", DocumentValue(kSeedNamesRound)}};
+}
+
+// The last round of names the installation gave: 0 when none.
+int seedNamesRound(backend::DocumentDatabase& central) {
+  const auto record = central.get(DocumentPath(std::string(kSeedNamesRecord)));
+  if (!record.exists()) return 0;
+  const auto* round = record.get(backend::FieldPath("round"));
+  const auto number = round != nullptr ? round->numberValue() : std::nullopt;
+  return number ? static_cast<int>(*number) : 1;
 }
 
 void nameDutchSeedsInInterfaceLanguage(backend::DocumentDatabase& central, backend::DocumentDatabase& environment) {
   const std::string language = L10n::sharedLanguage();
   // A language without texts of its own shows the Dutch ones: the names
   // wait for one that has.
-  if (language == "nl" || !speaksOwnSeedNames() || central.get(DocumentPath(std::string(kSeedNamesRecord))).exists())
-    return;
+  if (language == "nl" || !speaksOwnSeedNames()) return;
+  const int named = seedNamesRound(central);
+  if (named >= kSeedNamesRound) return;
   backend::WriteBatch centralNames;
   backend::WriteBatch environmentNames;
   bool environmentChanged = false;
   for (const auto& seeded : kDutchSeedNames) {
+    if (seeded.round <= named) continue;
     auto& database = seeded.central ? central : environment;
     const DocumentPath path{std::string(seeded.path)};
     const auto record = database.get(path);
@@ -464,6 +504,9 @@ JSONValue LocalSignIn::setPersonPassword(const JSONValue& data, const backend::C
   if (collection != std::optional<std::string>("medewerkers") && collection != std::optional<std::string>("leerlingen"))
     refusePerson(FunctionsErrorCode::invalidArgument, "collection is medewerkers or leerlingen.");
   const bool student = *collection == "leerlingen";
+  // Only the school edition has students (and seeds their role).
+  if (student && currentDesktopBrand() != DesktopBrand::school)
+    refusePerson(FunctionsErrorCode::invalidArgument, "This edition has no students.");
   const auto personID = data.string("personId");
   if (!personID || !backend::isValidId(*personID) || personID->find('/') != std::string::npos)
     refusePerson(FunctionsErrorCode::invalidArgument, "A valid personId is required.");

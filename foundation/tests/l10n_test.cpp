@@ -328,7 +328,9 @@ TEST(Catalogues, ShippedCataloguesHoldTheKeysTheFoundationUses) {
     const auto catalog = catalogs.catalog(language);
     for (const char* key : {"FILE.INVALID_NAME", "FILE.UNAVAILABLE", "FILE.TOO_LARGE", "FILE.PROCESSING_FAILED",
                             "APP_MESSAGES.M_F04074761A87", "NATIVE.LANGUAGE.RESTART_TITLE",
-                            "NATIVE.LANGUAGE.RESTART_TEXT", "NATIVE.LANGUAGE.RESTART_NOW", "NATIVE.LANGUAGE.LATER"}) {
+                            "NATIVE.LANGUAGE.RESTART_TEXT", "NATIVE.LANGUAGE.RESTART_NOW", "NATIVE.LANGUAGE.LATER",
+                            "LOGIN.LOCAL_SEED.STAFF_ROLE", "LOGIN.LOCAL_SEED.STAFF_ROLE_ORGANISATIE",
+                            "LOGIN.LOCAL_SEED.STUDENT_ROLE"}) {
       EXPECT_NE(catalog->find(key), nullptr) << language << " " << key;
     }
   }

@@ -58,14 +58,15 @@ QVariantList PermissionsModel::roles() const {
 
 QVariantList PermissionsModel::inspection() const {
   QVariantList out;
+  const bool school = workspace_.audience().brand == foundation::DesktopBrand::school;
   for (const auto group : inspectionGroups) {
     QVariantList rights;
     const std::string prefix = std::string(group) + ".";
-    for (const auto& [key, label] : inspectionRights) {
+    for (const auto& [key, label] : visibleInspectionRights(school)) {
       if (label.substr(0, prefix.size()) != prefix) continue;
       const auto it = edit_.inspection.find(key);
       rights.push_back(QVariantMap{{"key", toQString(key)},
-                                   {"title", toQString(text("BEWERK_PERMISSIE.INZAGE." + std::string(label)))},
+                                   {"title", toQString(text(inspectionTitleKey(label, school)))},
                                    {"value", it != edit_.inspection.end() && it->second}});
     }
     out.push_back(QVariantMap{{"group", toQString(group)},
@@ -95,7 +96,7 @@ QVariantList PermissionsModel::collections() const {
       actions.push_back(QVariantMap{{"action", toQString(action)}, {"title", toQString(text(base + ".TITLE"))}, {"scopes", scopes}});
     }
     const std::string title = collection == "factuurverwerking" ? text("INVOICE.TITLE")
-                                                                : text("BEWERK_PERMISSIE.TENANT.COLLECTIONS." + asciiUpperCased(collection));
+                                                                : text(permissionCollectionTitleKey(collection, school));
     out.push_back(QVariantMap{{"key", toQString(collection)},
                               {"title", toQString(title)},
                               {"adminOnly", isAdminOnlyCollection(collection)},

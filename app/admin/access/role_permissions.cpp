@@ -5,8 +5,10 @@
 
 #include "admin/access/json_members.h"
 #include "admin/model/native_admin_model.h"
+#include "admin/values/admin_text.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/query.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -39,6 +41,24 @@ std::vector<std::string_view> visiblePermissionCollections(bool schoolEdition) {
   for (const auto collection : permissionCollections)
     if (schoolEdition || !contains(schoolOnlyCollections, collection)) out.push_back(collection);
   return out;
+}
+
+std::vector<ScopeLabel> visibleInspectionRights(bool schoolEdition) {
+  std::vector<ScopeLabel> out;
+  for (const auto& right : inspectionRights)
+    if (schoolEdition || !contains(schoolOnlyInspectionRights, right.first)) out.push_back(right);
+  return out;
+}
+
+std::string inspectionTitleKey(std::string_view label, bool schoolEdition) {
+  const std::string key = "BEWERK_PERMISSIE.INZAGE." + std::string(label);
+  return label.ends_with(".EMPLOYEE") ? foundation::editionTextKey(key, schoolEdition) : key;
+}
+
+std::string permissionCollectionTitleKey(std::string_view collection, bool schoolEdition) {
+  const std::string key = "BEWERK_PERMISSIE.TENANT.COLLECTIONS." + asciiUpperCased(collection);
+  const bool ownWords = collection == "medewerkers" || collection == "scholen" || collection == "vakken";
+  return ownWords ? foundation::editionTextKey(key, schoolEdition) : key;
 }
 
 bool canEditPermissions(const AdminAudience& audience) {

@@ -47,6 +47,18 @@ inline constexpr std::array<ScopeLabel, 6> inspectionRights{{{"geschiedenisLeerl
                                                              {"lessen", "CHATS.LESSONS"},
                                                              {"assistenten", "CHATS.ASSISTANTS"}}};
 inline constexpr std::array<std::string_view, 3> inspectionGroups{"HISTORY", "FILES", "CHATS"};
+// Of students and lessons: offered in the school edition only (a stored
+// value stays and is written back as it was).
+inline constexpr std::array<std::string_view, 3> schoolOnlyInspectionRights{"geschiedenisLeerling", "bestandenLeerling",
+                                                                            "lessen"};
+// The inspection rights the edition offers, in order.
+std::vector<ScopeLabel> visibleInspectionRights(bool schoolEdition);
+// The text key of an inspection right's title (by its label) or of a
+// collection's title (by the collection in capitals), the staff, the
+// schools and the subjects in the edition's words
+// (foundation::editionTextKey).
+std::string inspectionTitleKey(std::string_view label, bool schoolEdition);
+std::string permissionCollectionTitleKey(std::string_view collection, bool schoolEdition);
 // Listed for platform administrators ("super") only.
 inline constexpr std::array<std::string_view, 2> hiddenRoleIDs{"super", "gast"};
 

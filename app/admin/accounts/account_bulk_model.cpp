@@ -122,7 +122,8 @@ QVariantList AccountBulkModel::values() const {
   } else if (action_ == "role") {
     const auto roles = model_.roles();
     for (const auto& role : roles)
-      add(role.id, adminRoleName(role.id, roles, [this](const std::string& key) { return texts_.text(key); }));
+      add(role.id, adminRoleName(role.id, roles, [this](const std::string& key) { return texts_.text(key); },
+                                  model_.services().edition() == "school"));
   } else if (action_ == "enabled") {
     add("Yes", texts_.text("COMMON.YES"));
     add("No", texts_.text("COMMON.NO"));
@@ -267,12 +268,12 @@ struct ExportTable {
   std::vector<std::string> headers;
   std::vector<std::vector<std::string>> rows;
 };
-ExportTable exportTable(const std::vector<core::JSONValue>& records, const AdminTexts& texts) {
+ExportTable exportTable(const std::vector<core::JSONValue>& records, const AdminTexts& texts, bool schoolEdition) {
   const AdminTextLookup text = [&texts](std::string_view key) { return texts.text(key); };
   ExportTable table{accountExportHeaders(text), {}};
   if (std::set<std::string>(table.headers.begin(), table.headers.end()).size() != table.headers.size())
     throw unavailable("two export headers are the same text");
-  table.rows = accountExportRows(records, text);
+  table.rows = accountExportRows(records, text, schoolEdition);
   return table;
 }
 
@@ -320,13 +321,14 @@ void AccountBulkModel::exportSelected() {
   const int generation = ++exportGeneration_;
   NativeAdminModel* model = &model_;
   const AdminTexts* texts = &texts_;
+  const bool schoolEdition = model_.services().edition() == "school";
   const fs::path root = fileSetup_.temporaryRoot.empty() ? foundation::privateTemporaryRoot() : fileSetup_.temporaryRoot;
   jobs_.run(
       this,
-      [model, texts, accounts, format = format_, root](std::stop_token stop) {
+      [model, texts, schoolEdition, accounts, format = format_, root](std::stop_token stop) {
         const std::string school = model->schoolID();
         const auto records = model->exportAccountRecords(accounts, stop);
-        const ExportTable table = exportTable(records, *texts);
+        const ExportTable table = exportTable(records, *texts, schoolEdition);
         if (format == "csv") {
           const fs::path file = writeCSV(accountExportCSV(table.headers, table.rows), root,
                                          [&] { model->ensureStillCurrent(school); });

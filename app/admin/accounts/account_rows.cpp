@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "admin/values/admin_values.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -38,11 +39,8 @@ std::string accountDisplayName(const AdminAccount& account) {
 }
 
 std::string adminRoleName(const std::string& roleID, const std::vector<AdminRole>& roles,
-                          const AccountTextLookup& text) {
-  if (roleID == "leerling") return text("SHARED.ACCOUNT.ROLES.LEERLING");
-  if (roleID == "medewerker") return text("SHARED.ACCOUNT.ROLES.MEDEWERKER");
-  if (roleID == "admin") return text("SHARED.ACCOUNT.ROLES.ADMIN");
-  if (roleID == "badmin") return text("SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN");
+                          const AccountTextLookup& text, bool schoolEdition) {
+  if (const std::string key = foundation::roleTextKey(roleID, schoolEdition); !key.empty()) return text(key);
   for (const auto& role : roles)
     if (role.id == roleID) return role.name;
   return roleID;
@@ -135,7 +133,7 @@ QHash<int, QByteArray> AccountRowsModel::ownRoleNames() const {
           {selectedRole, "selected"},   {sortKeyRole, "sortKey"},     {columnRole, "column"}};
 }
 
-void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles) {
+void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles, bool schoolEdition) {
   beginResetModel();
   rows_ = std::move(rows);
   roleNames_.clear();
@@ -143,7 +141,7 @@ void AccountRowsModel::setRows(std::vector<AdminAccount> rows, std::vector<Admin
   roleNames_.reserve(rows_.size());
   lastLogin_.reserve(rows_.size());
   for (const auto& account : rows_) {
-    roleNames_.push_back(toQString(adminRoleName(account.roleID, roles, text_)));
+    roleNames_.push_back(toQString(adminRoleName(account.roleID, roles, text_, schoolEdition)));
     lastLogin_.push_back(accountLastLoginText(account.lastLogin, language_));
   }
   endResetModel();

@@ -25,9 +25,10 @@ inline constexpr int kAccountColumns = 6;
 std::string accountDisplayName(const AdminAccount& account);
 
 // The display name of a role id: the catalogue texts of the four built-in
-// roles, else the name of that role among `roles`, else the id itself.
+// roles in the edition's words (foundation::roleTextKey), else the name of
+// that role among `roles`, else the id itself.
 std::string adminRoleName(const std::string& roleID, const std::vector<AdminRole>& roles,
-                          const AccountTextLookup& text);
+                          const AccountTextLookup& text, bool schoolEdition);
 
 // The last sign-in as the tables show it: the date abbreviated and the time
 // short, in `language`, in the system's time zone; empty without one.
@@ -71,7 +72,7 @@ class AccountRowsModel final : public AdminTableRowsOf<AdminAccount> {
 
   // Replaces every row in one reset; keeps the role names for the
   // permissions column.
-  void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles);
+  void setRows(std::vector<AdminAccount> rows, std::vector<AdminRole> roles, bool schoolEdition);
 
  private:
   int columnTotal() const override { return kAccountColumns; }

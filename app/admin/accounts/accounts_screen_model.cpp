@@ -54,9 +54,9 @@ QVariantList AccountsScreenModel::roles() const {
   const auto roles = model_.roles();
   for (const auto& role : roles) {
     out.push_back(QVariantMap{{"id", toQString(role.id)},
-                              {"name", toQString(adminRoleName(role.id, roles, [this](const std::string& key) {
-                                 return text(key);
-                               }))}});
+                              {"name", toQString(adminRoleName(
+                                           role.id, roles, [this](const std::string& key) { return text(key); },
+                                           schoolEdition()))}});
   }
   return out;
 }
@@ -77,7 +77,7 @@ void AccountsScreenModel::load() {
   const int generation = startLoad();
   // Without a school only the central super administrator sees accounts.
   if (model_.schoolID().empty() && !model_.isCentralSuper()) {
-    rows_.setRows({}, model_.roles());
+    rows_.setRows({}, model_.roles(), schoolEdition());
     setSelection({});
     loadEnded(failure_);
     return;
@@ -92,7 +92,7 @@ void AccountsScreenModel::load() {
       },
       [this](std::vector<AdminAccount> accounts) {
         auto kept = keptSelection(accounts, [](const AdminAccount& account) { return account.id; });
-        rows_.setRows(std::move(accounts), model_.roles());
+        rows_.setRows(std::move(accounts), model_.roles(), schoolEdition());
         setSelection(std::move(kept));
         return QString();
       });

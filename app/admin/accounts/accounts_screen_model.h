@@ -88,6 +88,7 @@ class AccountsScreenModel final : public AdminRowsTableScreen<AccountRowsModel, 
   void schoolChanged() override;
   AccountFileService::Setup fileSetup() const;
   std::string text(const std::string& key) const;
+  bool schoolEdition() const { return model_.services().edition() == "school"; }
 
   QPointer<AccountInspectionModel> inspection_;
   QPointer<AccountStatisticsModel> statistics_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/model/admin_records.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -39,7 +40,8 @@ std::vector<std::string> textList(const JSONValue& options, std::string_view key
 }  // namespace
 
 std::vector<AssistantAudience> assistantAudiences(bool schoolEdition) {
-  std::vector<AssistantAudience> out{{"medewerkers", "gedeeldMetMedewerkers", "ADMIN.EMPLOYEES"}};
+  std::vector<AssistantAudience> out{
+      {"medewerkers", "gedeeldMetMedewerkers", foundation::editionTextKey("ADMIN.EMPLOYEES", schoolEdition)}};
   if (schoolEdition) {
     out.push_back({"leerlingen", "gedeeldMetLeerlingen", "ADMIN.STUDENTS"});
     out.push_back({"groepen", "gedeeldMetGroepen", "ADMIN.GROUPS"});

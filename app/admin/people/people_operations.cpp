@@ -15,6 +15,7 @@
 #include "admin/model/native_admin_model.h"
 #include "corvane/backend/query.h"
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/l10n.h"
 
 namespace corvane::app::admin {
@@ -485,6 +486,7 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
                              std::stop_token stop) {
   if (collection != "medewerkers" || !model.hasSuperOrBoardRole()) throw unavailable("only a board moves employees");
   const auto schools = model.schools();
+  const bool schoolEdition = model.services().edition() == "school";
   if (value == school || !isDocumentID(value) ||
       std::none_of(schools.begin(), schools.end(), [&](const AdminSchool& s) { return s.id == value; })) {
     throw unavailable("not another school of this administrator");
@@ -510,7 +512,7 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
     answered.insert(id != nullptr && id->stringValue() != nullptr ? *id->stringValue() : std::string());
   }
   if (results.size() != ids.size() || answered != std::multiset<std::string>(ids.begin(), ids.end())) {
-    throw AdminFailure(model.adminText("ADMIN.SCHOOL_ASSIGN.REQUEST_FAILED"));
+    throw AdminFailure(model.adminText(foundation::editionTextKey("ADMIN.SCHOOL_ASSIGN.REQUEST_FAILED", schoolEdition)));
   }
   const auto succeeded = std::count_if(results.begin(), results.end(), [](const JSONValue* entry) {
     const auto* success = entry->member("success");
@@ -523,10 +525,11 @@ void assignEmployeesToSchool(NativeAdminModel& model, const std::vector<AdminMan
     if (success != nullptr && success->boolValue() == std::optional<bool>(true)) continue;
     const auto* error = entry->member("error");
     const std::string reason = error != nullptr && error->stringValue() != nullptr ? *error->stringValue() : "";
-    const char* key = reason == "permission"    ? "ADMIN.SCHOOL_ASSIGN.PERMISSION"
-                      : reason == "unavailable" ? "ADMIN.SCHOOL_ASSIGN.UNAVAILABLE"
-                      : reason == "membership"  ? "ADMIN.SCHOOL_ASSIGN.MEMBERSHIP"
-                                                : "ADMIN.SCHOOL_ASSIGN.FAILED";
+    // Each reason in the edition's words (of its staff and locations).
+    const std::string key = reason == "permission"    ? foundation::editionTextKey("ADMIN.SCHOOL_ASSIGN.PERMISSION", schoolEdition)
+                            : reason == "unavailable" ? foundation::editionTextKey("ADMIN.SCHOOL_ASSIGN.UNAVAILABLE", schoolEdition)
+                            : reason == "membership"  ? foundation::editionTextKey("ADMIN.SCHOOL_ASSIGN.MEMBERSHIP", schoolEdition)
+                                                      : std::string("ADMIN.SCHOOL_ASSIGN.FAILED");
     throw AdminFailure(model.adminText(key));
   }
 }

@@ -11,6 +11,7 @@
 #include "admin/people/people_operations.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/values/admin_values.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -320,6 +321,10 @@ void PeopleScreenModel::sendWelcome(std::vector<std::string> ids) {
       [](bool) {});
 }
 
+std::string PeopleScreenModel::staffKey(std::string_view key) const {
+  return foundation::editionTextKey(key, model_.services().edition() == "school");
+}
+
 // --- confirmations
 
 QString PeopleScreenModel::confirmation() const { return toQString(confirmation_); }
@@ -327,9 +332,9 @@ QString PeopleScreenModel::confirmation() const { return toQString(confirmation_
 QString PeopleScreenModel::confirmationTitle() const {
   const bool students = kind_ == PeopleKind::students;
   if (confirmation_ == "delete")
-    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_QUESTION" : "ADMIN.DELETE_EMPLOYEES_QUESTION"));
+    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_QUESTION" : staffKey("ADMIN.DELETE_EMPLOYEES_QUESTION")));
   if (confirmation_ == "welcome") return toQString(text("ADMIN.SEND_WELCOME_MAIL_TITLE"));
-  if (confirmation_ == "assign") return toQString(text("ADMIN.SCHOOL_ASSIGN.TITLE"));
+  if (confirmation_ == "assign") return toQString(text(staffKey("ADMIN.SCHOOL_ASSIGN.TITLE")));
   return {};
 }
 
@@ -337,9 +342,10 @@ QString PeopleScreenModel::confirmationMessage() const {
   const bool students = kind_ == PeopleKind::students;
   const foundation::TextParams count{{"count", std::to_string(pendingIDs_.size())}};
   if (confirmation_ == "delete")
-    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_MESSAGE" : "ADMIN.DELETE_EMPLOYEES_MESSAGE", count));
+    return toQString(text(students ? "ADMIN.DELETE_STUDENTS_MESSAGE" : staffKey("ADMIN.DELETE_EMPLOYEES_MESSAGE"), count));
   if (confirmation_ == "welcome")
-    return toQString(text(students ? "ADMIN.SEND_WELCOME_MAIL_MESSAGE_STUDENTS" : "ADMIN.SEND_WELCOME_MAIL_MESSAGE", count));
+    return toQString(
+        text(students ? "ADMIN.SEND_WELCOME_MAIL_MESSAGE_STUDENTS" : staffKey("ADMIN.SEND_WELCOME_MAIL_MESSAGE"), count));
   if (confirmation_ == "assign") {
     std::string target;
     for (const auto& school : model_.schools())
@@ -347,7 +353,7 @@ QString PeopleScreenModel::confirmationMessage() const {
         target = school.name;
         break;
       }
-    return toQString(text("ADMIN.SCHOOL_ASSIGN.EFFECT", {{"target", target}}));
+    return toQString(text(staffKey("ADMIN.SCHOOL_ASSIGN.EFFECT"), {{"target", target}}));
   }
   return {};
 }
@@ -502,7 +508,8 @@ void PeopleScreenModel::editPerson(const QString& id) {
   closeEditor();
   clearMessages();
   if (kind_ == PeopleKind::employees) {
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_EMPLOYEE")), employeeFromRecord(row, model_.schoolID()), this);
+    editor_ = new PersonEditorModel(model_, toQString(text(staffKey("ADMIN.EDIT_EMPLOYEE"))),
+                                    employeeFromRecord(row, model_.schoolID()), this);
   } else {
     editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.EDIT_STUDENT")), studentFromRecord(row, model_.schoolID()),
                                     rows_.groups(), editorTexts(), this);
@@ -525,7 +532,7 @@ void PeopleScreenModel::addPerson() {
   if (kind_ == PeopleKind::employees) {
     AdminEmployee fresh;
     fresh.schoolID = model_.schoolID();
-    editor_ = new PersonEditorModel(model_, toQString(text("ADMIN.ADD_EMPLOYEE")), std::move(fresh), this);
+    editor_ = new PersonEditorModel(model_, toQString(text(staffKey("ADMIN.ADD_EMPLOYEE"))), std::move(fresh), this);
   } else {
     AdminStudent fresh;
     fresh.schoolID = model_.schoolID();

@@ -299,6 +299,7 @@ class PeopleScreenModel final : public AdminRowsTableScreen<PersonRowsModel, Per
   bool sorts(int column) const override;
   void applySort() override;
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
+  std::string staffKey(std::string_view key) const;
   // The index among the loaded rows of the person `id`; none when not loaded.
   std::optional<std::size_t> loadedIndex(const std::string& id) const;
   void sendWelcome(std::vector<std::string> ids);

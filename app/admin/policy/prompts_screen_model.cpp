@@ -8,6 +8,7 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "ui/qt_conversions.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 
@@ -107,7 +108,10 @@ QVariantList PromptsScreenModel::sections() const {
     const auto fallback = defaults_.find(key);
     out.push_back(QVariantMap{
         {"key", toQString(key)},
-        {"title", toQString(texts_.text(key == kStudentPromptField ? "ADMIN.STUDENTS" : "ADMIN.EMPLOYEES"))},
+        {"title", toQString(texts_.text(key == kStudentPromptField
+                                             ? std::string("ADMIN.STUDENTS")
+                                             : foundation::editionTextKey("ADMIN.EMPLOYEES",
+                                                                          edition_ == foundation::DesktopBrand::school)))},
         {"value", value != values_.end() ? toQString(value->second) : QString()},
         {"defaultText", fallback != defaults_.end() ? toQString(fallback->second) : QString()}});
   }

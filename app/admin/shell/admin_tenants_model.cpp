@@ -6,6 +6,7 @@
 
 #include "admin/model/native_tenant_model.h"
 #include "admin/shell/admin_texts.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/local_environment_title.h"
 #include "ui/qt_conversions.h"
@@ -52,7 +53,7 @@ QVariantList AdminTenantsModel::rows() const {
       const auto& c = found->second;
       // Only the school edition has students; the others have locations, not schools.
       figures = texts_.text(showsStudents_ ? "ADMIN.SCHOOLS" : "PANELS.VESTIGINGEN") + " " + localCount(c.schools) + "   " +
-                texts_.text("ADMIN.EMPLOYEES_COUNT") + " " + localCount(c.employees);
+                texts_.text(foundation::editionTextKey("ADMIN.EMPLOYEES_COUNT", showsStudents_)) + " " + localCount(c.employees);
       if (showsStudents_) figures += "   " + texts_.text("ADMIN.STUDENTS_COUNT") + " " + localCount(c.students);
     }
     const auto failed = countErrors_.find(record.id);

@@ -12,6 +12,7 @@
 #include "admin/shell/admin_tenants_model.h"
 #include "admin/model/native_tenant_model.h"
 #include "admin/values/admin_text.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/foundation/file_failure.h"
@@ -708,6 +709,10 @@ void AdminWorkspace::open(const AdminSearchHit& hit) {
         if (found) switchTenantTo(*found, show);
       },
       [](std::exception_ptr) {});
+}
+
+QString AdminWorkspace::editionTextKey(const QString& key) const {
+  return toQString(foundation::editionTextKey(key.toStdString(), setup_.edition == foundation::DesktopBrand::school));
 }
 
 QString AdminWorkspace::text(const QString& key, const QVariantMap& params) const {

@@ -144,6 +144,9 @@ class AdminWorkspace final : public QObject {
   bool dirty() const;
 
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& params = {}) const;
+  // The key of a text the organisation editions say in words of their own
+  // (foundation::editionTextKey): the screens' texts about the staff.
+  Q_INVOKABLE QString editionTextKey(const QString& key) const;
   Q_INVOKABLE void select(const QString& route);
   Q_INVOKABLE void showOverview();
   // A school's branding or document templates ("school-branding",

@@ -369,7 +369,7 @@ QVariantList BudgetScreenModel::people() const {
     const std::string name = budgetPersonLabel(person);
     QVariantList lines = usageLines(name + " \u00b7 " + textOr(person, "schoolName"), person);
     const auto role = person.string("role");
-    const auto roleKey = budgetRoleKey(role);
+    const auto roleKey = budgetRoleKey(role, model_.services().edition());
     const std::string roleText = roleKey ? text(*roleKey) : std::string("\u2014");
     lines.push_back(toQString(text("SCHOOL_BUDGET.ROLE") + ": " + roleText));
     lines.push_back(toQString(text("SCHOOL_BUDGET.BUDGET") + ": " +
@@ -407,7 +407,7 @@ QVariantList BudgetScreenModel::roleRows() const {
     for (const auto& role : budgetRoles()) {
       const auto* record = mapMember(records, role);
       if (record == nullptr) continue;
-      const std::string label = text("SCHOOL_BUDGET.ROLE_PLURAL_" + asciiUpperCased(role));
+      const std::string label = text(budgetRolePluralKey(role, model_.services().edition()));
       std::string amount;
       const auto* cents = record->member("budgetCents");
       const auto* orgRecord = mapMember(orgDefaults, role);
@@ -558,7 +558,7 @@ std::optional<BudgetScreenModel::Target> BudgetScreenModel::targetOf(const QStri
     JSONValue data = *record;
     data["scope"] = JSONValue(std::string(scope));
     data["role"] = JSONValue(role);
-    return Target{text("SCHOOL_BUDGET.ROLE_PLURAL_" + asciiUpperCased(role)), std::move(data), schoolID};
+    return Target{text(budgetRolePluralKey(role, model_.services().edition())), std::move(data), schoolID};
   }
   if (key.rfind("deviations-", 0) == 0) {
     const auto entries = maps(report_, "deviations");

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "admin/usage/usage_operations.h"
+#include "admin/values/admin_text.h"
 #include "corvane/foundation/edition_text_key.h"
 #include "ui/interface_locale.h"
 
@@ -52,11 +53,16 @@ std::string budgetPersonLabel(const core::JSONValue& entry) {
   return entry.string("initials").value_or("");
 }
 
-std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role) {
+std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role, std::string_view edition) {
   if (role == "leerling") return "SCHOOL_BUDGET.ROLE_LEERLING";
-  if (role == "medewerker") return "SCHOOL_BUDGET.ROLE_MEDEWERKER";
+  if (role == "medewerker") return foundation::editionTextKey("SCHOOL_BUDGET.ROLE_MEDEWERKER", edition == "school");
   if (role == "docent") return "SCHOOL_BUDGET.ROLE_DOCENT";
   return std::nullopt;
+}
+
+std::string budgetRolePluralKey(std::string_view role, std::string_view edition) {
+  const std::string key = "SCHOOL_BUDGET.ROLE_PLURAL_" + asciiUpperCased(role);
+  return role == "medewerker" ? foundation::editionTextKey(key, edition == "school") : key;
 }
 
 std::string monthLabel(std::string_view monthKey, std::string_view language) {

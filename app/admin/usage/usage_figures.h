@@ -26,8 +26,12 @@ std::string budgetNumberText(const core::JSONValue& value);
 std::string budgetPersonLabel(const core::JSONValue& entry);
 // The text key of a person's role on the budget people tab:
 // "SCHOOL_BUDGET.ROLE_LEERLING", "_MEDEWERKER" or "_DOCENT" for those three
-// roles; none for any other value or none (the tab shows an em dash).
-std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role);
+// roles, the staff in the edition's words (`edition` "school" or another);
+// none for any other value or none (the tab shows an em dash).
+std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role, std::string_view edition);
+// The text key of a budget role's plural ("SCHOOL_BUDGET.ROLE_PLURAL_" and
+// the role in capitals), the staff in the edition's words.
+std::string budgetRolePluralKey(std::string_view role, std::string_view edition);
 // The text key of figures that belong to no school: no school in the
 // school edition (`edition` "school"), no location in the others.
 std::string unassignedSchoolKey(std::string_view edition);

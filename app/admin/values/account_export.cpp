@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "admin/values/admin_text.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -76,15 +77,8 @@ const std::array<AccountExportColumn, 12> kAccountExportColumns{{
     {"total", "SHARED.ACCOUNTS.PROGRESS_LABELS.TOTAL_LESSONS"},
 }};
 
-std::optional<std::string_view> adminRoleTextKey(std::string_view role) {
-  if (role == "leerling") return "SHARED.ACCOUNT.ROLES.LEERLING";
-  if (role == "medewerker") return "SHARED.ACCOUNT.ROLES.MEDEWERKER";
-  if (role == "admin") return "SHARED.ACCOUNT.ROLES.ADMIN";
-  if (role == "badmin") return "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN";
-  return std::nullopt;
-}
-
-std::string accountExportCell(std::string_view key, const JSONValue& record, const AdminTextLookup& text) {
+std::string accountExportCell(std::string_view key, const JSONValue& record, const AdminTextLookup& text,
+                              bool schoolEdition) {
   const JSONValue* value = record.member(key);
   if (isYesNo(key)) {
     const bool yes = value && value->isBool() && *value->boolValue();
@@ -92,7 +86,7 @@ std::string accountExportCell(std::string_view key, const JSONValue& record, con
   }
   if (key == "role") {
     const std::string role = value && value->isString() ? *value->stringValue() : std::string();
-    if (const auto label = adminRoleTextKey(role)) return text(*label);
+    if (const std::string label = foundation::roleTextKey(role, schoolEdition); !label.empty()) return text(label);
   }
   return plainCell(value);
 }
@@ -104,11 +98,11 @@ std::vector<std::string> accountExportHeaders(const AdminTextLookup& text) {
 }
 
 std::vector<std::vector<std::string>> accountExportRows(const std::vector<JSONValue>& records,
-                                                        const AdminTextLookup& text) {
+                                                        const AdminTextLookup& text, bool schoolEdition) {
   std::vector<std::vector<std::string>> out;
   for (const auto& record : records) {
     std::vector<std::string> row;
-    for (const auto& column : kAccountExportColumns) row.push_back(accountExportCell(column.key, record, text));
+    for (const auto& column : kAccountExportColumns) row.push_back(accountExportCell(column.key, record, text, schoolEdition));
     out.push_back(std::move(row));
   }
   return out;

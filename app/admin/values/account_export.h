@@ -23,20 +23,17 @@ struct AccountExportColumn {
 };
 extern const std::array<AccountExportColumn, 12> kAccountExportColumns;
 
-// The text key of a built-in role's label ("leerling", "medewerker",
-// "admin", "badmin"); none for any other role.
-std::optional<std::string_view> adminRoleTextKey(std::string_view role);
-
 // The text of one cell: yes/no for "enabled", "started" and
 // "recordedComplete" (yes only for the Boolean true), a built-in role's
-// label, else the value as it stands (a number in its decimal form), ""
-// when missing.
-std::string accountExportCell(std::string_view key, const core::JSONValue& record, const AdminTextLookup& text);
+// label in the edition's words (foundation::roleTextKey), else the value as
+// it stands (a number in its decimal form), "" when missing.
+std::string accountExportCell(std::string_view key, const core::JSONValue& record, const AdminTextLookup& text,
+                              bool schoolEdition);
 
 // The header texts and one row per record.
 std::vector<std::string> accountExportHeaders(const AdminTextLookup& text);
 std::vector<std::vector<std::string>> accountExportRows(const std::vector<core::JSONValue>& records,
-                                                        const AdminTextLookup& text);
+                                                        const AdminTextLookup& text, bool schoolEdition);
 
 // CSV with a byte order mark, every field quoted, CRLF line ends; a field
 // starting (after blanks) with "=", "+", "-" or "@" gets an apostrophe in

@@ -120,7 +120,7 @@ std::vector<AdminPanel> basePanels(DesktopBrand brand) {
       panel(R::documentatie, "documentatie", A::contentLeren, "PANELS.KENNISBANK", "PANELS_DESC.KENNISBANK",
             "books.vertical", 10),
       panel(R::videos, "videos", A::contentLeren, "PANELS.VIDEOS", "PANELS_DESC.VIDEOS", "play.rectangle", 50),
-      panel(R::medewerkers, "medewerkers", A::deelnemers, "PANELS.MEDEWERKERS",
+      panel(R::medewerkers, "medewerkers", A::deelnemers, school ? "PANELS.MEDEWERKERS" : "PANELS.MEDEWERKERS_ORGANISATIE",
             school ? "PANELS_DESC.MEDEWERKERS" : "PANELS_DESC.MEDEWERKERS_ORGANISATIE", "person.text.rectangle", 10),
       panel(R::modellen, "modellen", A::aiControles, "PANELS.MODELLEN", "PANELS_DESC.MODELLEN", "cpu", 10),
       panel(R::scholen, "scholen", A::registratie, school ? "PANELS.SCHOLEN" : "PANELS.VESTIGINGEN",

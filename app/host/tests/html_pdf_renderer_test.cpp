@@ -18,6 +18,9 @@
 #include <QTimer>
 
 #include "corvane/core/private_cache_folder.h"
+#include "corvane/foundation/l10n.h"
+#include "corvane/foundation/settings_store.h"
+#include "corvane/foundation/translation_catalogs.h"
 
 
 namespace corvane::app {
@@ -98,8 +101,14 @@ TEST(HtmlPdfRendererTest, LargeDocumentsGoThroughAFile) {
 // Without a private temporary folder of the user's own (here the cache
 // folder is a link, which someone else could have pointed at a folder they
 // read) nothing is rendered and nothing is written, neither there nor in the
-// shared temporary folder.
+// shared temporary folder; the refusal is said in the interface language.
 TEST(HtmlPdfRendererTest, RefusesWithoutAPrivateTemporaryFolder) {
+  const std::filesystem::path settingsFile = std::filesystem::path(std::getenv("XDG_CACHE_HOME")).parent_path() / "settings.json";
+  foundation::TranslationCatalogs catalogs(CORVANE_TEST_RESOURCES_DIR, "Velmora");
+  foundation::SettingsStore settings(settingsFile);
+  settings.set("native.language", core::JSONValue("en"));
+  foundation::L10n l10n(settings, catalogs);
+  foundation::L10n::setShared(&l10n);
   const std::string saved = std::getenv("XDG_CACHE_HOME");
   const std::filesystem::path other = std::filesystem::path(saved).parent_path() / "link-cache";
   const std::filesystem::path target = std::filesystem::path(saved).parent_path() / "someone-elses";
@@ -112,8 +121,9 @@ TEST(HtmlPdfRendererTest, RefusesWithoutAPrivateTemporaryFolder) {
     sharedBefore += entry.path().filename().string().starts_with("html-pdf-") ? 1 : 0;
   const auto outcome = render(QStringLiteral("<html><body><p>Cijferlijst</p></body></html>"));
   ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  foundation::L10n::setShared(nullptr);
   EXPECT_FALSE(outcome.pdf);
-  EXPECT_FALSE(outcome.error.isEmpty());
+  EXPECT_EQ(outcome.error.toStdString(), "The temporary folder could not be made.");
   EXPECT_TRUE(std::filesystem::is_empty(target));
   int sharedAfter = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))

@@ -150,6 +150,8 @@ TEST(SignInOwner, TheOwnerIsTheSameUidUnderTheSameSignInTenant) {
         << c.owner.tenantId;
 }
 
+// Outside the school edition the staff and the tenant's administrator are
+// named in the organisation's words.
 TEST(SignedInContextTest, RoleKeysFollowAFixedOrderAndTheStudentAndTheTeacherOnlyInTheSchoolEdition) {
   const std::vector<std::string> all = {"badmin", "admin", "medewerker", "leerling"};
   EXPECT_EQ(roleTextKeys(all, true, foundation::DesktopBrand::school),
@@ -157,8 +159,9 @@ TEST(SignedInContextTest, RoleKeysFollowAFixedOrderAndTheStudentAndTheTeacherOnl
                                       "SHARED.ACCOUNT.ROLES.ADMIN", "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN"}));
   for (foundation::DesktopBrand edition : {foundation::DesktopBrand::corporate, foundation::DesktopBrand::public_})
     for (const bool isDocent : {false, true})
-      EXPECT_EQ(roleTextKeys({"leerling", "medewerker"}, isDocent, edition),
-                std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER"});
+      EXPECT_EQ(roleTextKeys(all, isDocent, edition),
+                (std::vector<std::string>{"SHARED.ACCOUNT.ROLES.MEDEWERKER_ORGANISATIE", "SHARED.ACCOUNT.ROLES.ADMIN",
+                                          "SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN_ORGANISATIE"}));
   EXPECT_TRUE(roleTextKeys({"super"}, false, foundation::DesktopBrand::school).empty());
 }
 

@@ -90,7 +90,7 @@ ScrollView {
             Switch {
                 objectName: "viewAsEmployee"
                 visible: !!tab.account.canViewAsEmployee
-                text: L10n.t("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE")
+                text: L10n.t(tab.account.employeeLabelKey || "")
                 checked: tab.account.viewAs === "medewerker"
                 onToggled: { tab.host.setViewAs("medewerker"); checked = Qt.binding(function() { return tab.account.viewAs === "medewerker" }) }
             }

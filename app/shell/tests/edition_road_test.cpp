@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "admin/model/admin_texts.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "assistants/assistant_editor_hub.h"
 #include "corvane/backend/document_path.h"
@@ -60,6 +61,14 @@ const QRegularExpression& employerWords() {
       QStringLiteral("(werkaccount|werkgever|work account|employer|arbeitskonto|arbeitgeber|compte professionnel|"
                      "employeur)"),
       QRegularExpression::CaseInsensitiveOption);
+  return words;
+}
+
+// The words of an employee the public edition's texts never use: it speaks
+// of its staff (Dutch, whose word is the same in every edition, aside).
+const QRegularExpression& employeeWords() {
+  static const QRegularExpression words(QStringLiteral("\\b(employees?|employ\u00e9e?s?|angestellte[n]?)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   return words;
 }
 
@@ -142,6 +151,12 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     EXPECT_FALSE(schoolWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
   }
 
+  // In the public edition `shown` speaks of no employee.
+  void expectNoEmployeeWords(const QString& where, const QString& shown) const {
+    if (foundation::currentDesktopBrand() != foundation::DesktopBrand::public_) return;
+    EXPECT_FALSE(employeeWords().match(shown).hasMatch()) << where.toStdString() << ": \"" << shown.toStdString() << "\"";
+  }
+
   // Every visible label below `root` speaks of no school.
   void expectNoSchoolWordsBelow(const QString& where, QQuickItem* root) const {
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -158,12 +173,37 @@ class EditionRoadTest : public ::testing::TestWithParam<const char*> {
     ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminTile_" + tile)));
   }
 
+  // The settings window, as the app's menu opens it, on its tab `tab`.
+  void openSettingsTab(const QString& tab) {
+    QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
+    settings.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+        {{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
+    ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
+    settings->resize(760, 1100);
+    settings->show();
+    QQuickItem* button = inSettings("settingsTab_" + tab);
+    ASSERT_NE(button, nullptr) << tab.toStdString();
+    QMetaObject::invokeMethod(button, "clicked");
+  }
+
+  // The item of the settings window named `name` once it shows.
+  QQuickItem* inSettings(const QString& name) const {
+    QQuickItem* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
+                return i->objectName() == name && i->isVisible();
+              })) != nullptr;
+    }, 10000);
+    return found;
+  }
+
   std::mutex openedMutex;
   std::vector<std::string> opened;
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   corvane::testing::LoopbackServer models;
   std::unique_ptr<testing::RoadApp> app;
+  std::unique_ptr<QQuickWindow> settings;  // goes before the app it shows
 };
 
 TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
@@ -289,6 +329,11 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_FALSE(shownWithPrefix(features, "feature_medewerker_").empty() &&
                !QTest::qWaitFor([&] { return !shownWithPrefix(features, "feature_medewerker_").empty(); }, 10000));
   EXPECT_EQ(app->shown("featuresStudents"), nullptr);
+  std::function<void(QQuickItem*)> walkFeatures = [&](QQuickItem* shown) {
+    if (shown->isVisible() && shown->inherits("QQuickLabel")) expectNoEmployeeWords("the features", shown->property("text").toString());
+    for (QQuickItem* child : shown->childItems()) walkFeatures(child);
+  };
+  walkFeatures(features);
   EXPECT_TRUE(shownWithPrefix(features, "feature_leerling_").empty());
   ASSERT_NO_FATAL_FAILURE(openAdminTile("prompts"));
   QQuickItem* prompts = app->waitShown("adminPromptsScreen");
@@ -380,8 +425,11 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
   ASSERT_NE(account, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !account->property("roleTextKeys").toStringList().isEmpty(); }, 10000));
   const QStringList roleKeys = account->property("roleTextKeys").toStringList();
-  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER") << roleKeys.join(", ").toStdString();
-  for (const QString& key : roleKeys) expectNoSchoolWords("the account's roles", text(key.toStdString()));
+  EXPECT_EQ(roleKeys.value(0).toStdString(), "SHARED.ACCOUNT.ROLES.MEDEWERKER_ORGANISATIE") << roleKeys.join(", ").toStdString();
+  for (const QString& key : roleKeys) {
+    expectNoSchoolWords("the account's roles", text(key.toStdString()));
+    expectNoEmployeeWords("the account's roles", text(key.toStdString()));
+  }
   QQuickItem* location = app->waitShown("accountMainLocation");
   ASSERT_NE(location, nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return location->property("displayText").toString() == text("LOGIN.LOCAL_SEED.LOCATION"); }, 10000))
@@ -554,6 +602,95 @@ TEST_P(EditionRoadTest, TheSeededAdministratorRoleIsTheOrganisations) {
   }
 }
 
+// The roles a fresh installation starts with, as its administrator finds
+// them among the rights: the staff's in the interface language and the
+// organisation's words, and no students' role; the employees' screen
+// speaks of the staff as well. The public edition never says "employee".
+TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
+  const auto edition = foundation::currentDesktopBrand();
+  ASSERT_NE(edition, foundation::DesktopBrand::school) << "built as the school edition";
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("nav-admin")));
+  ASSERT_NE(app->waitShown("adminOverview"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("adminTile_permissies")));
+  QQuickItem* staff = app->waitShown("permissionsRole_medewerker", 10000);
+  ASSERT_NE(staff, nullptr);
+  const auto labelsBelow = [](QQuickItem* root) {
+    QStringList labels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->isVisible() && item->inherits("QQuickLabel")) labels << item->property("text").toString();
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return labels;
+  };
+  EXPECT_TRUE(labelsBelow(staff).contains(text("LOGIN.LOCAL_SEED.STAFF_ROLE_ORGANISATIE")))
+      << labelsBelow(staff).join(" | ").toStdString();
+  EXPECT_EQ(app->harness->find("permissionsRole_leerling"), nullptr);
+  QQuickItem* screen = app->shown("permissionsScreen");
+  ASSERT_NE(screen, nullptr);
+  const QStringList roleTexts = labelsBelow(screen);
+  for (const QString& shown : roleTexts) {
+    expectNoSchoolWords("the rights screen", shown);
+    EXPECT_NE(shown, text("LOGIN.LOCAL_SEED.STUDENT_ROLE")) << shown.toStdString();
+    // No Dutch seed name left in another language.
+    EXPECT_FALSE(shown.contains(QStringLiteral("Leerling"))) << shown.toStdString();
+    if (language() != "nl") {
+      EXPECT_FALSE(shown.contains(QStringLiteral("Medewerker"))) << shown.toStdString();
+    }
+    expectNoEmployeeWords("the rights screen", shown);
+  }
+  // The rights of the chosen role: no inspection of students or lessons,
+  // and its parts named as the organisation names them.
+  QObject* rights = screen->property("model").value<QObject*>();
+  ASSERT_NE(rights, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rights->property("collections").toList().isEmpty(); }, 10000));
+  QStringList rightTitles;
+  for (const QVariant& group : rights->property("inspection").toList()) {
+    rightTitles << group.toMap().value("title").toString();
+    for (const QVariant& right : group.toMap().value("rights").toList()) rightTitles << right.toMap().value("title").toString();
+  }
+  for (const QVariant& collection : rights->property("collections").toList())
+    rightTitles << collection.toMap().value("title").toString();
+  EXPECT_TRUE(rightTitles.contains(text("PANELS.VESTIGINGEN"))) << rightTitles.join(" | ").toStdString();
+  for (const QString& title : rightTitles) {
+    expectNoSchoolWords("the rights", title);
+    expectNoEmployeeWords("the rights", title);
+  }
+  (void)app->harness->screenshot(QString("edition-%1-roles-%2").arg(foundation::rawValue(edition).data(), GetParam()));
+
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+  QQuickItem* staffTile = app->waitShown("adminTile_medewerkers");
+  ASSERT_NE(staffTile, nullptr);
+  EXPECT_EQ(textBelow(staffTile, "adminTileTitle").toStdString(), admin::adminText("PANELS.MEDEWERKERS_ORGANISATIE", language()));
+  expectNoEmployeeWords("the employees' tile", textBelow(staffTile, "adminTileTitle"));
+  ASSERT_NO_FATAL_FAILURE(app->click(staffTile));
+  QQuickItem* people = app->waitShown("peopleScreen");
+  ASSERT_NE(people, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWithPrefix(people, "personCell_").empty(); }, 10000));
+  QQuickItem* add = app->shown("peopleAdd");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->property("text").toString(), text("ADMIN.ADD_EMPLOYEE_ORGANISATIE"));
+  // The editor the button opens is titled for the staff too.
+  ASSERT_NO_FATAL_FAILURE(app->click(add));
+  QObject* peopleModel = people->property("model").value<QObject*>();
+  ASSERT_NE(peopleModel, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peopleModel->property("editor").value<QObject*>() != nullptr; }, 5000));
+  EXPECT_EQ(peopleModel->property("editor").value<QObject*>()->property("title").toString(),
+            text("ADMIN.ADD_EMPLOYEE_ORGANISATIE"));
+  for (const QString& shown : labelsBelow(people)) expectNoEmployeeWords("the employees' screen", shown);
+  expectNoEmployeeWords("the add button", add->property("text").toString());
+
+  // The account tab of the settings lets the administrator look as a
+  // member of staff.
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("account"));
+  QQuickItem* viewAs = inSettings("viewAsEmployee");
+  ASSERT_NE(viewAs, nullptr);
+  EXPECT_EQ(viewAs->property("text").toString(), text("SHARED.ACCOUNT.VIEW_AS_EMPLOYEE_ORGANISATIE"));
+  expectNoEmployeeWords("the view-as switch", viewAs->property("text").toString());
+}
+
 // The connections tab of the settings: the tools a user may make an
 // exception for are this edition's, without the school's learning
 // materials.
@@ -561,24 +698,7 @@ TEST_P(EditionRoadTest, TheToolExceptionsOfferNoLearningMaterials) {
   ASSERT_NE(foundation::currentDesktopBrand(), foundation::DesktopBrand::school) << "built as the school edition";
   ASSERT_NO_FATAL_FAILURE(openWindow());
   ASSERT_NO_FATAL_FAILURE(signIn());
-  QQmlComponent component(&app->harness->engine(), QUrl(QStringLiteral("qrc:/Corvane/Shell/SettingsWindow.qml")));
-  std::unique_ptr<QQuickWindow> settings(qobject_cast<QQuickWindow*>(
-      component.createWithInitialProperties({{QStringLiteral("app"), QVariant::fromValue(static_cast<QObject*>(app->get()))}})));
-  ASSERT_NE(settings, nullptr) << component.errorString().toStdString();
-  settings->resize(760, 1100);
-  settings->show();
-  const auto inSettings = [&](const QString& name) {
-    QQuickItem* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      return (found = testing::findItemBelow(settings->contentItem(), [&](QQuickItem* i) {
-                return i->objectName() == name && i->isVisible();
-              })) != nullptr;
-    }, 10000);
-    return found;
-  };
-  QQuickItem* tab = inSettings("settingsTab_connections");
-  ASSERT_NE(tab, nullptr);
-  QMetaObject::invokeMethod(tab, "clicked");
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("connections"));
   QQuickItem* picker = inSettings("toolExceptionPicker");
   ASSERT_NE(picker, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return picker->property("model").toList().size() > 1; }, 10000));

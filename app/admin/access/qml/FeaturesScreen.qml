@@ -15,6 +15,10 @@ Item {
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
+    // A text about the staff, in the edition's words.
+    function staffT(key) {
+        return root.admin ? root.admin.text(root.admin.editionTextKey(key)) : ""
+    }
 
     Shortcut {
         sequences: [StandardKey.Save]
@@ -192,7 +196,7 @@ Item {
                         spacing: 10
                         visible: root.model !== null && root.model.selectedIsTenant
                         Label {
-                            text: root.t("ADMIN.FEATURES.EMPLOYEES")
+                            text: root.staffT("ADMIN.FEATURES.EMPLOYEES")
                             color: Theme.secondaryText
                             font.bold: true
                         }
@@ -205,7 +209,7 @@ Item {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: root.t("ADMIN.FEATURES.EMPLOYEE_TENANT_DESCRIPTION")
+                            text: root.staffT("ADMIN.FEATURES.EMPLOYEE_TENANT_DESCRIPTION")
                             color: Theme.secondaryText
                             wrapMode: Text.Wrap
                         }

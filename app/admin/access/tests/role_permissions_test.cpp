@@ -10,6 +10,32 @@ namespace {
 
 using core::JSONValue;
 
+// Outside the school edition the matrix offers no inspection of students
+// or lessons, and names the staff, the schools and the subjects in the
+// organisation's words.
+TEST(RolePermissionsTest, TheOrganisationEditionsOfferTheirOwnRightsInTheirOwnWords) {
+  std::vector<std::string_view> school;
+  for (const auto& right : visibleInspectionRights(true)) school.push_back(right.first);
+  EXPECT_EQ(school.size(), inspectionRights.size());
+  std::vector<std::string_view> organisation;
+  for (const auto& right : visibleInspectionRights(false)) organisation.push_back(right.first);
+  EXPECT_EQ(organisation, (std::vector<std::string_view>{"geschiedenisMedewerker", "bestandenMedewerker", "assistenten"}));
+  const struct {
+    std::string key;
+    std::string expected;
+  } cases[] = {
+      {inspectionTitleKey("HISTORY.EMPLOYEE", true), "BEWERK_PERMISSIE.INZAGE.HISTORY.EMPLOYEE"},
+      {inspectionTitleKey("FILES.EMPLOYEE", false), "BEWERK_PERMISSIE.INZAGE.FILES.EMPLOYEE_ORGANISATIE"},
+      {inspectionTitleKey("CHATS.ASSISTANTS", false), "BEWERK_PERMISSIE.INZAGE.CHATS.ASSISTANTS"},
+      {permissionCollectionTitleKey("medewerkers", true), "BEWERK_PERMISSIE.TENANT.COLLECTIONS.MEDEWERKERS"},
+      {permissionCollectionTitleKey("medewerkers", false), "BEWERK_PERMISSIE.TENANT.COLLECTIONS.MEDEWERKERS_ORGANISATIE"},
+      {permissionCollectionTitleKey("scholen", false), "BEWERK_PERMISSIE.TENANT.COLLECTIONS.SCHOLEN_ORGANISATIE"},
+      {permissionCollectionTitleKey("vakken", false), "BEWERK_PERMISSIE.TENANT.COLLECTIONS.VAKKEN_ORGANISATIE"},
+      {permissionCollectionTitleKey("chats", false), "BEWERK_PERMISSIE.TENANT.COLLECTIONS.CHATS"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.key, c.expected);
+}
+
 TEST(RolePermissionsTest, OnlyTheUpdateRightOnRoleRecordsEdits) {
   struct Case {
     const char* claims;

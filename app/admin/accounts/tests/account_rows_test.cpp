@@ -47,17 +47,20 @@ struct Table {
 TEST(AccountRoleName, BuiltInRolesThenTheModelsRolesThenTheId) {
   const struct {
     const char* id;
+    bool school;
     const char* name;
   } cases[] = {
-      {"leerling", "<SHARED.ACCOUNT.ROLES.LEERLING>"},  // the text wins over the role list
-      {"medewerker", "<SHARED.ACCOUNT.ROLES.MEDEWERKER>"},
-      {"admin", "<SHARED.ACCOUNT.ROLES.ADMIN>"},
-      {"badmin", "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN>"},
-      {"docent", "Docent"},
-      {"onbekend", "onbekend"},
-      {"", ""},
+      {"leerling", true, "<SHARED.ACCOUNT.ROLES.LEERLING>"},  // the text wins over the role list
+      {"medewerker", true, "<SHARED.ACCOUNT.ROLES.MEDEWERKER>"},
+      {"medewerker", false, "<SHARED.ACCOUNT.ROLES.MEDEWERKER_ORGANISATIE>"},
+      {"admin", true, "<SHARED.ACCOUNT.ROLES.ADMIN>"},
+      {"badmin", true, "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN>"},
+      {"badmin", false, "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN_ORGANISATIE>"},
+      {"docent", true, "Docent"},
+      {"onbekend", false, "onbekend"},
+      {"", true, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(adminRoleName(c.id, kRoles, keys()), c.name) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(adminRoleName(c.id, kRoles, keys(), c.school), c.name) << c.id << " " << c.school;
 }
 
 TEST(AccountMenu, ItemsFollowTheSetTheRowsAndTheRoles) {
@@ -108,7 +111,7 @@ TEST(AccountRows, CellsShowNamesRolesModesAndAnEmptyLastSignIn) {
   AdminAccount other = account("u-2", "Twee", "twee@x.nl", "docent", 1'700'000'000);
   other.interfaceMode = "";  // any other value reads advanced
   other.enabled = false;
-  table.rows.setRows({basic, other}, kRoles);
+  table.rows.setRows({basic, other}, kRoles, true);
   const auto at = [&](int row, AccountColumn column) {
     return table.rows.index(row, static_cast<int>(column)).data().toString().toStdString();
   };
@@ -130,7 +133,7 @@ TEST(AccountRows, TheSearchTrimsIgnoresCaseAndLooksAtNameAndAddressOnly) {
   Table table;
   table.rows.setRows({account("u-1", "Karin Jansen", "karin@linde.nl", "docent"),
                       account("u-2", "Piet", "piet@linde.nl", "leerling"), account("u-3", "", "noa@baken.nl")},
-                     kRoles);
+                     kRoles, true);
   const struct {
     const char* query;
     std::vector<std::string> ids;
@@ -158,7 +161,7 @@ TEST(AccountRows, ColumnsSortByTheirKeysWithTheLocalesCollation) {
   basic.interfaceMode = "basic";
   table.rows.setRows({account("u-9", "Item 9", "a@x.nl", "docent", 200), basic, off,
                       account("u-never", "", "aa@x.nl", "docent")},
-                     kRoles);
+                     kRoles, true);
   const struct {
     AccountColumn column;
     Qt::SortOrder direction;
@@ -185,7 +188,7 @@ TEST(AccountRows, ASearchMovesRowsInAndOutAndASortIsOneSortedLayout) {
   Table table;
   table.rows.setRows({account("u-1", "Karin Jansen", "karin@x.nl"), account("u-2", "Piet Bos", "piet@x.nl"),
                       account("u-3", "Jan Jansen", "jan@x.nl"), account("u-4", "Anna Berg", "anna@x.nl")},
-                     kRoles);
+                     kRoles, true);
   table.proxy.sort(static_cast<int>(AccountColumn::name), Qt::AscendingOrder);
   int removed = 0;
   int inserted = 0;
@@ -231,7 +234,7 @@ TEST(AccountRows, ASearchMovesRowsInAndOutAndASortIsOneSortedLayout) {
 
 TEST(AccountRows, TheSelectionTellsOnlyTheRowsThatChanged) {
   Table table;
-  table.rows.setRows({account("a", "A", "a@x"), account("b", "B", "b@x"), account("c", "C", "c@x")}, kRoles);
+  table.rows.setRows({account("a", "A", "a@x"), account("b", "B", "b@x"), account("c", "C", "c@x")}, kRoles, true);
   table.rows.setSelection({"a"});
   QSignalSpy changed(&table.rows, &QAbstractItemModel::dataChanged);
   table.rows.setSelection({"a", "c"});

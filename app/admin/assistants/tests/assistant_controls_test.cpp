@@ -84,6 +84,9 @@ TEST(AssistantControlsTest, SharingAddsOneReferenceAndRemovesEveryCopy) {
   EXPECT_EQ(assistantAudiences(true).size(), 3u);
   ASSERT_EQ(assistantAudiences(false).size(), 1u);
   EXPECT_EQ(assistantAudiences(false)[0].collection, "medewerkers");
+  // The staff in each edition's words.
+  EXPECT_EQ(assistantAudiences(true)[0].label, "ADMIN.EMPLOYEES");
+  EXPECT_EQ(assistantAudiences(false)[0].label, "ADMIN.EMPLOYEES_ORGANISATIE");
 }
 
 TEST(AssistantControlsTest, RecipientRowsNameSortAndKeepSharesNotLoaded) {

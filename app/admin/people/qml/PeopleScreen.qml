@@ -76,6 +76,10 @@ Item {
     function t(key) {
         return root.admin ? root.admin.text(key) : ""
     }
+    // A text about the staff, in the edition's words.
+    function staffT(key) {
+        return root.admin ? root.admin.text(root.admin.editionTextKey(key)) : ""
+    }
 
     // The submenus the screen's kind never offers leave the menu once.
     property bool menuPruned: false
@@ -218,7 +222,7 @@ Item {
                 objectName: "peopleAdd"
                 compact: toolbar.compact
                 symbol: "plus"
-                text: root.t(root.students ? "ADMIN.ADD_STUDENT" : "ADMIN.ADD_EMPLOYEE")
+                text: root.students ? root.t("ADMIN.ADD_STUDENT") : root.staffT("ADMIN.ADD_EMPLOYEE")
                 enabled: root.model !== null && !root.model.busy && !root.model.noSchool
                 onClicked: root.model.addPerson()
             }
@@ -432,7 +436,7 @@ Item {
                 anchors.centerIn: parent
                 visible: root.model !== null && root.model.showsEmpty
                 iconName: root.students ? "graduationcap" : "person.text.rectangle"
-                text: root.t(root.students ? "ADMIN.NO_STUDENTS_AVAILABLE" : "ADMIN.NO_EMPLOYEES_AVAILABLE")
+                text: root.students ? root.t("ADMIN.NO_STUDENTS_AVAILABLE") : root.staffT("ADMIN.NO_EMPLOYEES_AVAILABLE")
             }
         }
     }
@@ -593,7 +597,7 @@ Item {
         }
         Menu {
             id: assignMenu
-            title: root.t("ADMIN.SCHOOL_ASSIGN.TITLE")
+            title: root.staffT("ADMIN.SCHOOL_ASSIGN.TITLE")
             Repeater {
                 model: root.model && root.model.canAssignSchool ? root.model.otherSchools : []
                 MenuItem {
@@ -749,7 +753,7 @@ Item {
                 objectName: "peopleDepartmentsMessage"
                 Layout.fillWidth: true
                 text: root.admin && root.model
-                      ? root.admin.text("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE", {"count": String(root.model.sheetCount)}) : ""
+                      ? root.admin.text(root.admin.editionTextKey("ASSIGN_DEPARTMENTS.MULTIPLE_EMPLOYEES_MESSAGE"), {"count": String(root.model.sheetCount)}) : ""
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText

@@ -191,13 +191,18 @@ TEST(BudgetFigures, NumbersAreWrittenPlainAndEverythingElseIsADash) {
   EXPECT_EQ(budgetCentsText(JSONValue("1250"), "niet ingesteld"), "niet ingesteld");
   EXPECT_EQ(budgetEuroText(JSONValue(), "onbekend"), "onbekend");
   EXPECT_EQ(budgetPersonLabel(JSONValue::object({{"name", ""}, {"initials", "A.B."}})), "A.B.");
-  // Only the three roles have a text; any other role, and none, is a dash.
-  EXPECT_EQ(budgetRoleKey("leerling"), "SCHOOL_BUDGET.ROLE_LEERLING");
-  EXPECT_EQ(budgetRoleKey("medewerker"), "SCHOOL_BUDGET.ROLE_MEDEWERKER");
-  EXPECT_EQ(budgetRoleKey("docent"), "SCHOOL_BUDGET.ROLE_DOCENT");
+  // Only the three roles have a text, the staff in the edition's words; any
+  // other role, and none, is a dash.
+  EXPECT_EQ(budgetRoleKey("leerling", "school"), "SCHOOL_BUDGET.ROLE_LEERLING");
+  EXPECT_EQ(budgetRoleKey("medewerker", "school"), "SCHOOL_BUDGET.ROLE_MEDEWERKER");
+  EXPECT_EQ(budgetRoleKey("medewerker", "public"), "SCHOOL_BUDGET.ROLE_MEDEWERKER_ORGANISATIE");
+  EXPECT_EQ(budgetRoleKey("docent", "school"), "SCHOOL_BUDGET.ROLE_DOCENT");
   for (const std::optional<std::string>& other : {std::optional<std::string>("admin"), std::optional<std::string>("Docent"),
                                                   std::optional<std::string>(""), std::optional<std::string>()})
-    EXPECT_EQ(budgetRoleKey(other), std::nullopt) << other.value_or("(none)");
+    EXPECT_EQ(budgetRoleKey(other, "school"), std::nullopt) << other.value_or("(none)");
+  EXPECT_EQ(budgetRolePluralKey("medewerker", "school"), "SCHOOL_BUDGET.ROLE_PLURAL_MEDEWERKER");
+  EXPECT_EQ(budgetRolePluralKey("medewerker", "corporate"), "SCHOOL_BUDGET.ROLE_PLURAL_MEDEWERKER_ORGANISATIE");
+  EXPECT_EQ(budgetRolePluralKey("docent", "public"), "SCHOOL_BUDGET.ROLE_PLURAL_DOCENT");
 }
 
 // --- the budget callables

@@ -31,17 +31,30 @@ TEST(AccountExportTest, Cells) {
       {"total", "0.1"},
       {"school", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(accountExportCell(c.key, record, keyText), c.expected) << c.key;
-  EXPECT_EQ(accountExportCell("role", JSONValue::parse(R"({"role": "conciërge"})"), keyText), "conciërge");
-  EXPECT_EQ(accountExportCell("role", JSONValue::parse(R"({"role": "badmin"})"), keyText),
-            "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN>");
+  for (const auto& c : cases) EXPECT_EQ(accountExportCell(c.key, record, keyText, true), c.expected) << c.key;
+  EXPECT_EQ(accountExportCell("role", JSONValue::parse(R"({"role": "conciërge"})"), keyText, true), "conciërge");
+  // The staff and the tenant's administrator in the edition's words.
+  const struct {
+    const char* role;
+    bool school;
+    const char* label;
+  } roles[] = {
+      {"badmin", true, "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN>"},
+      {"badmin", false, "<SHARED.ACCOUNT.ROLES.BESTUUR_ADMIN_ORGANISATIE>"},
+      {"medewerker", true, "<SHARED.ACCOUNT.ROLES.MEDEWERKER>"},
+      {"medewerker", false, "<SHARED.ACCOUNT.ROLES.MEDEWERKER_ORGANISATIE>"},
+      {"admin", false, "<SHARED.ACCOUNT.ROLES.ADMIN>"},
+  };
+  for (const auto& c : roles)
+    EXPECT_EQ(accountExportCell("role", JSONValue::object({{"role", c.role}}), keyText, c.school), c.label)
+        << c.role << " " << c.school;
 }
 
 TEST(AccountExportTest, TwelveDifferentHeaders) {
   const auto headers = accountExportHeaders(keyText);
   ASSERT_EQ(headers.size(), 12u);
   EXPECT_EQ(std::set<std::string>(headers.begin(), headers.end()).size(), 12u);
-  EXPECT_EQ(accountExportRows({JSONValue::object()}, keyText).front().size(), 12u);
+  EXPECT_EQ(accountExportRows({JSONValue::object()}, keyText, true).front().size(), 12u);
 }
 
 TEST(AccountExportTest, CSVQuotesEveryFieldAndDisarmsFormulas) {

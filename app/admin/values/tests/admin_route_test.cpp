@@ -92,10 +92,13 @@ TEST(AdminRouteTest, SchoolAdministratorGetsTheSchoolPanelsAndNeverSchoolsOrTheE
 TEST(AdminRouteTest, OtherEditionsUseTheirKeysAndLeaveOutTheSchoolPanels) {
   auto a = audience({{"badmin", true}}, "bedrijf", DesktopBrand::corporate);
   a.permission = JSONValue::object({{"tenant", JSONValue::object({{"scholen", JSONValue::object({{"view", true}})},
-                                                                  {"vakken", JSONValue::object({{"view", true}})}})}});
+                                                                  {"vakken", JSONValue::object({{"view", true}})},
+                                                                  {"medewerkers", JSONValue::object({{"view", true}})}})}});
   const auto sections = tenantAdminSections(a);
   EXPECT_EQ(panelOf(sections, AdminRoute::scholen)->titleKey, "PANELS.VESTIGINGEN");
   EXPECT_EQ(panelOf(sections, AdminRoute::vakken)->titleKey, "PANELS.ONDERWERPEN");
+  ASSERT_TRUE(panelOf(sections, AdminRoute::medewerkers));
+  EXPECT_EQ(panelOf(sections, AdminRoute::medewerkers)->titleKey, "PANELS.MEDEWERKERS_ORGANISATIE");
   for (const AdminRoute route : {AdminRoute::chats, AdminRoute::groepen, AdminRoute::leerlingen, AdminRoute::lesgroepen,
                                  AdminRoute::lessen, AdminRoute::aiBeleid, AdminRoute::toegangstijden,
                                  AdminRoute::themawaarschuwingen, AdminRoute::wekelijkseRapporten})

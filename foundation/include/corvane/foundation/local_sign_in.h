@@ -60,9 +60,10 @@ class LocalSignIn {
 
   // An administrator lets a person of their tenant sign in here
   // ("setLocalPersonPassword": {"tenantId", "collection": "medewerkers" or
-  // "leerlingen", "personId", "password"}; {"success": true, "uid"}): the
-  // published person record's e-mail address becomes a user with the
-  // password the administrator chose (kept as a salted hash), the claim
+  // "leerlingen" (the school edition only), "personId", "password"};
+  // {"success": true, "uid"}): the published person record's e-mail
+  // address becomes a user with the password the administrator chose
+  // (kept as a salted hash), the claim
   // "medewerker" or "leerling", the role of the same name and the
   // records the session reads; the person record gets "heeftAccount".
   // Again for the same person it sets a new password. The caller holds
