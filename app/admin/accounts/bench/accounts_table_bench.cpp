@@ -45,7 +45,7 @@ struct Table {
   AccountSortProxy proxy{"nl"};
   Table() {
     proxy.setSourceModel(&rows);
-    rows.setRows(accounts(), kRoles);
+    rows.setRows(accounts(), kRoles, true);
   }
 };
 
