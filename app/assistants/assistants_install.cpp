@@ -4,6 +4,7 @@
 
 #include "assistants/assistant_editor_hub.h"
 #include "assistants/assistants_model.h"
+#include "corvane/core/downloaded_copy.h"
 #include "corvane/foundation/app_backend.h"
 #include "session/auth_client.h"
 #include "workspace/area_keep.h"
@@ -36,8 +37,10 @@ workspace::AreaInstall installAssistants(const workspace::SharedSignedInServices
   library.brand = services.brand;
   library.preferences = services.settings;
   library.openURL = services.openAddress;
+  // A run's output file as the server sent it: never handed on as a
+  // program or launcher (the one rule of downloaded copies).
   library.openFile = [tryOpen = services.tryOpen](const std::string& path) {
-    return tryOpen && tryOpen(QUrl::fromLocalFile(QString::fromStdString(path)));
+    return tryOpen && core::prepareDownloadedCopyToOpen(path) && tryOpen(QUrl::fromLocalFile(QString::fromStdString(path)));
   };
   // A voice assistant starts in the window's live voice panel.
   library.startVoiceAssistant = services.startVoiceAssistant;

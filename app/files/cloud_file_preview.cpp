@@ -37,10 +37,11 @@ void CloudFilePreview::back() {
 }
 
 void CloudFilePreview::openWithDefaultApp(const QString&) {
-  // Only the preview's own copy is ever opened, whatever the pane names.
-  if (opener_ != nullptr && !opener_->tryOpen(QUrl::fromLocalFile(QString::fromStdString(copy_.string())))) {
-    fail("NATIVE.FILES.OPEN_IN_APP_FAILED");
-  }
+  // Only the preview's own copy is ever opened, whatever the pane names,
+  // and never as a program.
+  if (opener_ == nullptr) return;
+  const std::string_view failure = rendering::copyOpeningFailureKey(rendering::openDownloadedCopy(*opener_, copy_));
+  if (!failure.empty()) fail(failure, {{"name", copy_.filename().string()}});
 }
 
 void CloudFilePreview::showInFolder(const QString&) {
@@ -49,8 +50,8 @@ void CloudFilePreview::showInFolder(const QString&) {
   }
 }
 
-void CloudFilePreview::fail(std::string_view key) {
-  if (failed_) failed_(QString::fromStdString(texts_ ? texts_(key, {}) : std::string(key)));
+void CloudFilePreview::fail(std::string_view key, const foundation::TextParams& params) {
+  if (failed_) failed_(QString::fromStdString(texts_ ? texts_(key, params) : std::string(key)));
 }
 
 }  // namespace corvane::files

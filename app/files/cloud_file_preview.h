@@ -44,7 +44,8 @@ class CloudFilePreview final : public QObject {
   Q_INVOKABLE void back();
   Q_INVOKABLE void openWithDefaultApp(const QString& path);
   Q_INVOKABLE void showInFolder(const QString& path);
-  // Where the text goes when the desktop opened nothing.
+  // Where the text goes when the desktop opened nothing or the copy is a
+  // program that is not handed on.
   void setFailureNotice(std::function<void(const QString&)> failed) { failed_ = std::move(failed); }
 
  private:
@@ -54,7 +55,7 @@ class CloudFilePreview final : public QObject {
   rendering::UrlOpener* opener_;
   std::function<void()> back_;
   std::function<void(const QString&)> failed_;
-  void fail(std::string_view key);
+  void fail(std::string_view key, const foundation::TextParams& params = {});
   std::unique_ptr<inspector::FilePreviewModel> preview_;
 };
 

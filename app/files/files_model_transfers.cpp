@@ -171,11 +171,15 @@ void FilesModel::openWithDefaultApplication(const QString& id) {
     const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
     try {
       const fs::path copy = localCopy(record.id, record.objectPath(), record.displayName(), stop);
-      const QUrl url = QUrl::fromLocalFile(q(copy.string()));
-      post([this, url] {
-        // Nothing on this computer opens it: said, not left to look as if
+      post([this, copy, name = record.displayName()] {
+        // A program or launcher is not handed on, and nothing on this
+        // computer opening it is said: neither is left to look as if
         // nothing happened.
-        if (services_.opener != nullptr && !services_.opener->tryOpen(url)) setAlert(q(t("NATIVE.FILES.OPEN_IN_APP_FAILED")));
+        if (services_.opener != nullptr) {
+          const auto opening = rendering::openDownloadedCopy(*services_.opener, copy);
+          if (const std::string_view failure = rendering::copyOpeningFailureKey(opening); !failure.empty())
+            setAlert(q(t(failure, {{"name", name}})));
+        }
         Q_EMIT operationFinished(QStringLiteral("open"));
       });
     } catch (const std::exception& error) {

@@ -5,11 +5,11 @@
 
 #include <QUrl>
 
-#include "corvane/core/web_link.h"
 #include "news/companion_links.h"
 #include "news/news_card.h"
 #include "rendering/url_opener.h"
 #include "ui/qt_conversions.h"
+#include "ui/web_links.h"
 #include "workspace/workspace_model.h"
 
 namespace corvane::news {
@@ -168,7 +168,7 @@ void NewsModel::cardShown(int index) {
   if (index >= 0 && index == count() - 1) loadMore();
 }
 
-void NewsModel::openLink(const QString& sourceID) {
+void NewsModel::openLink(const QString& sourceID, QObject* from) {
   const std::string id = toStdString(sourceID);
   const auto found = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item.sourceID == id; });
   if (found == items_.end()) return;
@@ -182,7 +182,9 @@ void NewsModel::openLink(const QString& sourceID) {
     case NewsLinkAction::Kind::web:
       setSheet({{"kind", "web"}, {"target", toQString(action.target)}, {"title", title}});
       break;
-    case NewsLinkAction::Kind::browser: opener.open(QUrl(toQString(action.target))); break;
+    // The record's own address, behind the button's title: the browser
+    // takes it only once the question has shown it in full.
+    case NewsLinkAction::Kind::browser: (void)app::WebLinks::shared().open(toQString(action.target), QString(), from); break;
     case NewsLinkAction::Kind::companion:
       if (services_.workspace != nullptr)
         openCompanionLink(action.target, *services_.workspace, opener, services_.companionOrigin);
@@ -192,13 +194,15 @@ void NewsModel::openLink(const QString& sourceID) {
 
 void NewsModel::closeSheet() { setSheet({}); }
 
-void NewsModel::openSheetInBrowser() {
+void NewsModel::openSheetInBrowser(QObject* from) {
   if (sheet_.value("kind").toString() != QLatin1String("web")) return;
-  const QUrl url(sheet_.value("target").toString());
+  const QString target = sheet_.value("target").toString();
+  const QUrl url(target);
   rendering::UrlOpener& opener = services_.opener != nullptr ? *services_.opener : rendering::UrlOpener::system();
   if (url.isValid() && !url.isRelative()) {
-    // Only a web address goes to the desktop.
-    if (core::isWebLink(toStdString(sheet_.value("target").toString()))) opener.open(url);
+    // The record's address: only a web address, and only once the
+    // question has shown it in full.
+    (void)app::WebLinks::shared().open(target, QString(), from);
   } else if (services_.workspace != nullptr) {
     // A relative address is a path of the web companion.
     openCompanionLink(toStdString(sheet_.value("target").toString()), *services_.workspace, opener,

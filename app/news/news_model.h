@@ -80,7 +80,8 @@ class NewsModel final : public QObject {
     backend::DocumentDatabase* database = nullptr;
     // Where companion links lead; none: they are dropped.
     workspace::WorkspaceModel* workspace = nullptr;
-    // The process's URL opener when null.
+    // Where companion paths open in the browser; the process's URL opener
+    // when null. A record's own web address goes through app::WebLinks.
     rendering::UrlOpener* opener = nullptr;
     // The scheme and host of the edition's web companion.
     std::string companionOrigin;
@@ -121,11 +122,14 @@ class NewsModel final : public QObject {
   Q_INVOKABLE void loadMore();
   // The card at `index` came into view: the last one asks for more.
   Q_INVOKABLE void cardShown(int index);
-  // The link button of the card of that record id.
-  Q_INVOKABLE void openLink(const QString& sourceID);
+  // The link button of the card of that record id. A web address of the
+  // record opens in the browser after the link question (app::WebLinks),
+  // shown over the window of `from`; a companion path of the app's own web
+  // application opens at once.
+  Q_INVOKABLE void openLink(const QString& sourceID, QObject* from = nullptr);
   Q_INVOKABLE void closeSheet();
-  // Opens the open web sheet's address in the browser.
-  Q_INVOKABLE void openSheetInBrowser();
+  // Opens the open web sheet's address in the browser, as openLink does.
+  Q_INVOKABLE void openSheetInBrowser(QObject* from = nullptr);
   Q_INVOKABLE QString t(const QString& key) const;
 
   // The card of one record at `index` in the list: {id, sourceID, anchor,

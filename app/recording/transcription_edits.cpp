@@ -100,6 +100,11 @@ void TranscriptionModel::renameTranscript(const QString& id, const QString& titl
   });
 }
 
+bool TranscriptionModel::mayDelete(const QString& qid) const {
+  const std::string id = qid.toStdString();
+  return !id.empty() && !isBusy() && activeRecordingID_ != id && !isTranscribing(id);
+}
+
 void TranscriptionModel::deleteTranscript(const QString& qid) {
   const std::string id = qid.toStdString();
   if (id.empty() || (activeRecordingID_ && *activeRecordingID_ == id)) return;

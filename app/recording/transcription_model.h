@@ -235,6 +235,10 @@ class TranscriptionModel final : public QObject {
   Q_INVOKABLE void clearTranscript();
   Q_INVOKABLE void renameTranscript(const QString& id, const QString& title);
   Q_INVOKABLE void deleteTranscript(const QString& id);
+  // Whether the delete question may open for that transcript: not while
+  // the model works, nor for the recording being made or still being
+  // transcribed (what holds the delete button and menu entry too).
+  Q_INVOKABLE bool mayDelete(const QString& id) const;
   Q_INVOKABLE void checkAccess();
   // The desktop's sound settings, where the microphone is chosen and
   // unmuted; a hint when this desktop has none we know.

@@ -90,7 +90,10 @@ void PromptAttachmentsModel::open(const QString& id) {
 
 void PromptAttachmentsModel::fetched(const StorageFileCache::Result& result) {
   if (result.file) {
-    if (StoredFiles* files = files_.data()) files->preview(*result.file);
+    // A program or launcher someone else sent is not opened: said.
+    StoredFiles* files = files_.data();
+    if (files != nullptr && files->preview(*result.file) == CopyOpening::refused)
+      emit noticeRequested(text(copyOpeningFailureKey(CopyOpening::refused), {{"name", result.file->filename().string()}}));
   } else {
     emit noticeRequested(QString::fromStdString(result.error));
   }

@@ -1,9 +1,10 @@
 #include "rendering/storage_file_cache.h"
 
-#include <cstdlib>
-
 #include <QPointer>
 #include <QUuid>
+
+#include "corvane/core/private_cache_folder.h"
+#include "corvane/foundation/app_folders.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::rendering {
@@ -20,9 +21,7 @@ void makePrivateFolder(const fs::path& folder) {
 }  // namespace
 
 fs::path StorageFileCache::defaultRoot() {
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) return fs::path(cache) / "corvane" / "files";
-  const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : ".") / ".cache" / "corvane" / "files";
+  return foundation::currentHome(foundation::UserHome::cache) / core::kApplicationFolderName / "files";
 }
 
 StorageFileCache::StorageFileCache(Downloader downloader, fs::path root, std::chrono::hours maxAge, QObject* parent)

@@ -39,7 +39,9 @@ class StorageFileCache : public QObject {
                    std::chrono::hours maxAge = std::chrono::hours(24 * 7), QObject* parent = nullptr);
   ~StorageFileCache() override;
 
-  // $XDG_CACHE_HOME (or ~/.cache) / corvane / files.
+  // <cache home>/corvane/files, the cache home by
+  // foundation::currentHome(UserHome::cache): throws FoundationError when
+  // there is none.
   static std::filesystem::path defaultRoot();
   // A new private folder for one download or export.
   std::filesystem::path newFolder();

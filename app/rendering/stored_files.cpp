@@ -133,7 +133,7 @@ void StoredFiles::decode(const fs::path& file, int maxShortEdge, ImageCallback d
   });
 }
 
-void StoredFiles::preview(const fs::path& file) { opener_.open(QUrl::fromLocalFile(QString::fromStdString(file.string()))); }
+CopyOpening StoredFiles::preview(const fs::path& file) { return openDownloadedCopy(opener_, file); }
 
 bool StoredFiles::saveCopy(const fs::path& file, const QUrl& destination) {
   if (!destination.isLocalFile()) return false;

@@ -74,8 +74,9 @@ class StoredFiles : public QObject {
   void resolve(const std::string& reference, PathCallback done);
   void fetch(const std::string& storagePath, StorageFileCache::Callback done) { cache_.fetch(storagePath, std::move(done)); }
   void decode(const std::filesystem::path& file, int maxShortEdge, ImageCallback done);
-  // The desktop's viewer for the file (what a preview is on Linux).
-  void preview(const std::filesystem::path& file);
+  // The desktop's viewer for the downloaded file (what a preview is on
+  // Linux), by openDownloadedCopy: a program or launcher is not opened.
+  CopyOpening preview(const std::filesystem::path& file);
   // Replaces what is at `destination` with a copy of `file`; false when the
   // copy failed (nothing is opened).
   static bool saveCopy(const std::filesystem::path& file, const QUrl& destination);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <string_view>
+
 #include <QUrl>
 
 namespace corvane::rendering {
@@ -25,5 +28,20 @@ class UrlOpener {
   // installer keeps `opener` alive until it installs another. GUI thread.
   static void install(UrlOpener* opener);
 };
+
+// What became of a downloaded copy handed to the desktop.
+enum class CopyOpening {
+  opened,
+  refused,        // a program or launcher (core::prepareDownloadedCopyToOpen)
+  noApplication,  // nothing on this computer opens its type
+};
+
+// Opens a copy of a file downloaded from another user's upload through
+// `opener`, after core::prepareDownloadedCopyToOpen: a program or launcher
+// is never handed on. Every place that opens such a copy asks here.
+CopyOpening openDownloadedCopy(UrlOpener& opener, const std::filesystem::path& copy);
+// The text key that says why a copy did not open (its file name as
+// {{name}}); empty when it opened.
+std::string_view copyOpeningFailureKey(CopyOpening result);
 
 }  // namespace corvane::rendering

@@ -212,8 +212,10 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
   });
   const auto brand = foundation::currentDesktopBrand();
   productName_ = std::string(foundation::appTitle(brand));
-  settings_ =
-      openSettings(options_.settingsFile.value_or(foundation::SettingsStore::defaultPath()), damagedSettingsFile_);
+  // The default path only when none is given: without a configuration home
+  // it throws, and the start ends saying why.
+  settings_ = openSettings(options_.settingsFile ? *options_.settingsFile : foundation::SettingsStore::defaultPath(),
+                           damagedSettingsFile_);
 
   // The managed policy's path is a setting, so tests and staged machines can
   // point at their own file.

@@ -300,7 +300,9 @@ QVariantList WorkflowEditorModel::buildRows() const {
         details += branch;
       }
     } else if (step.type == graph::kStart) {
-      details = step.config.contains("intakeForm") ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED") : std::string();
+      // Configured only by a form the sheet can read too.
+      details = storedIntakeForm(step.config) != nullptr ? lookup("SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED")
+                                                         : std::string();
     } else {
       details = stepSystemPrompt(step.config);
     }

@@ -42,28 +42,56 @@ bool isAbsolute(std::string_view path) { return !path.empty() && path.front() ==
 
 }  // namespace
 
-std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
-                                       std::string_view accountHome) {
-  if (isAbsolute(xdgDataHome)) return dataHome(xdgDataHome, {});
-  if (isAbsolute(home)) return dataHome({}, home);
-  if (isAbsolute(accountHome)) return dataHome({}, accountHome);
+namespace {
+
+struct HomeRule {
+  const char* variable;   // its XDG variable
+  std::string_view under;  // below a home folder
+  std::string_view what;   // for the error
+};
+
+HomeRule homeRule(UserHome kind) {
+  switch (kind) {
+    case UserHome::config: return {"XDG_CONFIG_HOME", ".config", "settings"};
+    case UserHome::cache: return {"XDG_CACHE_HOME", ".cache", "cached copies"};
+    case UserHome::data: break;
+  }
+  return {"XDG_DATA_HOME", ".local/share", "data"};
+}
+
+}  // namespace
+
+std::filesystem::path requiredHome(UserHome kind, std::string_view xdgHome, std::string_view home,
+                                   std::string_view accountHome) {
+  const HomeRule rule = homeRule(kind);
+  if (isAbsolute(xdgHome)) return std::filesystem::path(xdgHome);
+  if (isAbsolute(home)) return std::filesystem::path(home) / rule.under;
+  if (isAbsolute(accountHome)) return std::filesystem::path(accountHome) / rule.under;
   throw FoundationError(FoundationErrorCode::noDataHome,
-                        "No folder for the application's data: XDG_DATA_HOME and HOME name no absolute folder and "
-                        "the password database names no home folder for user id " +
+                        "No folder for the application's " + std::string(rule.what) + ": " + rule.variable +
+                            " and HOME name no absolute folder and the password database names no home folder for "
+                            "user id " +
                             std::to_string(::getuid()) + ". Set HOME to the user's home folder and start again.");
 }
 
-std::filesystem::path currentDataHome() {
+std::filesystem::path currentHome(UserHome kind) {
   const auto variable = [](const char* name) -> std::string_view {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
   };
-  const std::string_view xdg = variable("XDG_DATA_HOME");
+  const std::string_view xdg = variable(homeRule(kind).variable);
   const std::string_view home = variable("HOME");
   // The password database only when the environment names no folder.
   const std::string account = isAbsolute(xdg) || isAbsolute(home) ? std::string() : core::accountHomeFolder();
-  return requiredDataHome(xdg, home, account);
+  return requiredHome(kind, xdg, home, account);
 }
+
+std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
+                                       std::string_view accountHome) {
+  return requiredHome(UserHome::data, xdgDataHome, home, accountHome);
+}
+
+std::filesystem::path currentDataHome() { return currentHome(UserHome::data); }
 
 std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home) {
   return homeFolder(xdgConfigHome, home, ".config");

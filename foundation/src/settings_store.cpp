@@ -74,10 +74,7 @@ class TempFile {
 }  // namespace
 
 std::filesystem::path SettingsStore::defaultPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const auto base = configHome(xdg != nullptr ? xdg : "", home != nullptr && *home != '\0' ? home : ".");
-  return base / settingsFolderName() / "settings.json";
+  return currentHome(UserHome::config) / settingsFolderName() / "settings.json";
 }
 
 SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)) {

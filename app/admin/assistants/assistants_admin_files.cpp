@@ -18,6 +18,7 @@
 #include "corvane/foundation/cloud_file_store.h"
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/private_cache_folder.h"
+#include "rendering/url_opener.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -217,7 +218,10 @@ void AssistantsAdminModel::openAttachment(const QString& name) {
   if (const auto local = editor_->localCopies.find(file); local != editor_->localCopies.end()) {
     std::error_code missing;
     if (fs::is_regular_file(local->second, missing)) {
-      Q_EMIT previewReady(QUrl::fromLocalFile(toQString(local->second)));
+      // The administrator's own file, as picked.
+      const QUrl location = QUrl::fromLocalFile(toQString(local->second));
+      rendering::UrlOpener::system().open(location);
+      Q_EMIT previewReady(location);
       return;
     }
   }
@@ -233,6 +237,14 @@ void AssistantsAdminModel::openAttachment(const QString& name) {
       [this, generation](fs::path copy) {
         previewCopies_.folders.push_back(copy.parent_path());
         if (!editor_ || generation != editorGeneration_) return;
+        // The uploader chose its type: a program or launcher is not handed
+        // to the desktop, and the copy never keeps an execute bit.
+        const auto opening = rendering::openDownloadedCopy(rendering::UrlOpener::system(), copy);
+        if (const std::string_view failure = rendering::copyOpeningFailureKey(opening); !failure.empty()) {
+          editor_->filesError = workspace_.texts().text(failure, {{"name", copy.filename().string()}});
+          Q_EMIT controlsChanged();
+          return;
+        }
         Q_EMIT previewReady(QUrl::fromLocalFile(toQString(copy.string())));
       },
       [this, generation](std::exception_ptr failure) {

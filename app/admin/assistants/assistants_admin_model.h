@@ -165,7 +165,9 @@ class AssistantsAdminModel final : public QObject {
   Q_INVOKABLE void retryUpload(int id);
   Q_INVOKABLE void dropUpload(int id);
   // Asks the backend for the stored file and copies it (at most the
-  // preview size) into a private folder; `previewReady` gets the copy.
+  // preview size) into a private folder, which opens on the desktop by
+  // rendering::openDownloadedCopy (a program or launcher is refused with
+  // the reason in filesError); `previewReady` gets what was opened.
   Q_INVOKABLE void openAttachment(const QString& name);
 
   // For tests.

@@ -545,7 +545,7 @@ TEST_F(FilesModelTest, DownloadSavesWithinTheLimitAndReplacesTheChosenFile) {
 TEST_F(FilesModelTest, AStrangeStoredNameStaysInThePrivateFolder) {
   seed("f1", "x.txt", "inhoud");
   local->database().commit(backend::WriteBatch().update(DocumentPath::fromSegments({"bestanden", "f1"}),
-                                                        {{"originalFileName", DocumentValue("..\\..\\..\\evil.sh")}}));
+                                                        {{"originalFileName", DocumentValue("..\\..\\..\\evil.txt")}}));
   FilesModel& files = make();
   ASSERT_TRUE(QTest::qWaitFor([&] { return listed("f1"); }, 10000));
   QSignalSpy operations(&files, &FilesModel::operationFinished);
@@ -553,8 +553,31 @@ TEST_F(FilesModelTest, AStrangeStoredNameStaysInThePrivateFolder) {
   ASSERT_TRUE(finished(operations, "open"));
   ASSERT_EQ(opener.opened.size(), 1);
   const fs::path opened = fs::path(opener.opened.front().toLocalFile().toStdString());
-  EXPECT_EQ(opened.filename(), "evil.sh");
+  EXPECT_EQ(opened.filename(), "evil.txt");
   EXPECT_EQ(opened.parent_path().parent_path(), temp.path() / "tmp" / "ai-files-cache");
+}
+
+// A stored file whose type would run a program when the desktop opens it
+// (a script, a launcher) is copied but not handed on: the alert says why,
+// and the copy keeps no execute bit.
+TEST_F(FilesModelTest, AProgramOrLauncherIsNotOpenedWithTheDefaultApplication) {
+  seed("sh", "evil.sh", "#!/bin/sh\necho");
+  seed("desk", "start.desktop", "[Desktop Entry]");
+  FilesModel& files = make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed("sh") && listed("desk"); }, 10000));
+  for (const auto& [id, name] : {std::pair{"sh", "evil.sh"}, std::pair{"desk", "start.desktop"}}) {
+    SCOPED_TRACE(id);
+    QSignalSpy operations(&files, &FilesModel::operationFinished);
+    files.openWithDefaultApplication(id);
+    ASSERT_TRUE(finished(operations, "open"));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(files.alert().toStdString(), std::string("NATIVE.FILES.OPEN_REFUSED_PROGRAM name=") + name);
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path() / "tmp")) {
+      if (entry.path().filename() != name) continue;
+      EXPECT_EQ(entry.status().permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                fs::perms::none);
+    }
+  }
 }
 
 // The row menu's actions, by record state: which are offered and which of

@@ -177,7 +177,7 @@ Rectangle {
                     radius: 6
                     color: parent.down ? Qt.darker(Theme.accent, 1.15) : Theme.accent
                 }
-                onClicked: root.model.openLink(root.card.sourceID)
+                onClicked: root.model.openLink(root.card.sourceID, this)
             }
         }
     }

@@ -61,7 +61,7 @@ Dialog {
                 objectName: "newsSheetBrowser"
                 visible: sheet.isWeb
                 text: L10n.t("NIEUWS.OPEN_IN_BROWSER")
-                onClicked: sheet.model.openSheetInBrowser()
+                onClicked: sheet.model.openSheetInBrowser(this)
             }
             Button {
                 objectName: "newsSheetClose"

@@ -17,6 +17,7 @@
 #include "corvane/backend/local_backend.h"
 #include "news/tests/news_records.h"
 #include "rendering/url_opener.h"
+#include "ui/web_links.h"
 
 namespace corvane::news {
 namespace {
@@ -93,7 +94,13 @@ class RecordingOpener final : public rendering::UrlOpener {
 
 class NewsModelTest : public workspace::fixtures::WorkspaceFixture {
  protected:
-  NewsModelTest() : database(local->database()) {}
+  NewsModelTest() : database(local->database()) {
+    app::WebLinks::setOpener([this](const QUrl& url) { browser.push_back(url.toString().toStdString()); });
+  }
+  ~NewsModelTest() override {
+    app::WebLinks::shared().dropPending();
+    app::WebLinks::setOpener(nullptr);
+  }
 
   std::unique_ptr<NewsModel> makeNews() {
     NewsModel::Services services;
@@ -127,7 +134,8 @@ class NewsModelTest : public workspace::fixtures::WorkspaceFixture {
   }
 
   GatedDatabase database;
-  RecordingOpener opener;
+  RecordingOpener opener;               // companion paths of the web application
+  std::vector<std::string> browser;     // what the link question handed on
   std::string language = "nl";
   std::unique_ptr<workspace::WorkspaceModel> workspace = makeModel();
 };
@@ -301,9 +309,20 @@ TEST_F(NewsModelTest, TheLinkButtonFollowsTheRecordsLink) {
   EXPECT_EQ(workspace->destinationName(), "start");
   ASSERT_TRUE(workspace->pendingCommand().has_value());
   EXPECT_EQ(workspace->pendingCommand()->kind, workspace::WorkspaceCommand::Kind::focusComposer);
+  // The record's own web address opens only once the question has shown
+  // it: Cancel opens nothing, Open hands it on.
+  app::WebLinks& links = app::WebLinks::shared();
   news->openLink("web");
+  EXPECT_EQ(links.pendingAddress(), "https://example.org/a");
+  links.dropPending();
+  EXPECT_TRUE(browser.empty());
+  news->openLink("web");
+  links.confirmPending();
+  EXPECT_EQ(browser, std::vector<std::string>{"https://example.org/a"});
+  // A path of the app's own web application opens at once.
   news->openLink("missing");
-  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/a", "https://app.example.org/auth/iets"}));
+  EXPECT_EQ(opener.opened, std::vector<std::string>{"https://app.example.org/auth/iets"});
+  EXPECT_TRUE(links.pendingAddress().isEmpty());
 
   news->openLink("play");
   EXPECT_EQ(news->sheet().value("kind").toString(), "video");
@@ -314,7 +333,11 @@ TEST_F(NewsModelTest, TheLinkButtonFollowsTheRecordsLink) {
   news->openLink("sidebar");
   EXPECT_EQ(news->sheet().value("kind").toString(), "web");
   news->openSheetInBrowser();
-  EXPECT_EQ(opener.opened.back(), "https://example.org/s");
+  EXPECT_EQ(links.pendingAddress(), "https://example.org/s");
+  EXPECT_EQ(browser.size(), 1U);
+  links.confirmPending();
+  EXPECT_EQ(browser.back(), "https://example.org/s");
+  EXPECT_EQ(opener.opened.size(), 1U);
 }
 
 // A "sidebar" record whose link has a scheme the desktop hands to a file
@@ -344,6 +367,8 @@ TEST_F(NewsModelTest, ASidebarLinkOfAnotherSchemeNeverReachesTheDesktop) {
   for (const std::string& opened : opener.opened) {
     EXPECT_TRUE(opened.starts_with("https://app.example.org/")) << opened;
   }
+  EXPECT_TRUE(app::WebLinks::shared().pendingAddress().isEmpty());
+  EXPECT_TRUE(browser.empty());
 }
 
 TEST_F(NewsModelTest, CardsTakeTheirPictureOnceItsAddressIsKnown) {

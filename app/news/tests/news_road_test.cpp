@@ -2,7 +2,8 @@
 // backend: twenty published news records and two updates seeded in the
 // content store, the feed opened from the sidebar's help menu, paged six at
 // a time as the list reaches its end, a card's link opening the browser
-// through the application's URL opener and another its web sheet, and the
+// through the application's URL opener once the link question has shown
+// its address and another its web sheet, and the
 // category picker switching to the updates. Screenshots go to
 // <build>/screenshots.
 #include <gtest/gtest.h>
@@ -143,10 +144,31 @@ TEST_F(NewsRoadTest, TheFeedPagesSixAtATimeAndItsCardsFollowTheirLinks) {
   EXPECT_FALSE(model->loading());
   app.harness->screenshot("news-feed-end");
 
-  // The first card's link opens the browser through the one URL opener.
+  // The first card's link is the record's address behind the button's
+  // title: the question shows it in full first; Cancel opens nothing, Open
+  // hands it to the browser through the one URL opener.
   QMetaObject::invokeMethod(list(), "positionViewAtBeginning");
   app.harness->settle(200);
+  const auto questionShown = [&] {
+    QQuickItem* open = app.shown("linkQuestionOpen");
+    return open != nullptr && open->isVisible();
+  };
+  const auto answer = [&](const char* button) {
+    ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+    app.harness->settle(200);
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(button)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questionShown(); }, 5000));
+    app.harness->settle(100);
+  };
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsLink-bericht-01")));
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  app.harness->settle(200);
+  EXPECT_EQ(app.shown("linkQuestionAddress")->property("text").toString(), "https://example.org/nieuws/versie-3");
+  app.harness->screenshot("news-link-question");
+  ASSERT_NO_FATAL_FAILURE(answer("linkQuestionCancel"));
+  EXPECT_TRUE(opener.opened.empty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsLink-bericht-01")));
+  ASSERT_NO_FATAL_FAILURE(answer("linkQuestionOpen"));
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/nieuws/versie-3"}));
 
   // The second one's web page shows in its sheet, which hands it on too.
@@ -156,6 +178,10 @@ TEST_F(NewsRoadTest, TheFeedPagesSixAtATimeAndItsCardsFollowTheirLinks) {
   EXPECT_EQ(app.shown("newsSheetTitle")->property("text").toString(), "Bericht bericht-02");
   app.harness->screenshot("news-web-sheet");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsSheetBrowser")));
+  ASSERT_TRUE(QTest::qWaitFor(questionShown, 5000));
+  EXPECT_EQ(app.shown("linkQuestionAddress")->property("text").toString(), "https://example.org/handleiding");
+  EXPECT_EQ(opener.opened.size(), 1U);
+  ASSERT_NO_FATAL_FAILURE(answer("linkQuestionOpen"));
   EXPECT_EQ(opener.opened.back(), "https://example.org/handleiding");
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("newsSheetClose")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown("newsSheetTitle") == nullptr; }, 5000));

@@ -251,10 +251,11 @@ Item {
             clip: true
             model: column.model.visibleTranscripts
             // The Delete key on the focused list asks to delete the selected
-            // transcript (not while the model works).
+            // transcript when its delete button would (not while the model
+            // works, nor while its recording is made or transcribed).
             Keys.onDeletePressed: {
                 const selected = column.model.selectedTranscript
-                if (selected.id !== undefined && !column.model.isWorking) column.deleteTranscriptRequested(selected)
+                if (selected.id !== undefined && column.model.mayDelete(selected.id)) column.deleteTranscriptRequested(selected)
             }
             delegate: ItemDelegate {
                 id: row

@@ -1369,8 +1369,8 @@ void openTranscription(testing::RoadApp& app) {
 }
 
 // While its recording is still transcribed, the transcript's delete button
-// is held with the reason as its tooltip; once the transcript is made it
-// deletes.
+// is held with the reason as its tooltip and the list's Delete key asks
+// nothing; once the transcript is made it deletes.
 TEST_F(RecordingRoadTest, TheDeleteButtonWaitsForTheTranscriptionAndSaysWhy) {
   std::atomic<bool> processing{false};
   std::atomic<bool> release{false};
@@ -1405,6 +1405,12 @@ TEST_F(RecordingRoadTest, TheDeleteButtonWaitsForTheTranscriptionAndSaysWhy) {
     return false;
   }, 5000));
   screenshot("transcript-delete-while-transcribing");
+  // The Delete key on the list holds as the button does: no question.
+  ASSERT_NO_FATAL_FAILURE(click(QString::fromStdString("transcript-" + id)));
+  QTest::keyClick(harness->window(), Qt::Key_Delete);
+  harness->settle(300);
+  EXPECT_EQ(item("deleteConfirm"), nullptr);
+  EXPECT_FALSE(model->mayDelete(QString::fromStdString(id)));
 
   release = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return model->transcribingIds().isEmpty(); }, 30000));

@@ -7,6 +7,7 @@
 #include "corvane/testing/temp_dir.h"
 #include "rendering/prompt_attachments_model.h"
 #include "rendering/stored_image_model.h"
+#include "rendering/ui_text.h"
 #include "stored_fixture.h"
 
 namespace corvane::rendering {
@@ -215,6 +216,29 @@ TEST_F(StoredImageTest, ChipsOpenTheirFileOrTellTheFailure) {
   EXPECT_TRUE(notices[0][0].toString().contains("tenantDocs/gone.docx"));
   EXPECT_TRUE(chips.loading().isEmpty());
   EXPECT_EQ(world_.opener.opened.size(), 2);
+
+}
+
+// A chip of a file someone sent whose type runs a program (a launcher, a
+// script) fetches its copy but never hands it to the desktop, and says so.
+TEST_F(StoredImageTest, AChipOfAProgramOrLauncherOpensNothingAndSaysWhy) {
+  world_.store.putBytes("flamelink/media/start.desktop", "[Desktop Entry]\nExec=sh");
+  world_.store.putBytes("flamelink/media/notes.txt", "#!/bin/sh\nrm -rf ~");
+  PromptAttachmentsModel chips;
+  chips.setFiles(&world_.files);
+  chips.setAttachmentList({{"flamelink/media/start.desktop", "start.desktop", "flamelink/media/start.desktop", false},
+                           {"flamelink/media/notes.txt", "notes.txt", "flamelink/media/notes.txt", false}});
+  QSignalSpy notices(&chips, &PromptAttachmentsModel::noticeRequested);
+  int expected = 0;
+  for (const char* name : {"start.desktop", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    chips.open(QString("flamelink/media/") + name);
+    ASSERT_TRUE(waitFor([&] { return notices.count() == expected + 1; }));
+    EXPECT_EQ(notices[expected][0].toString(),
+              text("NATIVE.FILES.OPEN_REFUSED_PROGRAM", {{"name", name}}));
+    ++expected;
+  }
+  EXPECT_TRUE(world_.opener.opened.isEmpty());
 }
 
 TEST_F(StoredImageTest, ModelsGoingAwayMidLoadIsSafe) {

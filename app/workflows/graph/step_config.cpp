@@ -51,6 +51,11 @@ const std::vector<std::string_view>& managedStepKeys() {
   return keys;
 }
 
+const JSONValue* storedIntakeForm(const JSONObject& config) {
+  const JSONValue* form = config.find("intakeForm");
+  return form != nullptr && form->isObject() ? form : nullptr;
+}
+
 StepSheetFields readStepConfig(const WorkflowStep& step, const StepResources& workflow) {
   const JSONObject& c = step.config;
   StepSheetFields f;
@@ -78,7 +83,7 @@ StepSheetFields readStepConfig(const WorkflowStep& step, const StepResources& wo
   f.branches = graph::conditionBranches(step);
   for (std::size_t i = 0; i < f.branches.size(); ++i) f.branchOrigins.emplace_back(static_cast<int>(i));
   f.switches = StepSwitches::read(c, workflow);
-  if (const JSONValue* form = c.find("intakeForm"); form != nullptr && form->isObject()) f.intakeForm = *form;
+  if (const JSONValue* form = storedIntakeForm(c)) f.intakeForm = *form;
   return f;
 }
 

@@ -46,6 +46,11 @@ struct StepSheetFields {
 // them again by the step's type; every other key is kept as stored.
 const std::vector<std::string_view>& managedStepKeys();
 
+// A start step's stored intake form: "intakeForm" when it is an object;
+// null for none or a value that cannot be read as a form. The step list
+// and the step's sheet both call a step configured by this.
+const core::JSONValue* storedIntakeForm(const core::JSONObject& config);
+
 // A step's system prompt: "systemPrompt", else the legacy "prompt".
 std::string stepSystemPrompt(const core::JSONObject& config);
 

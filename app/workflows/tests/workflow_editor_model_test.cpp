@@ -696,6 +696,36 @@ TEST_F(EditorModelTest, TheStartStepKeepsTheDesignedIntakeFormUntilItIsRemoved) 
   EXPECT_FALSE(m->document().graph.step(start.toStdString())->config.contains("intakeForm"));
 }
 
+// The step list and the step's sheet say the same of a stored intake
+// form: configured only when it is a form (an object); any other stored
+// value (an older or hand-edited record) reads as none in both.
+TEST_F(EditorModelTest, TheStepListAndTheSheetAgreeWhetherTheIntakeFormIsConfigured) {
+  auto m = make();
+  m->open({}, "m-openai");
+  const QString start = m->steps().front().toMap().value("id").toString();
+  const struct {
+    const char* config;
+    bool configured;
+  } cases[] = {
+      {R"({"intakeForm": {"pages": []}})", true},
+      {R"({"intakeForm": [{"name": "klas"}]})", false},
+      {R"({"intakeForm": "{\"pages\": []}"})", false},
+      {R"({"intakeForm": null})", false},
+      {R"({"intakeForm": 3})", false},
+      {R"({})", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    WorkflowStep step = *m->document().graph.step(start.toStdString());
+    step.config = *JSONValue::parse(c.config).objectValue();
+    m->document().graph.updateStep(step, std::nullopt);
+    const bool sheetConfigured = !m->stepForSheet(start).value("intakeForm").toString().isEmpty();
+    const QString listed = m->steps().front().toMap().value("details").toString();
+    EXPECT_EQ(sheetConfigured, c.configured);
+    EXPECT_EQ(listed, c.configured ? "SHARED.WORKFLOW.INTAKE_FORM_CONFIGURED" : "");
+  }
+}
+
 TEST_F(EditorModelTest, TheIntakeDesignersJsonViewKeepsItsTextUntilItApplies) {
   auto m = make();
   std::unique_ptr<WorkflowIntakeDesigner> designer(

@@ -516,8 +516,9 @@ TEST_F(WorkflowEditorRoadTest, AStoredWorkflowWhoseStepsCannotBeReadIsNotOverwri
 }
 
 // A start step whose stored intake form is no form the sheet can read (an
-// older or hand-edited record): renamed in its sheet and saved, the
-// workflow is stored with that value as it was.
+// older or hand-edited record): the step list and its sheet both say no
+// form is configured; renamed in its sheet and saved, the workflow is
+// stored with that value as it was.
 TEST_F(WorkflowEditorRoadTest, AnIntakeFormTheSheetCannotReadIsSavedAsStored) {
   serveBackend();
   {
@@ -530,7 +531,13 @@ TEST_F(WorkflowEditorRoadTest, AnIntakeFormTheSheetCannotReadIsSavedAsStored) {
   const JSONValue form = *stored.member("nodes")->element(0)->member("config")->member("intakeForm");
   ASSERT_NO_FATAL_FAILURE(openStored("wf-intake"));
   ASSERT_NO_FATAL_FAILURE(click(rowOf("s")));
+  ASSERT_NE(waitItem("workflowConfigureStep"), nullptr);
+  // The step's summary in the list claims no form (it shows nothing).
+  EXPECT_EQ(item("workflowStepSummary"), nullptr);
   ASSERT_NO_FATAL_FAILURE(click("workflowConfigureStep"));
+  QQuickItem* status = waitItem("workflowIntakeStatus");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->property("text").toString(), editor()->text("SHARED.WORKFLOW.INTAKE_FORM_NOT_CONFIGURED"));
   ASSERT_NO_FATAL_FAILURE(typeInto("workflowStepLabelField", "Begin"));
   ASSERT_NO_FATAL_FAILURE(click("workflowStepSheetSave"));
   ASSERT_NO_FATAL_FAILURE(click("workflowSaveButton"));

@@ -113,12 +113,6 @@ ColumnLayout {
             }
         }
     }
-    Connections {
-        target: section.model
-        function onPreviewReady(location) {
-            Qt.openUrlExternally(location)
-        }
-    }
     AssistantAdminRows {
         spacing: section.spacing
         model: section.model ? section.model.attachments : []

@@ -62,7 +62,7 @@ class AssistantsAdminRoadTest : public ::testing::Test {
           JSONValue::object({{"id", "a/b"}, {"naam", "Kapot"}}),
           JSONValue::object({{"id", "a2"}, {"naam", "Taalmaatje"}, {"status", "draft"}})})}});
     if (action == "editor") {
-      const std::string files = storedAttachment ? std::string(R"("bestandsNamen": [")") + kStoredAttachment + "\"], " : "";
+      const std::string files = storedAttachment ? std::string(R"("bestandsNamen": [")") + storedName + "\"], " : "";
       return JSONValue::parse(R"({"record": {"id": "a1", "type": "assistent", "naam": "Rekenhulp", )" + files +
           R"("beschrijving": "Helpt bij sommen", "systeemPrompt": "Leg stap voor stap uit.", "model": "eigen-model",
           "ownership": "personal", "_fl_meta_": {"status": "publish"}},
@@ -108,8 +108,8 @@ class AssistantsAdminRoadTest : public ::testing::Test {
                                 [this](const JSONValue& data, const backend::CallContext&) { return propose(data); });
       // A stored attachment comes as its data (the server's answer for a
       // small file).
-      functions.registerHandler("getAssistantAttachmentDownloadUrl", [](const JSONValue&, const backend::CallContext&) {
-        return JSONValue::object({{"dataBase64", "JVBERi0xLjQgcm9vc3Rlcg=="}});  // "%PDF-1.4 rooster"
+      functions.registerHandler("getAssistantAttachmentDownloadUrl", [this](const JSONValue&, const backend::CallContext&) {
+        return JSONValue::object({{"dataBase64", storedData}});
       });
       app.local().auth().signOut();
     });
@@ -186,13 +186,21 @@ class AssistantsAdminRoadTest : public ::testing::Test {
   testing::ViewFaultWatch faults;
   corvane::testing::TempDir temp;
   bool storedAttachment = false;
+  std::string storedName = kStoredAttachment;
+  std::string storedData = "JVBERi0xLjQgcm9vc3Rlcg==";  // "%PDF-1.4 rooster"
+  std::vector<std::string> desktopOpened;  // what the app handed to the desktop
   corvane::testing::LoopbackServer modelServer;
   std::mutex mutex;
   std::vector<JSONValue> requests;
   std::vector<JSONValue> proposals;
   std::string savedName = "Rekenhulp";
   bool refuseSaves = false;  // read by the handler under `mutex`
-  testing::RoadApp app{temp.path(), modelServer.baseUrl()};
+  testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
+                         options.openURL = [this](const std::string& url) {
+                           desktopOpened.push_back(url);
+                           return true;
+                         };
+                       }};
   AdminWorkspace* admin = nullptr;
 };
 
@@ -416,6 +424,30 @@ TEST_F(AssistantsAdminRoadTest, AStoredFileOpensFromAPrivateCopy) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::ifstream in(copy, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%PDF-1.4 rooster");
+  EXPECT_EQ(desktopOpened, std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(copy.string()))
+                                                        .toString(QUrl::FullyEncoded)
+                                                        .toStdString()});
+}
+
+// A stored file whose type runs a program (a launcher the uploader named
+// ".desktop") is downloaded but never handed to the desktop: the sheet says
+// why.
+TEST_F(AssistantsAdminRoadTest, AStoredLauncherIsNotOpened) {
+  storedAttachment = true;
+  storedName = "f-2-start.desktop";
+  storedData = "W0Rlc2t0b3AgRW50cnldCkV4ZWM9c2g=";  // "[Desktop Entry]\nExec=sh"
+  ASSERT_NO_FATAL_FAILURE(signInAsBoard());
+  AssistantsAdminModel* screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openAssistant(screen));
+  ASSERT_NO_FATAL_FAILURE(openEditorOf(screen));
+  QSignalSpy opened(screen, &AssistantsAdminModel::previewReady);
+  ASSERT_NO_FATAL_FAILURE(clickShown(QString::fromStdString("assistantsAttachment_" + storedName)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->filesError().isEmpty(); }, 10000));
+  EXPECT_EQ(screen->filesError().toStdString(),
+            admin->texts().text("NATIVE.FILES.OPEN_REFUSED_PROGRAM", {{"name", storedName}}));
+  EXPECT_EQ(opened.count(), 0);
+  EXPECT_TRUE(desktopOpened.empty());
+  (void)app.harness->screenshot("admin-assistants-launcher-refused");
 }
 
 }  // namespace

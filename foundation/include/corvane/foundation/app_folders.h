@@ -24,15 +24,26 @@ std::string_view settingsFolderName() noexcept;
 // $XDG_DATA_HOME when it is an absolute path, otherwise <home>/.local/share;
 // empty when neither gives one. Pass the variables' values ("" = unset).
 std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home);
-// The data home the application keeps its own data under, one rule for
-// every place that finds it: $XDG_DATA_HOME when it is an absolute path,
-// else <$HOME>/.local/share when $HOME is an absolute path, else
-// <the password database's home of the user>/.local/share. Throws
-// FoundationError (noDataHome) when none names one: the data is never kept
-// in a folder others can write to (such as /tmp) instead.
-std::filesystem::path currentDataHome();
+// The user's base folders the application keeps its own things under.
+enum class UserHome {
+  data,    // $XDG_DATA_HOME, else <home>/.local/share
+  config,  // $XDG_CONFIG_HOME, else <home>/.config
+  cache,   // $XDG_CACHE_HOME, else <home>/.cache
+};
+
+// One rule for every place that finds one of them: its XDG variable when
+// that is an absolute path, else under $HOME when $HOME is an absolute
+// path, else under the home the password database names for the user.
+// Throws FoundationError (noDataHome) when none names one: the
+// application's data, settings and cached copies are never kept in the
+// current folder or a folder others can write to (such as /tmp) instead.
+std::filesystem::path currentHome(UserHome kind);
 // The same rule on given values ("" = unset): `accountHome` is the home
 // folder the password database names for the user.
+std::filesystem::path requiredHome(UserHome kind, std::string_view xdgHome, std::string_view home,
+                                   std::string_view accountHome);
+// currentHome(UserHome::data), and requiredHome for it.
+std::filesystem::path currentDataHome();
 std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
                                        std::string_view accountHome);
 

@@ -11,7 +11,7 @@ enum class FoundationErrorCode {
   invalidIdentifier,  // a tenant key, schema, uid, record id or database name that may not reach a path
   invalidSettings,    // the settings file exists but is not a JSON object; it is left as it is
   settingsWrite,      // the settings file could not be written; the stored file is unchanged
-  noDataHome,         // neither the environment nor the password database names a home for the app's data
+  noDataHome,         // neither the environment nor the password database names a home for the app's data, settings or cache
 };
 
 class FoundationError : public TypedError<FoundationErrorCode> {

@@ -20,7 +20,8 @@ namespace corvane::foundation {
 // instance.
 class SettingsStore {
  public:
-  // $XDG_CONFIG_HOME/corvane/settings.json, or ~/.config/corvane/settings.json.
+  // <configuration home>/corvane/settings.json, the configuration home by
+  // currentHome(UserHome::config): throws FoundationError when there is none.
   static std::filesystem::path defaultPath();
 
   // Reads the file when it exists. A file that is not a JSON object throws
