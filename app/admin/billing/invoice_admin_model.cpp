@@ -1,6 +1,7 @@
 #include "admin/billing/invoice_admin_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QVariantMap>
 
@@ -15,17 +16,6 @@
 
 namespace corvane::app::admin::billing {
 namespace {
-
-std::vector<std::string> idsOf(const std::vector<NativeInsightRecord>& rows) {
-  std::vector<std::string> ids;
-  for (const auto& row : rows) ids.push_back(row.id);
-  return ids;
-}
-
-struct RunResult {
-  int succeeded = 0;
-  int failed = 0;
-};
 
 }  // namespace
 
@@ -67,7 +57,9 @@ void InvoiceAdminModel::setActiveOnly(bool value) {
 void InvoiceAdminModel::setPreviousMonth(bool value) {
   if (value == previousMonth_) return;
   previousMonth_ = value;
-  // Another month: its data is fetched with the load button.
+  // Another month: its data is fetched with the load button, and a fetch
+  // of the month before is no longer wanted.
+  dropFetch();
   data_.reset();
   selectedIDs_.clear();
   Q_EMIT filtersChanged();
@@ -150,6 +142,7 @@ QVariantList InvoiceAdminModel::rows() const {
 
 void InvoiceAdminModel::loadRows() {
   loading_ = true;
+  dropFetch();  // the costs of other rows than those coming
   data_.reset();
   selectedIDs_.clear();
   emitAll();
@@ -175,37 +168,43 @@ void InvoiceAdminModel::loadRows() {
 }
 
 void InvoiceAdminModel::loadBillingData() {
+  if (fetching_) return;
   fetch([this] { Q_EMIT finished(); });
 }
 
 void InvoiceAdminModel::fetch(std::function<void()> after) {
-  if (fetching_) return;
-  const bool month = previousMonth_;
-  const std::vector<std::string> ids = idsOf(rows_);
+  dropFetch();  // a fetch still running is overtaken by this one
   fetching_ = true;
+  afterFetch_ = std::move(after);
   data_.reset();
   emitAll();
   NativeAdminModel* model = &model_;
-  jobs_.run(
-      this,
-      [model, rows = rows_, month](std::stop_token stop) { return loadTenantCosts(*model, rows, month, stop); },
-      [this, month, ids, after](JSONValue data) {
-        // A result for another month or other rows than now shown is dropped.
-        if (month == previousMonth_ && ids == idsOf(rows_)) {
-          data_ = std::move(data);
-          error_.reset();
-        }
-        fetching_ = false;
-        emitAll();
-        after();
+  startLatestLoad(
+      jobs_, this, costLoads_,
+      [model, rows = rows_, month = previousMonth_](std::stop_token stop) {
+        return loadTenantCosts(*model, rows, month, stop);
       },
-      [this, month, ids, after](std::exception_ptr failure) {
-        // So is its failure.
-        if (month == previousMonth_ && ids == idsOf(rows_)) error_ = foundation::nativeErrorMessage(failure);
-        fetching_ = false;
-        emitAll();
-        after();
+      [this](JSONValue data) {
+        data_ = std::move(data);
+        error_.reset();
+        endFetch();
+      },
+      [this](std::exception_ptr failure) {
+        error_ = foundation::nativeErrorMessage(failure);
+        endFetch();
       });
+}
+
+void InvoiceAdminModel::endFetch() {
+  fetching_ = false;
+  const auto after = std::exchange(afterFetch_, nullptr);
+  emitAll();
+  if (after) after();
+}
+
+void InvoiceAdminModel::dropFetch() {
+  costLoads_.drop();  // its answer, or its failure, changes nothing
+  if (fetching_) endFetch();
 }
 
 // --- selection and the invoice update run
@@ -239,48 +238,43 @@ void InvoiceAdminModel::confirmInvoiceUpdate() {
   if (!confirmInvoices_) return;
   confirmInvoices_ = false;
   Q_EMIT confirmChanged();
+  // One run at a time; the screen is locked while one goes on.
   if (processing_) return;
   std::vector<Job> jobs = updatableSelection();
+  const std::size_t total = jobs.size();
   processing_ = true;
   emitAll();
-  NativeAdminModel* model = &model_;
-  const bool month = previousMonth_;
-  jobs_.run(
-      this,
-      [model, jobs = std::move(jobs), month](std::stop_token stop) {
-        RunResult result;
-        for (const auto& job : jobs) {
-          if (stop.stop_requested()) break;
-          // Each row in an operation frame of its own, so the model holds the
-          // last row's outcome; a failed row never stops the run, and a row
-          // met while another operation holds busy counts as failed.
-          if (runInFrame(*model, [&] { updateInvoice(*model, job.id, job.row, month, job.payload, stop); }))
-            ++result.succeeded;
-          else
-            ++result.failed;
-        }
-        return result;
+  // Each row in an operation frame of its own, so the model holds the last
+  // row's outcome; a failed row never stops the run, and a row met while
+  // another operation holds busy counts as failed.
+  startFramedCounted(
+      jobs_, this, model_, std::move(jobs),
+      [month = previousMonth_](NativeAdminModel& model, const Job& job, std::stop_token stop) {
+        updateInvoice(model, job.id, job.row, month, job.payload, stop);
       },
-      [this](RunResult result) {
-        selectedIDs_.clear();
-        const std::string key = result.failed == 0 ? "SHARED.BILLING.MESSAGES.BULK_UPDATE_SUCCESS"
-                                                   : "SHARED.BILLING.MESSAGES.BULK_UPDATE_PARTIAL";
-        notice_ = adminText(key, {{"count", std::to_string(result.succeeded)},
-                                  {"success", std::to_string(result.succeeded)},
-                                  {"error", std::to_string(result.failed)}});
-        emitAll();
-        // The invoices as the bookkeeping service now holds them.
-        fetch([this] {
+      [this, total](std::optional<std::size_t> completed) {
+        const auto endRun = [this] {
           processing_ = false;
           emitAll();
           Q_EMIT finished();
-        });
-      },
-      [this](std::exception_ptr) {
-        processing_ = false;
+        };
+        if (!completed) {
+          endRun();
+          return;
+        }
+        selectedIDs_.clear();
+        const std::string succeeded = std::to_string(*completed);
+        const std::string key = *completed == total ? "SHARED.BILLING.MESSAGES.BULK_UPDATE_SUCCESS"
+                                                    : "SHARED.BILLING.MESSAGES.BULK_UPDATE_PARTIAL";
+        notice_ = adminText(key, {{"count", succeeded}, {"success", succeeded},
+                                  {"error", std::to_string(total - *completed)}});
         emitAll();
-        Q_EMIT finished();
-      });
+        // The invoices as the bookkeeping service now holds them; the run
+        // ends with that fetch, however it ends (an answer, a failure, or
+        // dropped for another month or other rows).
+        fetch(endRun);
+      },
+      BatchMessages::lastItem);
 }
 
 // --- the active switch

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,7 +30,9 @@ namespace corvane::app::admin::billing {
 // frame), the active switch of a subscription (confirmed), and the billing
 // entries sheet of a row's customer. Its operations run in the operation
 // frame of the administration model, whose busy flag is the screen's; a
-// load's or the sheet's answer that a later one overtook is dropped.
+// load's, a fetch's or the sheet's answer that a later one (or another
+// month or rows) overtook is dropped. A run ends with the fetch after it,
+// however that fetch ends.
 class InvoiceAdminModel final : public AdminSplitScreenState {
   Q_OBJECT
   Q_PROPERTY(bool activeOnly READ activeOnly WRITE setActiveOnly NOTIFY filtersChanged)
@@ -141,7 +145,13 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   // The draft invoice the fetched data holds for row `id`, if any.
   std::optional<JSONValue> shownInvoice(const std::string& id) const;
   std::string adminText(const std::string& key, const foundation::TextParams& params = {}) const;
+  // Fetches the month's costs and draft invoices of the rows shown as a
+  // new load; `after` runs once the fetch ends, however it ends: its
+  // answer or failure taken, or dropped by another fetch, month or rows.
   void fetch(std::function<void()> after);
+  void endFetch();
+  // No answer of the running fetch is wanted any more; it ends now.
+  void dropFetch();
   void loadEntries();
   void emitAll();
 
@@ -157,6 +167,8 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   std::optional<std::string> error_;
   std::optional<std::string> notice_;
   std::optional<JSONValue> data_;
+  AdminLoads costLoads_;
+  std::function<void()> afterFetch_;  // what waits for the running fetch
   std::set<std::string> selectedIDs_;
   bool confirmInvoices_ = false;
   std::optional<NativeInsightRecord> pendingStatus_;

@@ -74,27 +74,20 @@ QString PolicyLevelScreenModel::editorTitle() const { return editing_ ? toQStrin
 bool PolicyLevelScreenModel::runEditorOperation(std::function<void(NativeAdminModel&, std::stop_token)> operation,
                                                 std::string notice) {
   if (!editing_ || busy()) return false;
-  const bool started = startFramed(
-      jobs(), this, model_,
+  // The editor stays open as it is when the operation did not complete;
+  // the model's message says why.
+  return startFramedShown(
+      jobs(), this, model_, running_, editorError_,
       [operation = std::move(operation)](NativeAdminModel& model, std::stop_token stop) { operation(model, stop); },
-      [this](bool completed) {
-        --running_;
+      [this] {
         Q_EMIT busyChanged();
-        if (completed) {
-          finishEditor();
-          return;
-        }
-        // The editor stays open as it is; the model's message says why.
-        editorError_ = toQString(model_.error().value_or(texts_.text("FILE.UNAVAILABLE")));
         Q_EMIT editorChanged();
       },
+      [this](bool completed) {
+        if (completed) finishEditor();
+        else Q_EMIT editorChanged();
+      },
       std::move(notice));
-  if (!started) return false;
-  ++running_;
-  editorError_.clear();
-  Q_EMIT busyChanged();
-  Q_EMIT editorChanged();
-  return true;
 }
 
 void PolicyLevelScreenModel::close() {

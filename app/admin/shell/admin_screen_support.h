@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <stop_token>
 #include <set>
 #include <string>
@@ -54,25 +56,31 @@ bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Ope
                      std::move(notice));
 }
 
+// Marks a screen's own working state as an operation of it starts (`on`)
+// or ends: a flag, or a count of its operations whose answer is not
+// handled yet.
+inline void markWorking(bool& working, bool on) { working = on; }
+inline void markWorking(int& running, bool on) { running += on ? 1 : -1; }
+
 // A screen's or sheet's operation in the frame (startFramed at `level`):
-// `working` is set while it runs, `changed()` tells each change of it, and
-// `done(completed)` follows once it is cleared. False, changing nothing,
-// when it did not start.
-template <class Operation, class Changed, class Done>
-bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model, bool& working, Operation operation,
-                      Changed changed, Done done, std::string notice = {},
+// `working` (a flag or a count, markWorking) is marked while it runs,
+// `changed()` tells each change of it, and `done(completed)` follows once
+// it is cleared. False, changing nothing, when it did not start.
+template <class Working, class Operation, class Changed, class Done>
+bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Working& working,
+                      Operation operation, Changed changed, Done done, std::string notice = {},
                       AccessLevel level = AccessLevel::administrators()) {
-  bool* flag = &working;
+  Working* flag = &working;
   const bool started = startFramed(
       jobs, context, model, level, std::move(operation),
       [flag, changed, done](bool completed) {
-        *flag = false;
+        markWorking(*flag, false);
         changed();
         done(completed);
       },
       std::move(notice));
   if (!started) return false;
-  working = true;
+  markWorking(working, true);
   changed();
   return true;
 }
@@ -81,53 +89,74 @@ bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model
 // its own (beside the administration's message bar): `error` is cleared as
 // the operation starts and, when it did not complete, holds the frame's
 // message of it (the model's error, through the administration texts)
-// before `done(completed)` runs.
-template <class Operation, class Changed, class Done>
-bool startFramedShown(AdminJobs& jobs, QObject* context, NativeAdminModel& model, bool& working, QString& error,
-                      Operation operation, Changed changed, Done done) {
+// before `done(completed)` runs, which tells that change itself.
+template <class Working, class Operation, class Changed, class Done>
+bool startFramedShown(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Working& working, QString& error,
+                      Operation operation, Changed changed, Done done, std::string notice = {}) {
   NativeAdminModel* target = &model;
   QString* shown = &error;
-  const bool started = startFramedWhile(jobs, context, model, working, std::move(operation), changed,
-                                        [target, shown, done](bool completed) {
-                                          if (!completed)
-                                            *shown = QString::fromStdString(
-                                                target->error().value_or(target->adminText("FILE.UNAVAILABLE")));
-                                          done(completed);
-                                        });
+  const bool started = startFramedWhile(
+      jobs, context, model, working, std::move(operation), changed,
+      [target, shown, done](bool completed) {
+        if (!completed)
+          *shown = QString::fromStdString(target->error().value_or(target->adminText("FILE.UNAVAILABLE")));
+        done(completed);
+      },
+      std::move(notice));
   if (!started) return false;
   error.clear();
   changed();
   return true;
 }
 
+// How a batch of startFramedCounted leaves the model's messages.
+enum class BatchMessages {
+  // Cleared once as the batch starts: a failure's message stays in the
+  // model's error while the rest go on.
+  kept,
+  // Cleared before each item: the model holds the last item's outcome.
+  lastItem,
+};
+
 // Starts `operation(model, item, stop)` for each of `items`, one after
 // another on one job of `jobs`, each in an operation frame of its own at
-// the administrators' level: the messages are cleared once, here; an item
-// met while another operation holds busy is passed over, a failure's
-// message stays in the model's error while the rest go on, and a stop ends
-// the run. `done(all)` then runs on the GUI thread for `context`: whether
-// every item ran and completed (false too when the job itself failed).
+// the administrators' level: an item met while another operation holds
+// busy is passed over, a failed item never stops the rest, and a stop ends
+// the run. `done(completed)` then runs on the GUI thread for `context`: the
+// number of items that ran and completed, or nullopt when the job itself
+// failed.
 template <class Item, class Operation, class Done>
-void startFramedEach(AdminJobs& jobs, QObject* context, NativeAdminModel& model, std::vector<Item> items,
-                     Operation operation, Done done) {
-  model.setError(std::nullopt);
-  model.setNotice(std::nullopt);
+void startFramedCounted(AdminJobs& jobs, QObject* context, NativeAdminModel& model, std::vector<Item> items,
+                        Operation operation, Done done, BatchMessages messages = BatchMessages::kept) {
+  if (messages == BatchMessages::kept) {
+    model.setError(std::nullopt);
+    model.setNotice(std::nullopt);
+  }
   NativeAdminModel* target = &model;
   jobs.run(
       context,
-      [target, items = std::move(items), operation = std::move(operation)](std::stop_token stop) mutable {
-        bool all = true;
+      [target, items = std::move(items), operation = std::move(operation), messages](std::stop_token stop) mutable {
+        std::size_t completed = 0;
         for (const auto& item : items) {
-          if (stop.stop_requested()) return false;
-          if (!target->claimBusy()) {
-            all = false;
-            continue;
-          }
-          all = runFramed(*target, [&] { operation(*target, item, stop); }) && all;
+          if (stop.stop_requested()) break;
+          const bool claimed = messages == BatchMessages::lastItem ? claimFrame(*target) : target->claimBusy();
+          if (claimed && runFramed(*target, [&] { operation(*target, item, stop); })) ++completed;
         }
-        return all;
+        return completed;
       },
-      [done](bool all) { done(all); }, [done](std::exception_ptr) { done(false); });
+      [done](std::size_t completed) { done(std::optional<std::size_t>(completed)); },
+      [done](std::exception_ptr) { done(std::optional<std::size_t>()); });
+}
+
+// startFramedCounted with the messages cleared once, `done(all)` told
+// whether every item ran and completed (false too when the job itself
+// failed).
+template <class Item, class Operation, class Done>
+void startFramedEach(AdminJobs& jobs, QObject* context, NativeAdminModel& model, std::vector<Item> items,
+                     Operation operation, Done done) {
+  const std::size_t total = items.size();
+  startFramedCounted(jobs, context, model, std::move(items), std::move(operation),
+                     [done, total](std::optional<std::size_t> completed) { done(completed == total); });
 }
 
 // Starts `work(stop)` on a job of `jobs`, whose answer counts only while

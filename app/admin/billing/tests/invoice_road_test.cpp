@@ -127,8 +127,12 @@ class InvoiceRoadTest : public ::testing::Test {
       if (!bakenInvoiceURL.empty()) baken["url"] = JSONValue(bakenInvoiceURL);
       return JSONValue::object({{"data", JSONValue::array({invoice("m1", "501", "OpenAI"), baken})}});
     });
-    functions.registerHandler("updateInvoice", [record](const JSONValue& data, const backend::CallContext&) {
+    functions.registerHandler("updateInvoice", [this, record](const JSONValue& data, const backend::CallContext&) {
       record("updateInvoice", data);
+      if (holdCostsAfterUpdate) {
+        heldCosts.hold();
+        failCosts = true;
+      }
       return JSONValue::object({{"success", true}});
     });
     functions.registerHandler("getSubscriptions", [record](const JSONValue& data, const backend::CallContext&) {
@@ -190,6 +194,17 @@ class InvoiceRoadTest : public ::testing::Test {
     if (harness) harness->settle(150);  // a test of the screen's model alone shows no view
     return waited;
   }
+  // The month's costs fetched on `screen`, and a run of Stichting De
+  // Linde's invoice asked for, to be confirmed; the fetch after the run is
+  // held and fails once let go.
+  void askRunWithHeldFailingFetch(InvoiceAdminModel& screen) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+    ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
+    ASSERT_TRUE(screen.billingData().has_value()) << screen.error().toStdString();
+    screen.askRowUpdate("s1");
+    ASSERT_TRUE(screen.confirmInvoices());
+    holdCostsAfterUpdate = true;
+  }
   void scrollTo(const QString& name) {
     QQuickItem* scroll = shown("invoiceScroll");
     QQuickItem* target = shown(name);
@@ -214,6 +229,8 @@ class InvoiceRoadTest : public ::testing::Test {
   // The month's costs, held until the test lets them go, and failing.
   HeldAnswer heldCosts;
   std::atomic<bool> failCosts{false};
+  // Held and failing from the first invoice update on: the fetch after a run.
+  std::atomic<bool> holdCostsAfterUpdate{false};
   void TearDown() override { heldCosts.release(); }
   std::unique_ptr<AdminWorkspace> workspace;
   std::unique_ptr<testing::ViewHarness> harness;
@@ -461,6 +478,67 @@ TEST_F(InvoiceRoadTest, AFetchThatFailsForAMonthNoLongerShownLeavesNoError) {
   ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
   EXPECT_FALSE(screen.error().isEmpty());
   EXPECT_EQ(sent("getAllTenantsCosts").back().second.flag("isPreviousMonth"), std::optional<bool>(false));
+}
+
+// An invoice run holds the screen from its confirmation until the fetch
+// after it has ended: a second run asked for meanwhile is refused, and a
+// fetch that fails ends the run all the same, its failure told beside the
+// run's summary.
+TEST_F(InvoiceRoadTest, ARunEndsWithTheFetchAfterItEvenWhenThatFetchFails) {
+  InvoiceAdminModel screen(*workspace);
+  ASSERT_NO_FATAL_FAILURE(askRunWithHeldFailingFetch(screen));
+  bool ended = false;
+  const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+  screen.confirmInvoiceUpdate();
+  EXPECT_TRUE(screen.processing());
+  EXPECT_TRUE(screen.locked());
+  screen.askRowUpdate("s1");
+  EXPECT_FALSE(screen.confirmInvoices());
+  screen.askInvoiceUpdate();
+  EXPECT_FALSE(screen.confirmInvoices());
+
+  // The row is written; the run goes on while its fetch is held.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldCosts.waiting(); }, 10000));
+  EXPECT_EQ(sent("updateInvoice").size(), 1u);
+  EXPECT_TRUE(screen.processing());
+  EXPECT_TRUE(screen.locked());
+  EXPECT_FALSE(ended);
+  heldCosts.release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+  QObject::disconnect(connection);
+  EXPECT_FALSE(screen.processing());
+  EXPECT_FALSE(screen.working());
+  EXPECT_FALSE(screen.locked());
+  EXPECT_EQ(sent("updateInvoice").size(), 1u);
+  EXPECT_EQ(screen.notice(), workspace->text("SHARED.BILLING.MESSAGES.BULK_UPDATE_SUCCESS",
+                                              {{"count", "1"}, {"success", "1"}, {"error", "0"}}));
+  EXPECT_FALSE(screen.error().isEmpty());  // the fetch's failure
+  EXPECT_FALSE(screen.billingData().has_value());
+}
+
+// The fetch after a run that the rows read again overtake ends the run at
+// once: the screen is never left processing, and the fetch's late answer
+// (here a failure) changes nothing.
+TEST_F(InvoiceRoadTest, ARunWhoseFetchIsOvertakenEndsAtOnce) {
+  InvoiceAdminModel screen(*workspace);
+  ASSERT_NO_FATAL_FAILURE(askRunWithHeldFailingFetch(screen));
+  screen.confirmInvoiceUpdate();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldCosts.waiting(); }, 10000));
+  ASSERT_TRUE(screen.processing());
+  bool ended = false;
+  const auto connection = QObject::connect(&screen, &InvoiceAdminModel::finished, [&] { ended = true; });
+  screen.setActiveOnly(false);
+  EXPECT_TRUE(ended);  // the run, at once
+  QObject::disconnect(connection);
+  EXPECT_FALSE(screen.processing());
+  EXPECT_FALSE(screen.fetching());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 10000));
+  EXPECT_EQ(screen.rowCount(), 3);
+  heldCosts.release();
+  QTest::qWait(300);  // the dropped answer comes meanwhile
+  EXPECT_FALSE(screen.processing());
+  EXPECT_FALSE(screen.billingData().has_value());
+  EXPECT_TRUE(screen.error().isEmpty()) << screen.error().toStdString();
 }
 
 }  // namespace
