@@ -15,6 +15,7 @@
 
 #include "chatmodel/catalog_resources.h"
 #include "chatmodel/model_catalog.h"
+#include "corvane/core/data_protection.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/foundation_error.h"
 #include "shell/bench_report.h"
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
   // is set up here too: the signed-in workspace asks it for the models the
   // user is offered, and setting it up there held the GUI thread for 5 ms.
   // The settings' catalogue is decoded there too: each signed-in user's
-  // settings read it.
+  // settings read it. First the data cipher's look-up: the launch's restore
+  // opens the backend's sealed token secret with it, on the way to the
+  // signed-in window.
   std::jthread modelCatalog([] {
+    corvane::core::DataProtection::prepare();
     (void)corvane::chatmodel::ModelCatalog::shared();
     (void)corvane::chatmodel::sharedSettingsCatalog();
   });

@@ -42,6 +42,8 @@ struct MenuItem {
   bool enabled = true;
   bool separator = false;
   std::vector<MenuItem> children;  // a submenu when not empty
+
+  friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 
 struct Menu {
@@ -49,6 +51,8 @@ struct Menu {
   std::string titleKey;  // "" for the standard menus, whose titles the shell gives
   std::string title;
   std::vector<MenuItem> items;
+
+  friend bool operator==(const Menu&, const Menu&) = default;
 };
 
 // The command groups of the application in menu order, labels looked up

@@ -40,20 +40,36 @@ std::vector<MenuItem> shownItems(const std::vector<MenuItem>& items) {
 MenuModel::MenuModel(Text text, std::string productName, QObject* parent)
     : QObject(parent), text_(std::move(text)), productName_(std::move(productName)) {}
 
+const std::vector<Menu>& MenuModel::built() const {
+  if (!isBuilt_) {
+    built_ = build();
+    isBuilt_ = true;
+  }
+  return built_;
+}
+
 QVariantList MenuModel::menus() const {
-  if (!built_) {
-    menus_ = build();
-    built_ = true;
+  if (!converted_) {
+    QVariantList list;
+    for (const Menu& menu : built()) {
+      QVariantMap map;
+      map.insert(QStringLiteral("id"), toQString(menu.id));
+      map.insert(QStringLiteral("title"), toQString(menu.title));
+      QVariantList items;
+      for (const MenuItem& item : menu.items) items << toVariant(item);
+      map.insert(QStringLiteral("items"), items);
+      list << map;
+    }
+    menus_ = std::move(list);
+    converted_ = true;
   }
   return menus_;
 }
 
 QVariantList MenuModel::titles() const {
   QVariantList out;
-  for (const QVariant& menu : menus()) {
-    const QVariantMap map = menu.toMap();
-    out.push_back(QVariantMap{{QStringLiteral("id"), map.value(QStringLiteral("id"))},
-                              {QStringLiteral("title"), map.value(QStringLiteral("title"))}});
+  for (const Menu& menu : built()) {
+    out.push_back(QVariantMap{{QStringLiteral("id"), toQString(menu.id)}, {QStringLiteral("title"), toQString(menu.title)}});
   }
   return out;
 }
@@ -80,14 +96,15 @@ void MenuModel::trigger(const QString& command) {
 }
 
 void MenuModel::rebuild() {
-  if (!built_) return;  // nobody has read them yet: the first read builds them
-  QVariantList list = build();
-  if (list == menus_) return;
-  menus_ = list;
+  if (!isBuilt_) return;  // nobody has read them yet: the first read builds them
+  std::vector<Menu> menus = build();
+  if (menus == built_) return;
+  built_ = std::move(menus);
+  converted_ = false;
   Q_EMIT menusChanged();
 }
 
-QVariantList MenuModel::build() const {
+std::vector<Menu> MenuModel::build() const {
   auto menus = buildMenus(focus_, text_);
   // The standard menus of the platform: titles, and the quit item.
   for (Menu& menu : menus) {
@@ -104,17 +121,9 @@ QVariantList MenuModel::build() const {
       menu.title = text_(key);
     }
   }
-  QVariantList list;
-  for (const Menu& menu : menus) {
-    QVariantMap map;
-    map.insert(QStringLiteral("id"), toQString(menu.id));
-    map.insert(QStringLiteral("title"), toQString(menu.title));
-    QVariantList items;
-    for (const MenuItem& item : shownItems(menu.items)) items << toVariant(item);
-    map.insert(QStringLiteral("items"), items);
-    list << map;
-  }
-  return list;
+  // As shown: a divider only between two groups.
+  for (Menu& menu : menus) menu.items = shownItems(menu.items);
+  return menus;
 }
 
 }  // namespace corvane::app

@@ -48,10 +48,18 @@ class MenuModel final : public QObject {
   std::string productName_;
   MenuFocus focus_;
   std::map<std::string, std::function<void(const std::string&)>> handlers_;
-  QVariantList build() const;
+  // The menus with the platform's standard titles and items, as shown.
+  std::vector<Menu> build() const;
+  const std::vector<Menu>& built() const;
 
+  // Built on the first read; a rebuild compares these and tells the views
+  // only of a change. Their script values (`menus_`) are made when the items
+  // are first read after a change: until the menu bar makes its items it
+  // reads only the titles.
+  mutable std::vector<Menu> built_;
+  mutable bool isBuilt_ = false;
   mutable QVariantList menus_;
-  mutable bool built_ = false;
+  mutable bool converted_ = false;
 };
 
 }  // namespace corvane::app

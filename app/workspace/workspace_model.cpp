@@ -70,9 +70,9 @@ WorkspaceModel::WorkspaceModel(WorkspaceUser user, Services services, QObject* p
     connect(this, changed, this, &WorkspaceModel::menuStateChanged);
   }
   connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::navigationChanged);
-  connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::closedModeGateChanged);
-  connect(closedMode_, &ClosedModeAccess::checkingChanged, this, &WorkspaceModel::closedModeGateChanged);
-  connect(this, &WorkspaceModel::destinationChanged, this, &WorkspaceModel::closedModeGateChanged);
+  connect(closedMode_, &ClosedModeAccess::restrictionsChanged, this, &WorkspaceModel::followClosedModeGate);
+  connect(closedMode_, &ClosedModeAccess::checkingChanged, this, &WorkspaceModel::followClosedModeGate);
+  connect(this, &WorkspaceModel::destinationChanged, this, &WorkspaceModel::followClosedModeGate);
   connect(this, &WorkspaceModel::projectsChanged, this, &WorkspaceModel::chatGroupsChanged);
 
   if (services_.preferences) {
@@ -735,6 +735,13 @@ bool WorkspaceModel::shownChatRunning() const {
 bool WorkspaceModel::waitsForClosedMode() const {
   const auto feature = gatingFeature(destination_);
   return feature && (closedMode_->checking() || !closedMode_->allows(*feature));
+}
+
+void WorkspaceModel::followClosedModeGate() {
+  const bool waits = waitsForClosedMode();
+  if (waits == waitsForClosedMode_) return;
+  waitsForClosedMode_ = waits;
+  emit closedModeGateChanged();
 }
 
 QString WorkspaceModel::shownChatId() const { return toQString(destination_.chatId().value_or("")); }

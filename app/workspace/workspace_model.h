@@ -334,6 +334,9 @@ class WorkspaceModel final : public QObject {
   bool refreshSupportFromWorker(std::stop_token stop);
   void refreshCommandPolicy();
   void setSupportAllowed(std::optional<bool> value);
+  // Tells the views of waitsForClosedMode only when its value changes: each
+  // closed-mode check (its start, its answer) and each destination asks.
+  void followClosedModeGate();
   void setLocalModels(std::vector<chatmodel::DesktopModel> models, bool connected);
   agent::AccountScope accountScope() const;
   std::optional<std::string> defaultRoot() const;
@@ -352,6 +355,7 @@ class WorkspaceModel final : public QObject {
   std::vector<agent::DesktopProject> projects_;
   bool offlineMode_ = false;
   bool offlineModeAllowed_ = false;
+  bool waitsForClosedMode_ = false;
   std::optional<WorkspaceCommand> pendingCommand_;
   std::vector<foundation::PendingChatFile> pendingChatFiles_;
   bool showsCommandPalette_ = false;

@@ -165,6 +165,14 @@ Bytes DataProtection::seal(ByteView plaintext) const {
   return blob;
 }
 
+void DataProtection::prepare() noexcept {
+  try {
+    (void)aes256Gcm(crypto());
+  } catch (const std::exception&) {
+    // The first seal or open reports it.
+  }
+}
+
 Bytes DataProtection::open(ByteView blob) const {
   if (!key_) throw DataProtectionError(DataProtectionErrorCode::unavailable);
   if (blob.size() < kPrefix.size() ||

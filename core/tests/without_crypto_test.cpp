@@ -35,8 +35,11 @@ TEST(WithoutCrypto, ADigestFailsWithTheReasonEachTime) {
 }
 
 // Sealed data stays as it is and is reported unavailable, never corrupt (a
-// caller may drop corrupt data).
+// caller may drop corrupt data); also after the start's look-up of the
+// cipher, which finds no library and leaves nothing behind.
 TEST(WithoutCrypto, SealingAndOpeningAreUnavailableAndTheBlobIsLeftAlone) {
+  DataProtection::prepare();
+  DataProtection::prepare();
   const DataProtection protection(SymmetricKey::random());
   // Shaped like a sealed box (prefix, nonce, some ciphertext, tag).
   Bytes blob = toBytes(DataProtection::kPrefix);

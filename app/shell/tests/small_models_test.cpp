@@ -163,5 +163,32 @@ TEST(MenuModelTest, TitlesAreTheMenusIdsAndTitles) {
   EXPECT_EQ(titles[0].toMap().value("title").toString(), "Velmora");
 }
 
+// While the bar has read only the titles, a change of what an item enables
+// is still told, and the items read after it show it; the same focus again
+// tells nothing.
+TEST(MenuModelTest, AnItemsChangeSeenOnlyInTheTitlesIsToldAndReadAfterIt) {
+  MenuModel model([](std::string_view key) { return std::string(key); }, "Velmora");
+  const QVariantList titles = model.titles();
+  QSignalSpy changed(&model, &MenuModel::menusChanged);
+  const auto newChatEnabled = [&model] {
+    for (const QVariant& item : model.menus()[1].toMap().value("items").toList()) {
+      if (item.toMap().value("command") == "newChat") return item.toMap().value("enabled").toBool();
+    }
+    ADD_FAILURE() << "no new chat item in the file menu";
+    return false;
+  };
+  MenuFocus focus;
+  focus.hasWorkspace = true;
+  model.setFocus(focus);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model.titles(), titles);
+  EXPECT_TRUE(newChatEnabled());
+  model.setFocus(focus);
+  EXPECT_EQ(changed.count(), 1);
+  model.setFocus(MenuFocus{});
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_FALSE(newChatEnabled());
+}
+
 }  // namespace
 }  // namespace corvane::app

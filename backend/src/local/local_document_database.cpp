@@ -94,6 +94,11 @@ LocalDocumentDatabase::LocalDocumentDatabase(std::string name, std::shared_ptr<c
       // Commits write the log without a flush of their own: commit() and
       // the transactions flush it once the lock is given back.
       sqlite_->exec("PRAGMA synchronous = NORMAL");
+      // Decoded documents and query answers are kept here already: SQLite's
+      // own page cache (2 MB by default) would keep every page a listener's
+      // queries read for the life of the connection a second time. Pages
+      // read again come from the system's file cache.
+      sqlite_->exec("PRAGMA cache_size = -256");
       logPath_ = sqlite_->path() + "-wal";
     }
     readStoredIndexes();

@@ -109,6 +109,12 @@ class DataProtection {
 
   bool isKeyless() const noexcept { return key_ == nullptr; }
 
+  // Loads the crypto library and looks its cipher up, which the first seal
+  // or open does otherwise (the library's provider set-up, about a
+  // millisecond): for a thread that is free while the first sealed record
+  // is still far off. Without the library it does nothing.
+  static void prepare() noexcept;
+
   // Throws DataProtectionError: unavailable, or corrupt should the cipher not
   // produce the sealed form.
   Bytes seal(ByteView plaintext) const;
