@@ -57,7 +57,7 @@ JSONValue parsedModelDefaults(const QByteArray& bytes) {
 
 ModelSettingsScreenModel::ModelSettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                                    foundation::DesktopBrand edition, QObject* parent)
-    : PolicySettingsScreenModel(model, parent), texts_(texts), edition_(edition) {
+    : PolicySettingsScreenModel(model, texts, parent), edition_(edition) {
   load();
 }
 

@@ -15,7 +15,6 @@
 
 namespace corvane::app::admin {
 
-class AdminTexts;
 
 // The model defaults screen: which AI providers the tenant's chats use, in
 // which order and at which quality tier (for everybody, and in the school
@@ -78,7 +77,6 @@ class ModelSettingsScreenModel final : public PolicySettingsScreenModel {
   QVariantList rowsOf(const core::JSONValue& map) const;
   std::string text(const std::string& key) const;
 
-  const AdminTexts& texts_;
   foundation::DesktopBrand edition_;
   core::JSONValue config_ = core::JSONValue::object();
   core::JSONValue defaults_ = core::JSONValue::object();

@@ -27,7 +27,7 @@ struct LoadedOnboarding {
 
 OnboardingSettingsScreenModel::OnboardingSettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
                                                              foundation::DesktopBrand edition, QObject* parent)
-    : PolicySettingsScreenModel(model, parent), texts_(texts), edition_(edition) {
+    : PolicySettingsScreenModel(model, texts, parent), edition_(edition) {
   load();
 }
 

@@ -18,7 +18,6 @@
 
 namespace corvane::app::admin {
 
-class AdminTexts;
 
 // The warning pop-up and first sign-in video screen: per audience of the
 // edition (employees; in the school edition students too) the pop-up's
@@ -68,7 +67,6 @@ class OnboardingSettingsScreenModel final : public PolicySettingsScreenModel {
   void store(const QString& audience, const char* suffix, core::JSONValue value, bool remake);
   std::string text(const std::string& key, const foundation::TextParams& params = {}) const;
 
-  const AdminTexts& texts_;
   foundation::DesktopBrand edition_;
   std::vector<knowledge::NativeContentItem> videos_;
   core::JSONValue values_ = core::JSONValue::object();

@@ -7,8 +7,9 @@
 
 namespace corvane::app::admin {
 
-PolicySettingsScreenModel::PolicySettingsScreenModel(NativeAdminModel& model, QObject* parent)
-    : AdminFormState(parent), model_(model) {}
+PolicySettingsScreenModel::PolicySettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts,
+                                                     QObject* parent)
+    : AdminFormState(parent), model_(model), texts_(texts) {}
 
 PolicySettingsScreenModel::~PolicySettingsScreenModel() = default;
 

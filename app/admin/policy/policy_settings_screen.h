@@ -15,6 +15,7 @@
 
 namespace corvane::app::admin {
 
+class AdminTexts;
 class NativeAdminModel;
 
 // The base of the settings screens over the tenant's policy record (model
@@ -60,7 +61,7 @@ class PolicySettingsScreenModel : public AdminFormState {
   void leave();
 
  protected:
-  explicit PolicySettingsScreenModel(NativeAdminModel& model, QObject* parent = nullptr);
+  PolicySettingsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent = nullptr);
 
   // The save of the working copy as it stands now: the operation the frame
   // runs on a job's thread, throwing when it is not stored.
@@ -79,6 +80,8 @@ class PolicySettingsScreenModel : public AdminFormState {
   virtual AdminJobs& jobs() = 0;
 
   NativeAdminModel& model_;
+  // The administration's texts the screen's messages come from.
+  const AdminTexts& texts_;
   std::optional<NativeAiPolicyTarget> target_;
   bool loading_ = false;
   QString loadError_;

@@ -51,7 +51,7 @@ struct LoadedTools {
 }  // namespace
 
 ToolsScreenModel::ToolsScreenModel(NativeAdminModel& model, const AdminTexts& texts, QObject* parent)
-    : PolicySettingsScreenModel(model, parent), texts_(texts) {
+    : PolicySettingsScreenModel(model, texts, parent) {
   load();
 }
 

@@ -16,7 +16,6 @@
 
 namespace corvane::app::admin {
 
-class AdminTexts;
 
 // The tools settings of the environment: which connectors its users may
 // switch on, its MCP servers (switched on or off, deleted after a
@@ -157,7 +156,6 @@ class ToolsScreenModel final : public PolicySettingsScreenModel {
   // A typed field of the remote server editor (told when it changed).
   void setServerField(std::string McpEditorFields::*field, const QString& text);
 
-  const AdminTexts& texts_;
   // `types` without Google's when the tenant has no Workspace domain.
   std::vector<std::string> availableTypes(const std::vector<std::string>& types) const;
   std::optional<NativeAdminToolsCatalog> catalog_;
