@@ -1,5 +1,7 @@
 #include "admin/billing/billing_view_model.h"
 
+#include <memory>
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -106,43 +108,32 @@ QVariantMap BillingViewModel::entry() const {
 }
 
 void BillingViewModel::load() {
-  if (loading_ || opening_) return;
-  loading_ = true;
-  error_.clear();
-  Q_EMIT changed();
-  startRead(
-      jobs_, this, [crm = services_.crm](std::stop_token stop) { return crm(stop); }, [this] { return loading_; },
-      [this](std::optional<SubscriptionDetails> details) {
-        crm_ = std::move(details);
-        crmError_.clear();
-        crmLoaded_ = true;
-        loadLists();
+  // Both reads in one frame: the CRM details' failure is shown in their own
+  // place and the lists are read all the same.
+  struct Read {
+    std::optional<SubscriptionDetails> crm;
+    std::optional<std::string> crmFailure;
+    std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>> lists;
+  };
+  auto read = std::make_shared<Read>();
+  startFramedShown(
+      jobs_, this, *services_.admin, loading_, error_,
+      [crm = services_.crm, lists = services_.lists, read](NativeAdminModel& model, std::stop_token stop) {
+        try {
+          read->crm = crm(stop);
+        } catch (...) {
+          read->crmFailure = model.errorMessage(std::current_exception());
+        }
+        read->lists = lists(stop);
       },
-      [this](std::string failure) {
-        // The lists are read all the same.
-        crm_.reset();
-        crmError_ = toQString(failure);
+      [this] { Q_EMIT changed(); },
+      [this, read](bool completed) {
+        crm_ = std::move(read->crm);
+        crmError_ = toQString(read->crmFailure.value_or(""));
         crmLoaded_ = true;
-        loadLists();
-      });
-}
-
-void BillingViewModel::loadLists() {
-  Q_EMIT changed();
-  startRead(
-      jobs_, this, [lists = services_.lists](std::stop_token stop) { return lists(stop); }, [this] { return loading_; },
-      [this](std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>> lists) {
-        subscriptions_ = std::move(lists.first);
-        invoices_ = std::move(lists.second);
-        loading_ = false;
-        Q_EMIT changed();
-        Q_EMIT finished();
-      },
-      [this](std::string failure) {
-        subscriptions_.clear();
-        invoices_.clear();
-        error_ = toQString(failure);
-        loading_ = false;
+        // A failure leaves no lists.
+        subscriptions_ = completed ? std::move(read->lists.first) : std::vector<BillingEntry>{};
+        invoices_ = completed ? std::move(read->lists.second) : std::vector<BillingEntry>{};
         Q_EMIT changed();
         Q_EMIT finished();
       });
@@ -157,35 +148,33 @@ void BillingViewModel::openEntryPortal() {
 }
 
 void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> subscriptionID, bool forEntry) {
-  if (loading_ || opening_) return;
-  opening_ = true;
-  openingForEntry_ = forEntry;
-  error_.clear();
-  Q_EMIT changed();
-  const int opening = openings_.start();
-  startRead(
-      jobs_, this,
-      [portal = services_.portalURL, type = std::move(type), subscriptionID = std::move(subscriptionID)](
-          std::stop_token stop) { return portal(type, subscriptionID, stop); },
-      [this, opening] { return openings_.current(opening); },
-      [this](std::string url) {
-        services_.openURL(url);
-        opening_ = false;
-        Q_EMIT changed();
-        Q_EMIT finished();
-      },
-      [this](std::string failure) {
-        error_ = toQString(failure);
-        opening_ = false;
+  auto url = std::make_shared<std::string>();
+  const int opening = openings_.latest() + 1;
+  const bool started = startFramedShown(
+      jobs_, this, *services_.admin, requesting_, error_,
+      [portal = services_.portalURL, type = std::move(type), subscriptionID = std::move(subscriptionID), url](
+          NativeAdminModel&, std::stop_token stop) { *url = portal(type, subscriptionID, stop); },
+      [this] { Q_EMIT changed(); },
+      [this, opening, url](bool completed) {
+        if (!openings_.current(opening)) {
+          // Left before it came: neither the address nor its failure.
+          error_.clear();
+          Q_EMIT changed();
+          return;
+        }
+        if (completed) services_.openURL(*url);
         Q_EMIT changed();
         Q_EMIT finished();
       });
+  if (!started) return;
+  opening_ = openings_.start();
+  openingForEntry_ = forEntry;
+  Q_EMIT changed();
 }
 
 void BillingViewModel::dropOpening() {
-  if (!opening_ || !openingForEntry_) return;
+  if (!opening() || !openingForEntry_) return;
   openings_.drop();
-  opening_ = false;
   Q_EMIT changed();
   Q_EMIT finished();
 }
@@ -223,6 +212,7 @@ QObject* BillingPages::open(QObject* admin, const QString& tenantID, QObject* pa
   };
   // The backend names the portal: its address is asked about over the
   // page's window, never opened at once.
+  services.admin = &workspace.model();
   services.openURL = [page = QPointer<QObject>(page)](const std::string& url) {
     (void)askBookkeepingLink(url, page.data());
   };

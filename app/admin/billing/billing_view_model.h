@@ -26,11 +26,12 @@ namespace corvane::app::admin::billing {
 // recurring invoices of its customer at the bookkeeping service, each
 // opened in a detail with its lines and dates, and links into the
 // customer portal, opened in the browser once the link question about
-// them is answered. It only reads, each read with the administration's
-// read failure text. Loading and opening a link exclude each other; a
-// trigger while either runs is dropped without a message, and the portal
-// address of a detail left (closed, or another opened) before it came is
-// dropped too.
+// them is answered. It only reads; the reads and the portal requests run
+// in the administration's operation frame on job threads (one operation at
+// a time: a trigger while another operation of the administration runs,
+// this page's own included, is refused without a message), each failure
+// with the frame's message. The portal address of a detail left (closed,
+// or another opened) before it came is dropped, as is its failure.
 class BillingViewModel final : public AdminScreenState {
   Q_OBJECT
   QML_ANONYMOUS
@@ -60,6 +61,9 @@ class BillingViewModel final : public AdminScreenState {
     std::function<std::string(const std::string& type, const std::optional<std::string>& subscriptionID,
                               std::stop_token)>
         portalURL;
+    // The administration model whose operation frame the reads run in (its
+    // busy flag, its access guard, its failure messages).
+    NativeAdminModel* admin = nullptr;
     // Hands a portal address to the link question.
     std::function<void(const std::string& url)> openURL;
     // The text of a key in the application's language, with its
@@ -75,8 +79,9 @@ class BillingViewModel final : public AdminScreenState {
   explicit BillingViewModel(Services services, QObject* parent = nullptr);
 
   QString title() const { return services_.tenantTitle; }
-  bool loading() const override { return loading_; }
-  bool opening() const { return opening_; }
+  bool loading() const override { return loading_ > 0; }
+  // A portal request runs whose address is still wanted.
+  bool opening() const { return requesting_ > 0 && openings_.current(opening_); }
   QString error() const override { return error_; }
   bool crmLoaded() const { return crmLoaded_; }
   bool hasCrm() const { return crm_.has_value(); }
@@ -86,7 +91,7 @@ class BillingViewModel final : public AdminScreenState {
   QString crmFetchedOn() const;
   QVariantList subscriptions() const { return rows(subscriptions_); }
   QVariantList invoices() const { return rows(invoices_); }
-  bool noSubscriptions() const { return subscriptions_.empty() && !loading_; }
+  bool noSubscriptions() const { return subscriptions_.empty() && !loading(); }
   QVariantMap entry() const;
   bool entryOpen() const { return entry_.has_value(); }
 
@@ -116,11 +121,15 @@ class BillingViewModel final : public AdminScreenState {
   void fetchPortal(std::string type, std::optional<std::string> subscriptionID, bool forEntry);
   // Drops the running opening of the shown detail's own portal page.
   void dropOpening();
-  void loadLists();
 
   Services services_;
-  bool loading_ = false;
-  bool opening_ = false;
+  // The loads and the portal requests whose answer is not handled yet (the
+  // frame is free again just before that); `opening_` is the number of the
+  // last request among `openings_`, for the detail shown when
+  // `openingForEntry_`.
+  int loading_ = 0;
+  int requesting_ = 0;
+  int opening_ = 0;
   bool openingForEntry_ = false;
   QString error_;
   std::optional<SubscriptionDetails> crm_;

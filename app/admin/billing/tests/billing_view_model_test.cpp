@@ -1,23 +1,34 @@
-// The billing page's model over scripted services: a failed CRM read still
-// loads the lists, a failed list read empties both, a portal request while
-// a load runs is dropped, and a detail asks for its own portal page.
+// The billing page's model over scripted services in the administration's
+// operation frame: a failed CRM read still loads the lists, a failed list
+// read empties both, a portal request while a load runs is refused, a
+// detail asks for its own portal page, and nothing starts while another
+// administration operation holds the frame.
 #include "admin/billing/billing_view_model.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 
 #include <QTest>
 
-#include "corvane/foundation/file_failure.h"
+#include "admin/model/native_admin_model.h"
+#include "admin_fixture.h"
 
 namespace corvane::app::admin::billing {
 namespace {
 
-class BillingViewModelTest : public ::testing::Test {
+class BillingViewModelTest : public testing::AdminFixture {
  protected:
+  void SetUp() override {
+    AdminFixture::SetUp();
+    seedTenant();
+    admin = makeModel();
+  }
+
+  std::unique_ptr<NativeAdminModel> admin;
   std::mutex mutex;  // the job threads write below
   std::vector<std::string> portalRequests;
   std::vector<std::string> opened;
@@ -27,6 +38,17 @@ class BillingViewModelTest : public ::testing::Test {
   std::shared_future<void> gate = release.get_future().share();
   bool holdLists = false;
   bool holdPortal = false;
+  bool portalFails = false;
+  // Each portal request held (holdPortal) waits for its own release.
+  std::condition_variable portalGate;
+  int portalReleases = 0;
+  int portalWaits = 0;
+
+  void releasePortal() {
+    std::lock_guard lock(mutex);
+    ++portalReleases;
+    portalGate.notify_all();
+  }
 
   std::unique_ptr<BillingViewModel> make(bool isSuper = false, bool school = true) {
     BillingViewModel::Services services;
@@ -47,29 +69,36 @@ class BillingViewModelTest : public ::testing::Test {
     };
     services.portalURL = [this, portal = services.portalURL](const std::string& type, const std::optional<std::string>& id,
                                                               std::stop_token stop) {
-      if (holdPortal) gate.wait();
+      if (holdPortal) {
+        std::unique_lock lock(mutex);
+        const int turn = ++portalWaits;
+        portalGate.wait(lock, [&] { return portalReleases >= turn; });
+      }
+      if (portalFails) throw std::runtime_error("portal down");
       return portal(type, id, stop);
     };
+    services.admin = admin.get();
     services.openURL = [this](const std::string& url) { opened.push_back(url); };
     services.text = [](const std::string& key, const foundation::TextParams&) { return key; };
     services.isSuper = isSuper;
     services.schoolEdition = school;
     return std::make_unique<BillingViewModel>(std::move(services));
   }
-  static bool idle(BillingViewModel& model) {
-    return QTest::qWaitFor([&] { return !model.loading() && !model.opening(); }, 5000);
+  // The page shows nothing running and the frame is free again.
+  bool idle(BillingViewModel& model) {
+    return QTest::qWaitFor([&] { return !model.loading() && !model.opening() && !admin->busy(); }, 5000);
   }
 
-  // The page's text of a read that failed with `what`.
-  static QString readFailure(const char* what) {
-    return QString::fromStdString(foundation::nativeErrorMessage(std::make_exception_ptr(std::runtime_error(what))));
+  // The frame's message of a read that failed with `what`.
+  QString readFailure(const char* what) const {
+    return QString::fromStdString(admin->errorMessage(std::make_exception_ptr(std::runtime_error(what))));
   }
 
   JSONValue subscriptions = JSONValue::parse(R"([{"id": "s1", "reference": "Abonnement"}])");
   JSONValue invoices = JSONValue::parse(R"([{"id": "r1", "reference": "Periodiek", "total_price_incl_tax": "12.50"}])");
 };
 
-TEST_F(BillingViewModelTest, AFailedCrmReadStillLoadsTheLists) {
+TEST_P(BillingViewModelTest, AFailedCrmReadStillLoadsTheLists) {
   crmFails = true;
   auto model = make();
   EXPECT_FALSE(model->crmLoaded());
@@ -85,7 +114,7 @@ TEST_F(BillingViewModelTest, AFailedCrmReadStillLoadsTheLists) {
   EXPECT_TRUE(model->subscriptions()[0].toMap()["amount"].toString().isEmpty());  // no total, no amount
 }
 
-TEST_F(BillingViewModelTest, AFailedListReadEmptiesBothAndShowsNoData) {
+TEST_P(BillingViewModelTest, AFailedListReadEmptiesBothAndShowsNoData) {
   auto model = make();
   model->load();
   ASSERT_TRUE(idle(*model));
@@ -100,7 +129,7 @@ TEST_F(BillingViewModelTest, AFailedListReadEmptiesBothAndShowsNoData) {
   EXPECT_TRUE(model->hasCrm());  // the CRM read went through
 }
 
-TEST_F(BillingViewModelTest, TheCrmRowsFollowTheEditionAndTheIssuesTheRole) {
+TEST_P(BillingViewModelTest, TheCrmRowsFollowTheEditionAndTheIssuesTheRole) {
   const std::vector<std::tuple<bool, bool, int, int>> cases{
       // isSuper, school edition, rows, issues
       {false, true, 5, 0},
@@ -120,7 +149,7 @@ TEST_F(BillingViewModelTest, TheCrmRowsFollowTheEditionAndTheIssuesTheRole) {
   }
 }
 
-TEST_F(BillingViewModelTest, APortalRequestDuringALoadIsDroppedAndADetailAsksForItsOwnPage) {
+TEST_P(BillingViewModelTest, APortalRequestDuringALoadIsDroppedAndADetailAsksForItsOwnPage) {
   holdLists = true;
   auto model = make();
   model->load();
@@ -147,9 +176,10 @@ TEST_F(BillingViewModelTest, APortalRequestDuringALoadIsDroppedAndADetailAsksFor
 
 // The address of a detail's own portal page that comes after the detail
 // was closed or another one opened is dropped: no question for a page the
-// user left, and the page is free again at once. A page-wide portal link
-// is not the detail's and is still asked about.
-TEST_F(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeftIsDropped) {
+// user left, and the page shows no opening at once (the request keeps the
+// frame until it ends). A page-wide portal link is not the detail's and is
+// still asked about.
+TEST_P(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeftIsDropped) {
   auto model = make();
   model->load();
   ASSERT_TRUE(idle(*model));
@@ -162,13 +192,18 @@ TEST_F(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeft
     if (close) model->closeEntry();
     else model->openEntry("invoices", 0);
     EXPECT_FALSE(model->opening());
+    // The left request still holds the frame until its answer is in.
+    model->openPortal("portal");
+    EXPECT_FALSE(model->opening());
+    releasePortal();
+    ASSERT_TRUE(idle(*model));
   }
   model->closeEntry();
   model->openPortal("invoices");
   ASSERT_TRUE(model->opening());
   model->openEntry("subscriptions", 0);
   EXPECT_TRUE(model->opening());
-  release.set_value();
+  releasePortal();
   ASSERT_TRUE(idle(*model));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     std::lock_guard lock(mutex);
@@ -179,6 +214,51 @@ TEST_F(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeft
   EXPECT_EQ(opened, std::vector<std::string>{"https://moneybird.com/invoices"});
   EXPECT_EQ(model->error(), "");
 }
+
+// While another administration operation holds the frame, the page starts
+// nothing and says nothing; a failed read or portal request leaves the page
+// and the frame free, its failure in the frame's message.
+TEST_P(BillingViewModelTest, WhileAnotherOperationHoldsTheFrameNothingStartsAndAFailureNeverLeavesItBusy) {
+  auto model = make();
+  ASSERT_TRUE(admin->claimBusy());
+  model->load();
+  model->openPortal("portal");
+  EXPECT_FALSE(model->loading());
+  EXPECT_FALSE(model->opening());
+  EXPECT_EQ(model->error(), "");
+  QTest::qWait(50);
+  EXPECT_FALSE(model->crmLoaded());
+  EXPECT_TRUE(portalRequests.empty());
+  admin->setBusy(false);
+
+  listsFail = true;
+  holdLists = true;
+  model->load();
+  EXPECT_TRUE(model->loading());
+  model->openPortal("portal");  // its own load holds the frame
+  release.set_value();
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->error(), readFailure("billing down"));
+  EXPECT_TRUE(portalRequests.empty());
+
+  portalFails = true;
+  model->openPortal("invoices");
+  EXPECT_EQ(model->error(), "");  // cleared as it starts
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->error(), readFailure("portal down"));
+  EXPECT_TRUE(opened.empty());
+
+  // Access lost meanwhile: the frame's access message, and free again.
+  portalFails = false;
+  services_->signOut();
+  model->openPortal("invoices");
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->error().toStdString(), admin->adminText("ADMIN.ERRORS.ACCESS_DENIED"));
+  EXPECT_TRUE(opened.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, BillingViewModelTest, ::testing::Values(foundation::testing::localStoreBackend()),
+                         testing::backendName);
 
 }  // namespace
 }  // namespace corvane::app::admin::billing
