@@ -10,6 +10,7 @@
 
 #include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_texts.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/interface_locale.h"
 #include "ui/qt_conversions.h"
@@ -57,8 +58,10 @@ void CodingApiModel::setTab(const QString& tab) {
 
 QVariantList CodingApiModel::tabs() const {
   QVariantList out;
-  const auto add = [&](const char* id, const char* key) { out.push_back(QVariantMap{{"id", id}, {"label", text(key)}}); };
-  add("medewerker", "ADMIN.DIREVER.EMPLOYEES");
+  const auto add = [&](const char* id, const std::string& key) {
+    out.push_back(QVariantMap{{"id", id}, {"label", text(toQString(key))}});
+  };
+  add("medewerker", foundation::editionTextKey("ADMIN.DIREVER.EMPLOYEES", schoolEdition()));
   if (schoolEdition()) add("leerling", "ADMIN.DIREVER.STUDENTS");
   if (boardAdmin()) add("beheer", "ADMIN.DIREVER.MANAGEMENT");
   add("rapportage", "ADMIN.DIREVER.REPORTS");

@@ -13,6 +13,7 @@
 #include "admin/values/admin_text.h"
 #include "admin/values/admin_values.h"
 #include "corvane/backend/document_snapshot.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -272,7 +273,8 @@ std::optional<PeopleImportReport> importPeople(NativeAdminModel& model, const st
 }
 
 std::vector<ImportRowProblem> importRowProblems(const std::vector<CSVRow>& rows, const std::string& collection,
-                                                const std::string& tenant, const std::string& schoolID) {
+                                                const std::string& tenant, const std::string& schoolID,
+                                                bool schoolEdition) {
   std::vector<ImportRowProblem> out;
   std::map<std::string, std::size_t> firstRowOf;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -294,7 +296,7 @@ std::vector<ImportRowProblem> importRowProblems(const std::vector<CSVRow>& rows,
     const auto empty = [&](std::size_t cell) { return cell >= row.size() || row[cell].empty(); };
     std::string key = "ADMIN.IMPORT_ROW.INVALID";
     if (collection == "medewerkers") {
-      if (row.size() != 5 && row.size() != 6) key = "ADMIN.IMPORT_ROW.CELLS_EMPLOYEE";
+      if (row.size() != 5 && row.size() != 6) key = foundation::editionTextKey("ADMIN.IMPORT_ROW.CELLS_EMPLOYEE", schoolEdition);
       else if (empty(0) || empty(2)) key = "ADMIN.IMPORT_ROW.NAMES";
       else key = "ADMIN.IMPORT_ROW.EMAIL";
     } else if (collection == "leerlingen") {

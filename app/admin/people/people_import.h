@@ -60,8 +60,10 @@ struct ImportRowProblem {
 
 // One entry per refused row, in table order: too many or too few cells,
 // missing names or student number, no valid address, no valid school year,
-// a cell over 1,000 characters, or the same record as an earlier row.
+// a cell over 1,000 characters, or the same record as an earlier row. The
+// reasons about the staff are in the edition's words (`schoolEdition`).
 std::vector<ImportRowProblem> importRowProblems(const std::vector<CSVRow>& rows, const std::string& collection,
-                                                const std::string& tenant, const std::string& schoolID);
+                                                const std::string& tenant, const std::string& schoolID,
+                                                bool schoolEdition);
 
 }  // namespace corvane::app::admin

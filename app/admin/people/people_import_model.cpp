@@ -68,7 +68,8 @@ QString PeopleImportModel::tableProblem() const {
     lines << toQString(text("ADMIN.IMPORT_ROW.COUNT", {{"count", std::to_string(rows.size())}}));
   if (model_.schoolID().empty()) lines << toQString(text("ADMIN.IMPORT_ROW.NO_SCHOOL"));
   if (students() && groups_.empty()) lines << toQString(text("ADMIN.IMPORT_ROW.NO_GROUP"));
-  for (const auto& problem : importRowProblems(rows, collection_, model_.tenantKey(), model_.schoolID())) {
+  for (const auto& problem : importRowProblems(rows, collection_, model_.tenantKey(), model_.schoolID(),
+                                                    model_.services().edition() == "school")) {
     const std::string reason = text(problem.key, {{"row", problem.other}});
     lines << toQString(text("ADMIN.IMPORT_ROW.LINE", {{"row", std::to_string(problem.row)}, {"reason", reason}}));
   }

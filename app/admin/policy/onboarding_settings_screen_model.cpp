@@ -9,6 +9,7 @@
 #include "admin/policy/onboarding_popup.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_text.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -35,6 +36,11 @@ OnboardingSettingsScreenModel::~OnboardingSettingsScreenModel() = default;
 
 std::string OnboardingSettingsScreenModel::text(const std::string& key, const foundation::TextParams& params) const {
   return texts_.text(key, params);
+}
+
+std::string OnboardingSettingsScreenModel::audienceTextKey(std::string_view audience, std::string_view prefix) const {
+  const std::string key = std::string(prefix) + upperCased(audience);
+  return audience == "medewerker" ? foundation::editionTextKey(key, edition_ == foundation::DesktopBrand::school) : key;
 }
 
 std::vector<std::string> OnboardingSettingsScreenModel::shownAudiences() const {
@@ -66,12 +72,9 @@ void OnboardingSettingsScreenModel::load() {
         std::map<std::string, std::string, std::less<>> defaults;
         const std::string product(foundation::appTitle(edition_));
         // Outside the school edition an employee's colleagues are not pupils.
-        const std::string suffix = edition_ == foundation::DesktopBrand::school ? "" : "_ORGANISATIE";
-        for (const auto audience : kPopupAudiences) {
-          const std::string key = "DEFAULT_POPUP_TEXTS." + upperCased(audience);
+        for (const auto audience : kPopupAudiences)
           defaults[std::string(audience)] =
-              text(audience == std::string_view("medewerker") ? key + suffix : key, {{"appTitle", product}});
-        }
+              text(audienceTextKey(audience, "DEFAULT_POPUP_TEXTS."), {{"appTitle", product}});
         values_ = onboardingPopupValues(loaded.target.data, defaults);
         videos_ = std::move(loaded.videos);
         loadEnded(std::move(loaded.target));
@@ -94,7 +97,7 @@ QVariantList OnboardingSettingsScreenModel::sections() const {
   if (!target_) return out;
   for (const auto& audience : shownAudiences()) {
     const std::string upper = upperCased(audience);
-    const std::string label = text("BEWERK_OMGEVING.TENANT.DYNAMIC_LABELS.SCHOOL." + upper);
+    const std::string label = text(audienceTextKey(audience, "BEWERK_OMGEVING.TENANT.DYNAMIC_LABELS.SCHOOL."));
     const auto value = [&](const char* suffix) -> const JSONValue* { return values_.member(popupKey(audience, suffix)); };
     const auto textOf = [&](const char* suffix) {
       const auto* v = value(suffix);

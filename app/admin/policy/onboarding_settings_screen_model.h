@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -56,6 +57,8 @@ class OnboardingSettingsScreenModel final : public PolicySettingsScreenModel {
 
   const core::JSONValue& values() const { return values_; }
   std::vector<std::string> shownAudiences() const;
+  // `prefix` and the audience in capitals, the staff's in the edition's words.
+  std::string audienceTextKey(std::string_view audience, std::string_view prefix) const;
 
  Q_SIGNALS:
   void sectionsChanged();

@@ -8,6 +8,7 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/shell/admin_texts.h"
 #include "ui/qt_conversions.h"
+#include "corvane/foundation/brand_policy.h"
 #include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
@@ -67,9 +68,12 @@ std::vector<std::string> PromptsScreenModel::promptKeys(foundation::DesktopBrand
 
 std::map<std::string, std::string> PromptsScreenModel::defaultPrompts(const NativeAiPolicyTarget& target) const {
   const std::string studentDefault = texts_.text("DEFAULT_SYSTEM_PROMPTS.STUDENT");
-  const std::string employeeDefault = texts_.text(edition_ == foundation::DesktopBrand::school
-                                                      ? "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_SCHOOL"
-                                                      : "DEFAULT_SYSTEM_PROMPTS.EMPLOYEE_CORPORATE");
+  // The administration shows the organisation editions' shared staff default
+  // (the brand policy's employee key); a chat of the public edition runs with
+  // that edition's own.
+  const auto brand = foundation::NativeBrand::fromRawValue(foundation::rawValue(edition_));
+  const foundation::BrandPolicy policy{brand.value_or(foundation::NativeBrand::current())};
+  const std::string employeeDefault = texts_.text("DEFAULT_SYSTEM_PROMPTS." + std::string(policy.employeeRoleKey()));
   const std::string student(kStudentPromptField);
   const std::string employee(kEmployeePromptField);
   if (target.scope == "tenant") return {{student, studentDefault}, {employee, employeeDefault}};

@@ -607,7 +607,11 @@ bool AdminWorkspace::showsResults() const {
 QVariantList AdminWorkspace::hits() const {
   QVariantList out;
   for (const auto& hit : hits_) {
-    const std::string type = texts_.text("ADMIN.GLOBAL_SEARCH.TYPES." + upperCased(hit.type));
+    // A staff member's hit is named in the edition's words.
+    const std::string typeKey = "ADMIN.GLOBAL_SEARCH.TYPES." + upperCased(hit.type);
+    const std::string type = texts_.text(
+        hit.type == "employee" ? foundation::editionTextKey(typeKey, setup_.edition == foundation::DesktopBrand::school)
+                               : typeKey);
     std::string second = type;
     if (!hit.context.empty()) second = second.empty() ? hit.context : second + " \u00b7 " + hit.context;
     out.push_back(QVariantMap{{"identity", toQString(hit.identity())},
@@ -713,6 +717,10 @@ void AdminWorkspace::open(const AdminSearchHit& hit) {
 
 QString AdminWorkspace::editionTextKey(const QString& key) const {
   return toQString(foundation::editionTextKey(key.toStdString(), setup_.edition == foundation::DesktopBrand::school));
+}
+
+QString AdminWorkspace::editionText(const QString& key, const QVariantMap& params) const {
+  return text(editionTextKey(key), params);
 }
 
 QString AdminWorkspace::text(const QString& key, const QVariantMap& params) const {

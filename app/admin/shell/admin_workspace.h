@@ -147,6 +147,8 @@ class AdminWorkspace final : public QObject {
   // The key of a text the organisation editions say in words of their own
   // (foundation::editionTextKey): the screens' texts about the staff.
   Q_INVOKABLE QString editionTextKey(const QString& key) const;
+  // The text of that key: a text about the staff in the edition's words.
+  Q_INVOKABLE QString editionText(const QString& key, const QVariantMap& params = {}) const;
   Q_INVOKABLE void select(const QString& route);
   Q_INVOKABLE void showOverview();
   // A school's branding or document templates ("school-branding",

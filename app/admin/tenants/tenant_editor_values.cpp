@@ -8,6 +8,7 @@
 #include "admin/values/organization_values.h"
 #include "admin/values/tenant_records.h"
 #include "corvane/core/uuid.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 
@@ -30,7 +31,8 @@ std::string domainValue(const JSONValue& entry, std::string_view key) { return e
 std::string domainAccountType(const JSONValue& entry) { return entry.string("accountType").value_or("medewerker"); }
 
 std::vector<TenantEditorOption> accountTypeOptions(bool schoolEdition) {
-  std::vector<TenantEditorOption> out{{"medewerker", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.MEDEWERKER"}};
+  std::vector<TenantEditorOption> out{
+      {"medewerker", foundation::editionTextKey("BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.MEDEWERKER", schoolEdition)}};
   if (schoolEdition) out.push_back({"leerling", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.LEERLING"});
   out.push_back({"automatisch", "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.AUTOMATISCH"});
   return out;

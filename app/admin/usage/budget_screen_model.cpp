@@ -385,8 +385,7 @@ QVariantList BudgetScreenModel::people() const {
 }
 
 std::vector<std::string> BudgetScreenModel::budgetRoles() const {
-  if (model_.services().edition() == "school") return {"medewerker", "docent"};
-  return {"medewerker"};
+  return admin::budgetRoles(model_.services().edition());
 }
 
 QString BudgetScreenModel::schoolLabel() const { return workspace_.schoolPickerLabel(); }

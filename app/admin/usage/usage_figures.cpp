@@ -1,5 +1,6 @@
 #include "admin/usage/usage_figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -53,11 +54,17 @@ std::string budgetPersonLabel(const core::JSONValue& entry) {
   return entry.string("initials").value_or("");
 }
 
+std::vector<std::string> budgetRoles(std::string_view edition) {
+  if (edition == "school") return {"medewerker", "docent"};
+  return {"medewerker"};
+}
+
 std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role, std::string_view edition) {
   if (role == "leerling") return "SCHOOL_BUDGET.ROLE_LEERLING";
-  if (role == "medewerker") return foundation::editionTextKey("SCHOOL_BUDGET.ROLE_MEDEWERKER", edition == "school");
-  if (role == "docent") return "SCHOOL_BUDGET.ROLE_DOCENT";
-  return std::nullopt;
+  const auto roles = budgetRoles(edition);
+  if (!role || std::find(roles.begin(), roles.end(), *role) == roles.end()) return std::nullopt;
+  if (*role == "medewerker") return foundation::editionTextKey("SCHOOL_BUDGET.ROLE_MEDEWERKER", edition == "school");
+  return "SCHOOL_BUDGET.ROLE_" + asciiUpperCased(*role);
 }
 
 std::string budgetRolePluralKey(std::string_view role, std::string_view edition) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QVariantList>
 
@@ -24,10 +25,15 @@ std::string budgetEuroText(const core::JSONValue& euros, const std::string& unkn
 std::string budgetNumberText(const core::JSONValue& value);
 // A person's "name" when not empty, else the "initials", else empty.
 std::string budgetPersonLabel(const core::JSONValue& entry);
+// The roles that have budgets in `edition`, in the order the screens show
+// them: "medewerker" then "docent" in the school edition ("school"), only
+// "medewerker" in the organisation editions.
+std::vector<std::string> budgetRoles(std::string_view edition);
 // The text key of a person's role on the budget people tab:
-// "SCHOOL_BUDGET.ROLE_LEERLING", "_MEDEWERKER" or "_DOCENT" for those three
-// roles, the staff in the edition's words (`edition` "school" or another);
-// none for any other value or none (the tab shows an em dash).
+// "SCHOOL_BUDGET.ROLE_LEERLING" for pupils and "_MEDEWERKER" or "_DOCENT"
+// for the edition's budget roles, the staff in the edition's words
+// (`edition` "school" or another); none for any other value or none (the tab
+// shows an em dash), so no teacher outside the school edition.
 std::optional<std::string> budgetRoleKey(const std::optional<std::string>& role, std::string_view edition);
 // The text key of a budget role's plural ("SCHOOL_BUDGET.ROLE_PLURAL_" and
 // the role in capitals), the staff in the edition's words.

@@ -661,6 +661,19 @@ TEST_P(EditionRoadTest, TheSeededRolesAndTheStaffSpeakTheOrganisationsWords) {
   (void)app->harness->screenshot(QString("edition-%1-roles-%2").arg(foundation::rawValue(edition).data(), GetParam()));
 
   ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+
+  // The welcome notices of the staff are titled with the organisation's word.
+  ASSERT_NO_FATAL_FAILURE(app->click(app->waitShown("adminTile_waarschuwingen", 10000)));
+  QQuickItem* notices = app->waitShown("adminOnboardingScreen");
+  ASSERT_NE(notices, nullptr);
+  const QString noticeTitle = QString::fromStdString(admin::adminText(
+      "ADMIN.WAARSCHUWINGEN.MEDEWERKER_TITLE", language(),
+      {{"label", admin::adminText("BEWERK_OMGEVING.TENANT.DYNAMIC_LABELS.SCHOOL.MEDEWERKER_ORGANISATIE", language())}}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return labelsBelow(notices).contains(noticeTitle); }, 10000))
+      << labelsBelow(notices).join(" | ").toStdString();
+  for (const QString& shown : labelsBelow(notices)) expectNoEmployeeWords("the welcome notices", shown);
+  ASSERT_NO_FATAL_FAILURE(app->click(app->shown("adminBack")));
+
   QQuickItem* staffTile = app->waitShown("adminTile_medewerkers");
   ASSERT_NE(staffTile, nullptr);
   EXPECT_EQ(textBelow(staffTile, "adminTileTitle").toStdString(), admin::adminText("PANELS.MEDEWERKERS_ORGANISATIE", language()));

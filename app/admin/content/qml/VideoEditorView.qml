@@ -260,14 +260,16 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 12
                     Repeater {
-                        model: [["medewerker", "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER"], ["leerling", "ADMIN.VIDEOS.VIDEO_FORM.LEERLING"],
-                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN"],
-                                ["geschiktAlsOnboardingVideoVoorMedewerkers", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS"],
-                                ["geschiktAlsOnboardingVideoVoorLeerlingen", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_LEERLINGEN"]]
+                        // [flag, text key, whether the text is about the staff]
+                        model: [["medewerker", "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER", true],
+                                ["leerling", "ADMIN.VIDEOS.VIDEO_FORM.LEERLING", false],
+                                ["admin", "ADMIN.VIDEOS.VIDEO_FORM.ADMIN", false],
+                                ["geschiktAlsOnboardingVideoVoorMedewerkers", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS", true],
+                                ["geschiktAlsOnboardingVideoVoorLeerlingen", "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_LEERLINGEN", false]]
                         delegate: CheckBox {
                             required property var modelData
                             objectName: "videoFlag_" + modelData[0]
-                            text: root.t(modelData[1])
+                            text: !root.admin ? "" : modelData[2] ? root.admin.editionText(modelData[1]) : root.admin.text(modelData[1])
                             checked: root.flag(modelData[0])
                             onToggled: root.editor.setFlag(modelData[0], checked)
                         }

@@ -493,6 +493,9 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
   // Suitable as the employees' first-login video: its toggle in the form.
   QQuickItem* onboarding = reveal("videoFlag_geschiktAlsOnboardingVideoVoorMedewerkers");
   ASSERT_NE(onboarding, nullptr);
+  // Named in the school edition's words, as the organisation editions name it in theirs.
+  EXPECT_FALSE(onboarding->property("text").toString().isEmpty());
+  EXPECT_EQ(onboarding->property("text").toString(), admin->text("ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS"));
   EXPECT_FALSE(onboarding->property("checked").toBool());
   ASSERT_NO_FATAL_FAILURE(app.click(onboarding));
   EXPECT_EQ(editor->rawValues().flag("geschiktAlsOnboardingVideoVoorMedewerkers"), std::optional<bool>(true));

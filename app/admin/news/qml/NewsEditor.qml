@@ -259,7 +259,7 @@ Rectangle {
                 RowLayout {
                     CheckBox {
                         objectName: "newsEmployees"
-                        text: root.t("ADMIN.NIEUWS.DIALOG.EMPLOYEE")
+                        text: root.admin ? root.admin.editionText("ADMIN.NIEUWS.DIALOG.EMPLOYEE") : ""
                         checked: root.editor !== null && root.editor.values.medewerker === true
                         onToggled: root.editor.setFlag("medewerker", checked)
                     }

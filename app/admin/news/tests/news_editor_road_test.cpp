@@ -224,6 +224,10 @@ TEST_F(NewsEditorRoadTest, ANewItemIsWrittenWithAnUploadedImageAndItsTranslation
   ASSERT_NE(editor, nullptr);
   ASSERT_NE(shown("newsEditor"), nullptr);
   EXPECT_EQ(editor->heading(), workspace->text("ADMIN.NIEUWS.NEW_NEWS"));
+  // The staff's audience is named in the edition's words.
+  ASSERT_NE(shown("newsEmployees"), nullptr);
+  EXPECT_EQ(shown("newsEmployees")->property("text").toString(), workspace->editionText("ADMIN.NIEUWS.DIALOG.EMPLOYEE"));
+  EXPECT_FALSE(shown("newsEmployees")->property("text").toString().isEmpty());
   EXPECT_TRUE(editor->dirty());
   EXPECT_FALSE(editor->canSave());
   // The stored image is offered.

@@ -324,14 +324,18 @@ TEST(ImportRowProblems, EachRefusedRowHasItsReason) {
       {"groepen", {"1A", std::string(1001, 'x')}, "ADMIN.IMPORT_ROW.TOO_LONG"},
   };
   for (const auto& c : cases) {
-    const auto problems = importRowProblems({c.row}, c.collection, "t", "s1");
+    const auto problems = importRowProblems({c.row}, c.collection, "t", "s1", true);
     ASSERT_EQ(problems.size(), 1u) << c.key;
     EXPECT_EQ(problems[0], (ImportRowProblem{1, c.key, ""}));
   }
   // Good rows have none; a repeated person names the row it repeats.
   EXPECT_EQ(importRowProblems({{"A", "", "B", "a@x.nl", ""}, {"C", "", "D", "c@x.nl", ""}, {"E", "", "F", "A@X.NL", ""}},
-                              "medewerkers", "t", "s1"),
+                              "medewerkers", "t", "s1", true),
             (std::vector<ImportRowProblem>{{3, "ADMIN.IMPORT_ROW.DUPLICATE", "1"}}));
+  // Outside the school edition the staff's row reason is in the
+  // organisation's words.
+  EXPECT_EQ(importRowProblems({{"A", "", "B", "a@x.nl"}}, "medewerkers", "t", "s1", false),
+            (std::vector<ImportRowProblem>{{1, "ADMIN.IMPORT_ROW.CELLS_EMPLOYEE_ORGANISATIE", ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PeopleImportTest,

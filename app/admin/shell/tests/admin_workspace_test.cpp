@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "admin/shell/admin_directory.h"
 #include "admin/shell/admin_texts.h"
 #include "admin/values/admin_route.h"
 #include "corvane/backend/functions.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/icon_map.h"
 
@@ -23,6 +25,38 @@ using core::JSONValue;
 
 // Every tile of the catalogue, for every audience, and every area heading
 // draws a symbol of the icon map rather than the empty box of a name it does not know.
+// The texts about the staff that the screens ask in the edition's words: the
+// school edition says "employee", the organisation editions "staff"; Dutch
+// and German have one word for every edition.
+TEST(AdminStaffTexts, TheStaffAreNamedInTheEditionsWordsInEachLanguage) {
+  const std::vector<std::string> keys = {
+      "ADMIN.IMPORT_ROW.CELLS_EMPLOYEE",        "ADMIN.GLOBAL_SEARCH.TYPES.EMPLOYEE",
+      "ADMIN.DIREVER.EMPLOYEES",                "ADMIN.VIDEOS.VIDEO_FORM.MEDEWERKER",
+      "ADMIN.VIDEOS.VIDEO_FORM.ONBOARDING_MEDEWERKERS", "ADMIN.NIEUWS.DIALOG.EMPLOYEE",
+      "BEWERK_OMGEVING.TENANT.DOMAINS.TYPE_OPTIONS.MEDEWERKER",
+      "BEWERK_OMGEVING.TENANT.DYNAMIC_LABELS.SCHOOL.MEDEWERKER",
+      "HISTORY.EMPLOYEE",                       "FILES.EMPLOYEE"};
+  const std::regex employee(R"(\b(employees?|employ[ée]e?s?|collaborat(eur|rice)s?|salari[ée]e?s?|mitarbeiter)\b)",
+                            std::regex::icase);
+  for (const auto& key : keys) {
+    for (const bool school : {true, false}) {
+      const std::string asked = foundation::editionTextKey(key, school);
+      for (const char* language : {"nl", "en", "de", "fr"}) {
+        const std::string text = AdminTexts(language).text(asked);
+        EXPECT_NE(text, asked) << language;
+        if (!school) {
+          EXPECT_FALSE(std::regex_search(text, employee)) << asked << " " << language << ": " << text;
+        }
+      }
+    }
+    // The school edition keeps its own word.
+    EXPECT_NE(AdminTexts("en").text(key).find("mploy"), std::string::npos) << key;
+  }
+  EXPECT_EQ(AdminTexts("en").text(foundation::editionTextKey("ADMIN.GLOBAL_SEARCH.TYPES.EMPLOYEE", false)), "Staff member");
+  EXPECT_EQ(AdminTexts("fr").text(foundation::editionTextKey("ADMIN.GLOBAL_SEARCH.TYPES.EMPLOYEE", false)), "Membre du personnel");
+  EXPECT_EQ(AdminTexts("de").text(foundation::editionTextKey("ADMIN.DIREVER.EMPLOYEES", false)), "Mitarbeitende");
+}
+
 TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
   const auto& entries = IconMap::entries();
   const auto known = [&](const std::string& symbol) {

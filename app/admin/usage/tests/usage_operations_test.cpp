@@ -197,6 +197,14 @@ TEST(BudgetFigures, NumbersAreWrittenPlainAndEverythingElseIsADash) {
   EXPECT_EQ(budgetRoleKey("medewerker", "school"), "SCHOOL_BUDGET.ROLE_MEDEWERKER");
   EXPECT_EQ(budgetRoleKey("medewerker", "public"), "SCHOOL_BUDGET.ROLE_MEDEWERKER_ORGANISATIE");
   EXPECT_EQ(budgetRoleKey("docent", "school"), "SCHOOL_BUDGET.ROLE_DOCENT");
+  // Teachers have budgets in the school edition only; outside it a person
+  // marked "docent" is no budget role and the tab says no "Teacher".
+  for (const std::string_view edition : {"corporate", "public"}) {
+    EXPECT_EQ(budgetRoleKey("docent", edition), std::nullopt) << edition;
+    EXPECT_EQ(budgetRoleKey("medewerker", edition), "SCHOOL_BUDGET.ROLE_MEDEWERKER_ORGANISATIE") << edition;
+    EXPECT_EQ(budgetRoles(edition), std::vector<std::string>{"medewerker"}) << edition;
+  }
+  EXPECT_EQ(budgetRoles("school"), (std::vector<std::string>{"medewerker", "docent"}));
   for (const std::optional<std::string>& other : {std::optional<std::string>("admin"), std::optional<std::string>("Docent"),
                                                   std::optional<std::string>(""), std::optional<std::string>()})
     EXPECT_EQ(budgetRoleKey(other, "school"), std::nullopt) << other.value_or("(none)");
