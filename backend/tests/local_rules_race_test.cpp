@@ -83,7 +83,19 @@ class RulesRaceTest : public ::testing::TestWithParam<RaceCase> {
   // chat that changes maker is looked at first, in the same transaction:
   // `violations` counts the states in which the student's change sat on a
   // chat that was not the student's.
+  // A transaction that loses to the student's writes too often is given up
+  // as aborted, as the cloud's are; the flip is then made again.
   Timestamp flip(Revocation revocation, bool permitted, int& violations) {
+    for (;;) {
+      try {
+        return flipOnce(revocation, permitted, violations);
+      } catch (const BackendError& error) {
+        if (error.code() != BackendErrorCode::aborted) throw;
+      }
+    }
+  }
+
+  Timestamp flipOnce(Revocation revocation, bool permitted, int& violations) {
     if (revocation == Revocation::accountChangesTenant)
       return backend_->trustedDatabase()
           .commit(WriteBatch().setMerge(DocumentPath("accounts/student"),
@@ -161,7 +173,8 @@ TEST_P(RulesRaceTest, AWriteNeverLandsAfterTheChangeThatRefusesIt) {
   int landed = 0;
   int refused = 0;
   std::vector<BackendErrorCode> unexpected;
-  std::thread writer([&] {
+  // Joined however the flips below end, so a failed one fails the test, not the program.
+  std::jthread writer([&] {
     for (int round = 0; round < kWrites; ++round) {
       try {
         studentWrites(c, round);
