@@ -107,7 +107,8 @@ Item {
                         color: Theme.text
                         wrapMode: Text.Wrap
                     }
-                    TapHandler { onTapped: stored.notice = "" }
+                    // Takes the click, so the picture under it is not opened again.
+                    MouseArea { anchors.fill: parent; onClicked: stored.notice = "" }
                 }
 
                 Rectangle {
