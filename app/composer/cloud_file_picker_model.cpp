@@ -254,10 +254,23 @@ void CloudFilePickerModel::preview(const QString& id) {
   const auto key = id.toStdString();
   const auto found = std::find_if(files_.begin(), files_.end(), [&](const CloudFileRecord& r) { return r.id == key; });
   if (found == files_.end() || !storedFiles_) return;
+  setNotice({});
   QPointer<rendering::StoredFiles> files = storedFiles_;
-  storedFiles_->fetch(found->storagePath(), [files](const rendering::StorageFileCache::Result& result) {
-    if (files && result.file) files->preview(*result.file);
+  QPointer<CloudFilePickerModel> self(this);
+  storedFiles_->fetch(found->storagePath(), [files, self, name = found->name](
+                                                const rendering::StorageFileCache::Result& result) {
+    if (!files || !result.file) return;
+    const QString refusal = files->previewRefusal(*result.file, name);
+    if (CloudFilePickerModel* model = self.data()) {
+      if (model->shown_) model->setNotice(refusal);
+    }
   });
+}
+
+void CloudFilePickerModel::setNotice(const QString& notice) {
+  if (notice == notice_) return;
+  notice_ = notice;
+  emit changed();
 }
 
 bool CloudFilePickerModel::previewSelection() {
@@ -289,6 +302,7 @@ void CloudFilePickerModel::cancel() {
 
 void CloudFilePickerModel::close() {
   shown_ = false;
+  notice_.clear();
   loading_ = false;
   ++generation_;
   onSelect_ = nullptr;

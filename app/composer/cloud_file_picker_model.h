@@ -54,6 +54,9 @@ class CloudFilePickerModel : public QObject {
   Q_PROPERTY(QString confirmText READ confirmText NOTIFY changed)
   Q_PROPERTY(QString loadKey READ loadKey NOTIFY changed)
   Q_PROPERTY(QObject* storedFiles READ storedFilesObject CONSTANT)
+  // Why the last preview did not open (a program or launcher is refused),
+  // shown in the sheet; empty otherwise. The sheet's close button clears it.
+  Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY changed)
 
  public:
   enum class Category { documents, generated, uploaded };
@@ -102,12 +105,14 @@ class CloudFilePickerModel : public QObject {
   int selectedCount() const { return static_cast<int>(selection_.size()); }
   QString confirmText() const;
   QObject* storedFilesObject() const;
+  QString notice() const { return notice_; }
+  void setNotice(const QString& notice);
 
   Q_INVOKABLE void toggle(const QString& id);
   // A row came into view: the last row of a full page asks for the next.
   Q_INVOKABLE void rowShown(const QString& id);
   // Opens the record's local copy in the desktop's viewer; a failed
-  // download shows nothing.
+  // download shows nothing, a refused copy sets `notice`.
   Q_INVOKABLE void preview(const QString& id);
   // Space in the list: previews a selected record that is loaded; false
   // (the key passes on) when there is none.
@@ -137,6 +142,7 @@ class CloudFilePickerModel : public QObject {
   std::set<std::string> selection_;
   std::map<std::string, CloudFileRecord> chosen_;
   QString search_;
+  QString notice_;
   std::int64_t limit_ = kPageSize;
   OnSelect onSelect_;
   OnClose onClose_;

@@ -92,8 +92,9 @@ void PromptAttachmentsModel::fetched(const StorageFileCache::Result& result) {
   if (result.file) {
     // A program or launcher someone else sent is not opened: said.
     StoredFiles* files = files_.data();
-    if (files != nullptr && files->preview(*result.file) == CopyOpening::refused)
-      emit noticeRequested(text(copyOpeningFailureKey(CopyOpening::refused), {{"name", result.file->filename().string()}}));
+    if (files != nullptr) {
+      if (const QString refusal = files->previewRefusal(*result.file); !refusal.isEmpty()) emit noticeRequested(refusal);
+    }
   } else {
     emit noticeRequested(QString::fromStdString(result.error));
   }

@@ -6,6 +6,7 @@
 #include "corvane/backend/backend.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/object_storage.h"
+#include "rendering/ui_text.h"
 #include "ui/gui_tasks.h"
 #include "ui/image_sources.h"
 
@@ -134,6 +135,11 @@ void StoredFiles::decode(const fs::path& file, int maxShortEdge, ImageCallback d
 }
 
 CopyOpening StoredFiles::preview(const fs::path& file) { return openDownloadedCopy(opener_, file); }
+
+QString StoredFiles::previewRefusal(const fs::path& file, const std::string& name) {
+  const std::string_view failure = copyOpeningFailureKey(preview(file));
+  return failure.empty() ? QString() : text(failure, {{"name", name.empty() ? file.filename().string() : name}});
+}
 
 bool StoredFiles::saveCopy(const fs::path& file, const QUrl& destination) {
   if (!destination.isLocalFile()) return false;

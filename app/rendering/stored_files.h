@@ -77,6 +77,11 @@ class StoredFiles : public QObject {
   // The desktop's viewer for the downloaded file (what a preview is on
   // Linux), by openDownloadedCopy: a program or launcher is not opened.
   CopyOpening preview(const std::filesystem::path& file);
+  // preview(file), and what to tell the user where they asked for it when
+  // it did not open (a program or launcher refused, nothing to open it
+  // with), with `name` (the file's own name when empty); empty when it
+  // opened.
+  QString previewRefusal(const std::filesystem::path& file, const std::string& name = {});
   // Replaces what is at `destination` with a copy of `file`; false when the
   // copy failed (nothing is opened).
   static bool saveCopy(const std::filesystem::path& file, const QUrl& destination);

@@ -142,7 +142,13 @@ void StoredImageModel::fail(int generation) {
 
 void StoredImageModel::open() {
   StoredFiles* files = files_.data();
-  if (file_ && files) files->preview(*file_);
+  if (file_ && files) setNotice(files->previewRefusal(*file_));
+}
+
+void StoredImageModel::setNotice(const QString& notice) {
+  if (notice == notice_) return;
+  notice_ = notice;
+  emit stateChanged();
 }
 
 bool StoredImageModel::saveCopy(const QUrl& destination) {

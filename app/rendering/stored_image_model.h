@@ -45,6 +45,9 @@ class StoredImageModel : public QObject {
   Q_PROPERTY(QString copyText READ copyText CONSTANT)
   Q_PROPERTY(QString failedText READ failedText CONSTANT)
   Q_PROPERTY(QString accessibleName READ accessibleName CONSTANT)
+  // Why the last open() did not open the copy (a program or launcher is
+  // refused), for the tile the user clicked; empty otherwise.
+  Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY stateChanged)
 
  public:
   explicit StoredImageModel(QObject* parent = nullptr);
@@ -72,6 +75,8 @@ class StoredImageModel : public QObject {
   QString copyText() const;
   QString failedText() const;
   QString accessibleName() const;
+  QString notice() const { return notice_; }
+  void setNotice(const QString& notice);
 
   // The local copy in the desktop's viewer; nothing before it is there.
   Q_INVOKABLE void open();
@@ -103,6 +108,7 @@ class StoredImageModel : public QObject {
   bool failed_ = false;
   QImage image_;
   std::optional<std::filesystem::path> file_;
+  QString notice_;
 };
 
 // Paints an image filling its box (cropped) or fitted into it, clipped to a

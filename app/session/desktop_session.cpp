@@ -222,7 +222,21 @@ void DesktopSession::rememberTenant(const LoginTenant& tenant) {
   }
 }
 
+bool DesktopSession::ignoresSignInOverLiveSession(std::string_view how) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!context_) return false;
+  }
+  // Signing in again would build a new context and drop the live
+  // workspace, its open chats and running work under the user's feet; the
+  // sign-in screen is not shown while signed in, so only a caller's slip
+  // gets here. Sign out first to sign in as someone else.
+  services_.log("Ignored a " + std::string(how) + " sign-in while a session is live; sign out first");
+  return true;
+}
+
 void DesktopSession::signInWithBrowser(const std::optional<LoginTenant>& tenant) {
+  if (ignoresSignInOverLiveSession("browser")) return;
   setError(std::nullopt);
   if (tenant) rememberTenant(*tenant);
   setPhase(Phase::waitingForBrowser);
@@ -261,6 +275,7 @@ void DesktopSession::signInWithBrowser(const std::optional<LoginTenant>& tenant)
 }
 
 void DesktopSession::signIn(const std::string& email, const std::string& password, const LoginTenant& tenant) {
+  if (ignoresSignInOverLiveSession("password")) return;
   setError(std::nullopt);
   rememberTenant(tenant);
   setPhase(Phase::signingIn);

@@ -82,6 +82,8 @@ class DesktopSession {
 
   void restore();
   void loadTenants();
+  // Both sign-ins are ignored, with a log line, while a session is live
+  // (signed in or in the account check): sign out first.
   void signInWithBrowser(const std::optional<LoginTenant>& tenant);
   void signIn(const std::string& email, const std::string& password, const LoginTenant& tenant);
   bool sendPasswordReset(const std::string& email, const LoginTenant& tenant);
@@ -101,6 +103,7 @@ class DesktopSession {
 
  private:
   void buildContext(const AuthUser& user);
+  bool ignoresSignInOverLiveSession(std::string_view how);
   void handleSignInFailure(const std::exception_ptr& error, const std::optional<std::string>& message);
   void registerDesktopUse(const LoginTenant& tenant);
   void setPhase(Phase phase);

@@ -58,8 +58,8 @@ inline void signInThroughTheWindow(CorvaneApplication& app, std::unique_ptr<View
             nullptr)
       << harness->errors().join("\n").toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.root().phase() != RootModel::Phase::launching; }, 10000));
-  // Signing in over the restored session would build its context again and
-  // delete the workspace the window (and this helper) already holds.
+  // A restored session is already signed in; the session ignores a second
+  // sign-in over it (so the workspace the window holds stays).
   if (app.chatScreens() == nullptr) app.sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
   ASSERT_TRUE(QTest::qWaitFor([&] { return app.chatScreens() != nullptr; }, 20000)) << app.root().phaseName().toStdString();
   workspace = qobject_cast<workspace::WorkspaceModel*>(app.workspaceObject());

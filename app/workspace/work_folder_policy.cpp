@@ -1,10 +1,10 @@
 #include "workspace/work_folder_policy.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "corvane/agent/runtime/desktop_project.h"
 #include "corvane/agent/runtime/runtime_store.h"
+#include "corvane/core/user_home.h"
 
 namespace corvane::workspace {
 
@@ -24,10 +24,11 @@ std::optional<std::string> workFolderRefusal(const std::string& path, const std:
 }
 
 std::optional<std::string> homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return std::nullopt;
+  // A relative HOME names no home folder; the account's home stands in.
+  std::string home = core::homeFolder();
+  if (home.empty()) return std::nullopt;
   if (auto canonical = agent::canonicalDirectoryPath(home)) return canonical;
-  return std::string(home);
+  return home;
 }
 
 std::string approveWorkFolder(agent::RuntimeStore& store, const std::string& path, const std::optional<std::string>& home) {

@@ -1,7 +1,8 @@
 #include "corvane/core/private_cache_folder.h"
 
+#include "corvane/core/user_home.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -32,18 +33,17 @@ void makeOwnPrivateFolder(const fs::path& folder) {
 }  // namespace
 
 fs::path applicationCacheFolder(std::string_view xdgCacheHome, std::string_view home) {
-  if (!xdgCacheHome.empty() && xdgCacheHome.front() == '/') return fs::path(xdgCacheHome) / kApplicationFolderName;
-  if (home.empty()) return {};
-  return fs::path(home) / ".cache" / kApplicationFolderName;
+  const fs::path cache = userHome(UserHome::cache, xdgCacheHome, home);
+  return cache.empty() ? cache : cache / kApplicationFolderName;
 }
 
 fs::path privateCacheFolder(std::string_view name) {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const fs::path base = applicationCacheFolder(xdg != nullptr ? xdg : "", home != nullptr ? home : "");
-  if (base.empty()) {
-    throw fs::filesystem_error("no home folder for the cache", std::make_error_code(std::errc::no_such_file_or_directory));
+  const fs::path cache = currentUserHome(UserHome::cache);
+  if (cache.empty()) {
+    throw fs::filesystem_error(noUserHomeMessage(UserHome::cache),
+                               std::make_error_code(std::errc::no_such_file_or_directory));
   }
+  const fs::path base = cache / kApplicationFolderName;
   makeOwnPrivateFolder(base);
   const auto folder = base / std::string(name);
   makeOwnPrivateFolder(folder);

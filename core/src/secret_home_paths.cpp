@@ -1,8 +1,5 @@
 #include "corvane/core/secret_home_paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -44,22 +41,6 @@ const std::vector<std::string>& secretHomePaths() {
       ".vault-token", ".config/op", ".config/composer/auth.json", ".composer/auth.json",
       ".m2/settings-security.xml", ".pgpass", ".my.cnf", ".local/share/kwalletd"};
   return paths;
-}
-
-std::string homeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  return accountHomeFolder();
-}
-
-std::string accountHomeFolder() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-  struct ::passwd entry {};
-  struct ::passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr)
-    return {};
-  return found->pw_dir;
 }
 
 std::vector<std::string> secretPathsInside(const std::string& folder) {

@@ -26,8 +26,12 @@ TEST(AppFolders, HomesFollowAbsoluteXdgVariablesOnly) {
       {"relative", "/home/u", "/home/u/.local/share", "/home/u/.config"},
       {"", "/home/u", "/home/u/.local/share", "/home/u/.config"},
       {"", "", "", ""},
+      // A relative HOME names no folder: never one below the current folder.
+      {"", "relative", "", ""},
+      {"relative", ".", "", ""},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(cacheHome(c.xdg, c.home).empty(), c.data.empty()) << c.xdg << " " << c.home;
     EXPECT_EQ(dataHome(c.xdg, c.home), c.data) << c.xdg << " " << c.home;
     EXPECT_EQ(configHome(c.xdg, c.home), c.config) << c.xdg << " " << c.home;
   }
@@ -161,6 +165,8 @@ TEST(AppFolders, PrivateFoldersNameEveryEditionAndTheSettings) {
   EXPECT_EQ(cacheFolder("relative", "/home/u"), "/home/u/.cache/corvane");
   EXPECT_EQ(dataFolderName(DesktopBrand::corporate), "brixhold-linux");
   EXPECT_TRUE(privateFolders("", "", "", "").empty());
+  EXPECT_TRUE(privateFolders("", "", "", "relative").empty());
+  EXPECT_TRUE(cacheFolder("", "relative").empty());
 }
 
 }  // namespace

@@ -347,6 +347,36 @@ TEST_F(ChatSettingsRoadTest, TheCloudFilePickerListsTheUsersFilesAndAttachesOne)
   EXPECT_EQ(composer.attachments().front()->name(), QStringLiteral("Verslag Utrecht.pdf"));
 }
 
+// A stored file that would run a program is not previewed: the sheet says
+// so, with the file's name, next to the row the user clicked.
+TEST_F(ChatSettingsRoadTest, ThePickersPreviewOfAProgramIsRefusedInTheSheet) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  file("file-1", "Verslag Utrecht.pdf", "files", false, 1);
+  const std::string script = "#!/bin/sh\necho gestart\n";
+  local().storage().putBytes("flamelink/media/file-1.pdf",
+                             core::ByteView(reinterpret_cast<const std::uint8_t*>(script.data()), script.size()));
+  composer::CloudFilePickerModel* picker = app->chatScreens()->filePicker();
+  ASSERT_NE(picker, nullptr);
+  openChat()->composer().setShowsFilePicker(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("cloudFilePicker") && !picker->loading(); }, 10000));
+  EXPECT_EQ(app.shown(QStringLiteral("pickerNotice")), nullptr);
+  QQuickItem* row = app.waitShown(QStringLiteral("pickerRow_file-1"), 5000);
+  ASSERT_NE(row, nullptr);
+  QQuickItem* eye = row->findChild<QQuickItem*>(QStringLiteral("pickerPreview"));
+  ASSERT_NE(eye, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(eye));
+  QQuickItem* notice = app.waitShown(QStringLiteral("pickerNoticeText"), 10000);
+  ASSERT_NE(notice, nullptr) << "no refusal shown";
+  const QString said = notice->property("text").toString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Verslag Utrecht.pdf"))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("OPEN_REFUSED_PROGRAM"))) << said.toStdString();
+  harness->settle(200);
+  harness->screenshot(QStringLiteral("chat-settings-cloud-file-picker-refused"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("pickerNoticeClose"), 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("pickerNotice")) == nullptr; }, 5000));
+  EXPECT_TRUE(picker->shown());
+}
+
 // Process per file in the panel of a chat on a cloud model: the picker of
 // documents only, the chosen one the chat's repeat document, its count in
 // the panel, and the remove button emptying the list.

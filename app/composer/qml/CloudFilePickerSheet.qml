@@ -78,6 +78,31 @@ Popup {
 
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
 
+        // Why the row's preview did not open, next to the list it was asked from.
+        RowLayout {
+            objectName: "pickerNotice"
+            visible: sheet.picker.notice.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 8
+            spacing: 8
+            Icon { name: "exclamationmark.triangle"; size: 14; color: Theme.danger }
+            Label {
+                objectName: "pickerNoticeText"
+                Layout.fillWidth: true
+                text: sheet.picker.notice
+                color: Theme.text
+                wrapMode: Text.Wrap
+            }
+            ToolButton {
+                objectName: "pickerNoticeClose"
+                contentItem: Icon { name: "xmark"; size: 12; color: Theme.secondaryText }
+                Accessible.name: sheet.picker.text("COMMON.CLOSE")
+                onClicked: sheet.picker.notice = ""
+            }
+        }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

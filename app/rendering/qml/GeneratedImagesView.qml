@@ -86,6 +86,31 @@ Item {
                     }
                 }
 
+                // Why the click did not open the image, on the tile itself.
+                Rectangle {
+                    objectName: "tileNotice"
+                    visible: stored.notice.length > 0
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 6
+                    implicitHeight: noticeText.implicitHeight + 12
+                    radius: 6
+                    color: Theme.surface
+                    border.color: Theme.danger
+                    Label {
+                        id: noticeText
+                        objectName: "tileNoticeText"
+                        anchors.fill: parent
+                        anchors.margins: 6
+                        text: stored.notice
+                        color: Theme.text
+                        wrapMode: Text.Wrap
+                    }
+                    // Takes the click, so the picture under it is not opened again.
+                    MouseArea { anchors.fill: parent; onClicked: stored.notice = "" }
+                }
+
                 Rectangle {
                     objectName: "tilePlaceholder"
                     anchors.fill: parent

@@ -151,6 +151,22 @@ TEST_F(StoredImageTest, ARestartKeepsTheImageUntilItsLoadEnds) {
   EXPECT_EQ(tile.image().pixelColor(1, 1), QColor(Qt::red));
 }
 
+// A picture stored under a launcher's name is shown but not opened; the
+// tile says why, with the name, until the user taps it away.
+TEST_F(StoredImageTest, OpeningALauncherIsRefusedAndTheTileSaysSo) {
+  world_.store.putImage("flamelink/media/start.desktop", Qt::red);
+  StoredImageModel tile;
+  tile.setFiles(&world_.files);
+  tile.setReference("flamelink/media/start.desktop");
+  ASSERT_TRUE(waitFor([&] { return tile.hasImage(); }));
+  EXPECT_TRUE(tile.notice().isEmpty());
+  tile.open();
+  EXPECT_TRUE(world_.opener.opened.isEmpty());
+  EXPECT_TRUE(tile.notice().contains(QStringLiteral("start.desktop"))) << tile.notice().toStdString();
+  tile.setNotice({});
+  EXPECT_TRUE(tile.notice().isEmpty());
+}
+
 TEST_F(StoredImageTest, OpenSaveAndCopyNeedTheLocalCopy) {
   world_.store.putImage("flamelink/media/x-1.png", Qt::red, {64, 48});
   StoredImageModel tile;

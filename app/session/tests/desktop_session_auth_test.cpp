@@ -81,7 +81,7 @@ class DesktopSessionAuthTest : public ::testing::Test {
     };
     services.brand = foundation::NativeBrand::Case::school;
     services.clock = &fixture_.clock();
-    services.log = [](const std::string&) {};
+    services.log = [this](const std::string& line) { log_.push_back(line); };
     return services;
   }
 
@@ -90,6 +90,7 @@ class DesktopSessionAuthTest : public ::testing::Test {
   core::HttpClient http_;
   std::unique_ptr<AccountService> accounts_;
   std::unique_ptr<DesktopSession> session_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(DesktopSessionAuthTest, SecondFactorPointsToTheBrowser) {
@@ -119,6 +120,35 @@ TEST_F(DesktopSessionAuthTest, ClaimsWithoutRolesEndInAccountCheck) {
   ASSERT_TRUE(session_->context());
   EXPECT_TRUE(session_->context()->identity.requiresAccountCheck);
   EXPECT_FALSE(session_->context()->identity.accountLoaded) << "a user without roles has no account read";
+}
+
+// A second sign-in over a live session would build a new context and drop
+// the workspace in use; it is ignored with a log line that names no secret.
+TEST_F(DesktopSessionAuthTest, ASignInWhileASessionIsLiveKeepsThatSession) {
+  session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+  ASSERT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << session_->errorMessage().value_or("");
+  const auto live = session_->context();
+  ASSERT_TRUE(live);
+  auth_.lastEmail.clear();
+  auth_.tokenRequests.clear();
+  log_.clear();
+  session_->signIn("other@example.org", "anders456", SessionFixture::localTenant());
+  session_->signInWithBrowser(SessionFixture::localTenant());
+  EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn);
+  ASSERT_TRUE(session_->context());
+  EXPECT_EQ(session_->context()->uid, live->uid);
+  EXPECT_FALSE(session_->errorMessage());
+  EXPECT_EQ(auth_.lastEmail, "") << "no second sign-in reached the authentication";
+  EXPECT_TRUE(auth_.tokenRequests.empty()) << "no context was built again";
+  ASSERT_EQ(log_.size(), 2u);
+  for (const auto& line : log_) {
+    EXPECT_NE(line.find("sign out first"), std::string::npos) << line;
+    EXPECT_EQ(line.find("other@example.org"), std::string::npos) << line;
+    EXPECT_EQ(line.find("anders456"), std::string::npos) << line;
+  }
+  session_->signOut();
+  session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+  EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << "after signing out a sign-in works again";
 }
 
 }  // namespace

@@ -443,6 +443,32 @@ class ChatRoadTest : public ::testing::Test {
     return record && text(*record, "status") == "afgerond" && !openChat()->running();
   }
 
+  // A picture stored at `path` in the signed-in user's storage and named by
+  // the open chat's answer, as the image tool leaves it; its tile shown.
+  void showStoredPicture(const std::string& path) {
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(QColor(20, 140, 60));
+    QByteArray png;
+    {
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
+    ASSERT_NE(local, nullptr);
+    local->storage().putBytes(path, core::ByteView(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                                   static_cast<std::size_t>(png.size())));
+    const std::string messageId = openChat()->messages().messages().front().id;
+    foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
+    records.update("chatberichten", messageId,
+                   {{"beelden", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(path)})}},
+                   foundation::FlamelinkStore::kStatusPublished);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto* image = qobject_cast<QQuickItem*>(harness->find("tileImage"));
+      return image != nullptr && image->isVisible();
+    }, 20000));
+  }
+
   // Whether the only exchange's action bar offers `action` (enabled).
   bool offers(const QString& action) const {
     rendering::MessageViewModel* exchange = onlyExchange();
@@ -1218,29 +1244,7 @@ TEST_F(ChatRoadTest, AnAnswersPictureLoadsFromTheSignedInUsersStorage) {
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Teken een huis"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
 
-  QImage picture(48, 32, QImage::Format_RGB32);
-  picture.fill(QColor(20, 140, 60));
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "PNG"));
-  }
-  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
-  ASSERT_NE(local, nullptr);
-  const std::string path = "flamelink/media/huis-1.png";
-  local->storage().putBytes(path, core::ByteView(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                                 static_cast<std::size_t>(png.size())));
-  const std::string messageId = openChat()->messages().messages().front().id;
-  foundation::FlamelinkStore records(app->backend()->backend(), context().uid, context().tenant.tenant);
-  records.update("chatberichten", messageId,
-                 {{"beelden", backend::DocumentValue(backend::DocumentValue::Array{backend::DocumentValue(path)})}},
-                 foundation::FlamelinkStore::kStatusPublished);
-
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    auto* image = qobject_cast<QQuickItem*>(harness->find("tileImage"));
-    return image != nullptr && image->isVisible();
-  }, 20000));
+  ASSERT_NO_FATAL_FAILURE(showStoredPicture("flamelink/media/huis-1.png"));
   auto* messageView = harness->find("messageView");
   ASSERT_NE(messageView, nullptr);
   EXPECT_EQ(messageView->property("storedFiles").value<QObject*>(), app->chatScreens()->storedFiles());
@@ -1253,6 +1257,33 @@ TEST_F(ChatRoadTest, AnAnswersPictureLoadsFromTheSignedInUsersStorage) {
   EXPECT_TRUE(found);
   harness->settle(200);
   harness->screenshot("chat-road-stored-picture");
+  expectNoViewWarnings(warnings);
+}
+
+// A picture stored under a launcher's name is drawn, but clicking it opens
+// nothing: the tile says why, with the name, until it is tapped away.
+TEST_F(ChatRoadTest, ClickingAPictureStoredAsALauncherSaysItIsNotOpened) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  model.release();
+  ASSERT_NO_FATAL_FAILURE(sendFromStart("Teken een huis"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answerFinished(); }, 30000));
+  ASSERT_NO_FATAL_FAILURE(showStoredPicture("flamelink/media/huis-1.desktop"));
+  const auto shown = [&](const char* name) {
+    auto* item = qobject_cast<QQuickItem*>(harness->find(name));
+    return item != nullptr && item->isVisible() ? item : nullptr;
+  };
+  EXPECT_EQ(shown("tileNotice"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(click("tileImage"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("tileNoticeText") != nullptr; }, 5000))
+      << "the refusal is not shown on the tile";
+  const QString said = shown("tileNoticeText")->property("text").toString();
+  EXPECT_TRUE(said.contains(QStringLiteral("huis-1.desktop"))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("OPEN_REFUSED_PROGRAM"))) << said.toStdString();
+  harness->settle(200);
+  harness->screenshot("chat-road-stored-picture-refused");
+  ASSERT_NO_FATAL_FAILURE(click("tileNoticeText"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("tileNotice") == nullptr; }, 5000));
   expectNoViewWarnings(warnings);
 }
 

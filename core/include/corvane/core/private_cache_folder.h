@@ -9,17 +9,18 @@ namespace corvane::core {
 // configuration homes.
 inline constexpr std::string_view kApplicationFolderName = "corvane";
 
-// The application's cache folder: $XDG_CACHE_HOME/corvane when the variable
-// is an absolute path, otherwise <home>/.cache/corvane; empty when neither
-// gives one. Pass the variables' values ("" = unset).
+// The application's cache folder: "corvane" under the cache home of
+// userHome(UserHome::cache, ...) (user_home.h); empty when the values give
+// none. Pass the variables' values ("" = unset).
 std::filesystem::path applicationCacheFolder(std::string_view xdgCacheHome, std::string_view home);
 
 // A folder of the user's own cache for the application's temporary files:
-// applicationCacheFolder(...)/<name> for this process's environment. It and
+// <cache home>/corvane/<name>, the cache home by currentUserHome (the
+// environment, else the password database's home; never the current folder). It and
 // "corvane" are made 0700 and must be real folders of this user, so no
 // other user of the computer can read, plant or swap what is put there (a
 // fixed name in the shared /tmp can be taken first by anyone). Throws
-// std::filesystem::filesystem_error when there is no home folder or a level
+// std::filesystem::filesystem_error when neither names a home folder or a level
 // is a link or someone else's.
 std::filesystem::path privateCacheFolder(std::string_view name);
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/core/user_home.h"
+
 namespace corvane::core {
 
 // The home-relative paths that hold secrets, shell histories, browser and
@@ -19,13 +21,6 @@ const std::vector<std::string>& secretHomePaths();
 inline constexpr std::string_view kSecretHomePathRefusal =
     "Dit pad hoort bij de geheimen van de gebruiker (sleutels, wachtwoorden, tokens of een browserprofiel) en "
     "wordt niet gelezen of gewijzigd.";
-
-// The user's home folder: $HOME, or the password database's entry where it
-// is unset. Empty when neither names one.
-std::string homeFolder();
-// The password database's home folder of the user this process runs as
-// (whatever $HOME says). Empty when it names none.
-std::string accountHomeFolder();
 
 // The secret-holding home paths strictly inside the real folder `folder`,
 // each as written under the home folder's real path and, where it exists,

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane/core/user_home.h"
 #include "corvane/foundation/desktop_brand.h"
 
 namespace corvane::foundation {
@@ -21,20 +22,16 @@ std::string_view dataFolderName(DesktopBrand brand) noexcept;
 // The folder of the settings under the configuration home: "corvane".
 std::string_view settingsFolderName() noexcept;
 
-// $XDG_DATA_HOME when it is an absolute path, otherwise <home>/.local/share;
-// empty when neither gives one. Pass the variables' values ("" = unset).
+// The non-throwing homes below take the same rule as requiredHome without
+// the password database: empty when `xdg` and `home` name no absolute
+// folder. Pass the variables' values ("" = unset).
 std::filesystem::path dataHome(std::string_view xdgDataHome, std::string_view home);
-// The user's base folders the application keeps its own things under.
-enum class UserHome {
-  data,    // $XDG_DATA_HOME, else <home>/.local/share
-  config,  // $XDG_CONFIG_HOME, else <home>/.config
-  cache,   // $XDG_CACHE_HOME, else <home>/.cache
-};
+// The user's base folders; the rule for them lives in core (user_home.h).
+using UserHome = core::UserHome;
 
-// One rule for every place that finds one of them: its XDG variable when
-// that is an absolute path, else under $HOME when $HOME is an absolute
-// path, else under the home the password database names for the user.
-// Throws FoundationError (noDataHome) when none names one: the
+// core::currentUserHome for every place that finds one of them: its XDG
+// variable when that is an absolute path, else under $HOME when $HOME is an
+// absolute path, else under the home the password database names. Throws FoundationError (noDataHome) when none names one: the
 // application's data, settings and cached copies are never kept in the
 // current folder or a folder others can write to (such as /tmp) instead.
 std::filesystem::path currentHome(UserHome kind);
@@ -47,12 +44,12 @@ std::filesystem::path currentDataHome();
 std::filesystem::path requiredDataHome(std::string_view xdgDataHome, std::string_view home,
                                        std::string_view accountHome);
 
-// $XDG_CONFIG_HOME when it is an absolute path, otherwise <home>/.config;
-// empty when neither gives one.
+// $XDG_CONFIG_HOME when it is an absolute path, otherwise <home>/.config
+// when <home> is; empty when neither gives one.
 std::filesystem::path configHome(std::string_view xdgConfigHome, std::string_view home);
 
-// $XDG_CACHE_HOME when it is an absolute path, otherwise <home>/.cache;
-// empty when neither gives one.
+// $XDG_CACHE_HOME when it is an absolute path, otherwise <home>/.cache
+// when <home> is; empty when neither gives one.
 std::filesystem::path cacheHome(std::string_view xdgCacheHome, std::string_view home);
 // The application's cache folder under the cache home (its temporary copies
 // of the user's files, pasted pictures, previews): "corvane", as the
