@@ -607,11 +607,13 @@ bool AdminWorkspace::showsResults() const {
 QVariantList AdminWorkspace::hits() const {
   QVariantList out;
   for (const auto& hit : hits_) {
-    // A staff member's hit is named in the edition's words.
+    // A staff member's, a school's and a board's hit are named in the
+    // edition's words.
     const std::string typeKey = "ADMIN.GLOBAL_SEARCH.TYPES." + upperCased(hit.type);
+    const bool editionWords = hit.type == "employee" || hit.type == "school" || hit.type == "board";
     const std::string type = texts_.text(
-        hit.type == "employee" ? foundation::editionTextKey(typeKey, setup_.edition == foundation::DesktopBrand::school)
-                               : typeKey);
+        editionWords ? foundation::editionTextKey(typeKey, setup_.edition == foundation::DesktopBrand::school)
+                     : typeKey);
     std::string second = type;
     if (!hit.context.empty()) second = second.empty() ? hit.context : second + " \u00b7 " + hit.context;
     out.push_back(QVariantMap{{"identity", toQString(hit.identity())},

@@ -57,6 +57,21 @@ TEST(AdminStaffTexts, TheStaffAreNamedInTheEditionsWordsInEachLanguage) {
   EXPECT_EQ(AdminTexts("de").text(foundation::editionTextKey("ADMIN.DIREVER.EMPLOYEES", false)), "Mitarbeitende");
 }
 
+// Outside the school edition the search names a school's hit a location and
+// a board's the organisation, in every language.
+TEST(AdminStaffTexts, TheSearchNamesSchoolsAndBoardsInTheEditionsWords) {
+  for (const char* key : {"ADMIN.GLOBAL_SEARCH.TYPES.SCHOOL", "ADMIN.GLOBAL_SEARCH.TYPES.BOARD"}) {
+    for (const char* language : {"nl", "en", "de", "fr"}) {
+      const std::string asked = foundation::editionTextKey(key, false);
+      const std::string text = AdminTexts(language).text(asked);
+      EXPECT_NE(text, asked) << language;
+      EXPECT_NE(text, AdminTexts(language).text(key)) << key << " " << language;
+    }
+  }
+  EXPECT_EQ(AdminTexts("en").text(foundation::editionTextKey("ADMIN.GLOBAL_SEARCH.TYPES.SCHOOL", false)), "Location");
+  EXPECT_EQ(AdminTexts("en").text(foundation::editionTextKey("ADMIN.GLOBAL_SEARCH.TYPES.BOARD", false)), "Organisation");
+}
+
 TEST(AdminCatalogueSymbols, EveryTileHasItsSymbol) {
   const auto& entries = IconMap::entries();
   const auto known = [&](const std::string& symbol) {
