@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/core/json_value.h"
+#include "corvane/foundation/l10n.h"
 #include "corvane/foundation/settings_store.h"
 #include "testing/road_sign_in.h"
 #include "testing/road_support.h"
@@ -176,6 +177,17 @@ class RoadApp {
         },
         timeout);
     return found;
+  }
+
+  // Opens the profile menu's language list as a user does: the profile
+  // button, then its "switch language" entry.
+  void openLanguageList() const {
+    ASSERT_NO_FATAL_FAILURE(click(waitShown("profileMenuButton")));
+    harness->settle(300);
+    QQuickItem* entry = menuEntry(QString::fromStdString(app_->l10n().text("COMMON.SWITCH_LANGUAGE")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(entry));
+    harness->settle(300);
   }
 
   // Chooses the entry shown as `text` in a visible combo box as a user

@@ -394,12 +394,7 @@ TEST_F(StartPlaceLanguageRoadTest, ALanguageSwitchedFromTheProfileMenuRetitlesTh
   const QString dutch = QString::fromStdString(app->l10n().text("DESKTOP_SIDEBAR.NO_FOLDER"));
   ASSERT_TRUE(picker->property("text").toString().startsWith(dutch)) << picker->property("text").toString().toStdString();
 
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
-  app.harness->settle(300);
-  QQuickItem* entry = app.menuEntry(QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE")));
-  ASSERT_NE(entry, nullptr);
-  ASSERT_NO_FATAL_FAILURE(app.click(entry));
-  app.harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(app.openLanguageList());
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("language-de", 5000)));
   ASSERT_TRUE(QTest::qWaitFor([&] { return app->l10n().language() == "de"; }, 5000));
   const QString german = QString::fromStdString(app->l10n().text("DESKTOP_SIDEBAR.NO_FOLDER"));

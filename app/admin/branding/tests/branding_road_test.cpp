@@ -509,12 +509,7 @@ TEST_F(BrandingRoadTest, TypedColoursAskBeforeTheProfileMenuSwitchesTheLanguage)
   const std::string before(app->l10n().language());
   ASSERT_NE(before, "de");
   const auto chooseGerman = [&] {
-    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("profileMenuButton")));
-    app.harness->settle(300);
-    QQuickItem* entry = app.menuEntry(QString::fromStdString(app->l10n().text("COMMON.SWITCH_LANGUAGE")));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_NO_FATAL_FAILURE(app.click(entry));
-    app.harness->settle(300);
+    ASSERT_NO_FATAL_FAILURE(app.openLanguageList());
     QQuickItem* german = app.waitShown("language-de", 5000);
     ASSERT_NE(german, nullptr);
     // Only the language in use is marked, also after the user stayed.
