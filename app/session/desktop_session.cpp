@@ -195,6 +195,8 @@ void DesktopSession::loadTenants() {
 }
 
 void DesktopSession::restore() {
+  const auto claim = claimSignIn("session restore");
+  if (!claim) return;
   loadTenants();
   std::optional<AuthUser> user;
   try {
@@ -222,21 +224,34 @@ void DesktopSession::rememberTenant(const LoginTenant& tenant) {
   }
 }
 
-bool DesktopSession::ignoresSignInOverLiveSession(std::string_view how) {
+std::optional<DesktopSession::SignInClaim> DesktopSession::claimSignIn(std::string_view what) {
+  // Signing in again over a live session would build a new context and
+  // drop the live workspace, its open chats and running work under the
+  // user's feet; the sign-in screen is not shown while signed in, so only a
+  // caller's slip gets here. Sign out first to sign in as someone else.
+  // Two sign-ins at once (a double click, the browser and the form, a
+  // restore beside a sign-in) would both build a context, the later one
+  // replacing the former half-way: the first one asked runs alone.
+  const char* refusal = nullptr;
   {
     std::lock_guard lock(mutex_);
-    if (!context_) return false;
+    if (context_) refusal = " while a session is live; sign out first";
+    else if (signInRunning_) refusal = " while another sign-in is under way";
+    else signInRunning_ = true;
   }
-  // Signing in again would build a new context and drop the live
-  // workspace, its open chats and running work under the user's feet; the
-  // sign-in screen is not shown while signed in, so only a caller's slip
-  // gets here. Sign out first to sign in as someone else.
-  services_.log("Ignored a " + std::string(how) + " sign-in while a session is live; sign out first");
-  return true;
+  if (refusal == nullptr) return std::optional<SignInClaim>(std::in_place, *this);
+  services_.log("Ignored a " + std::string(what) + refusal);
+  return std::nullopt;
+}
+
+DesktopSession::SignInClaim::~SignInClaim() {
+  std::lock_guard lock(session_->mutex_);
+  session_->signInRunning_ = false;
 }
 
 void DesktopSession::signInWithBrowser(const std::optional<LoginTenant>& tenant) {
-  if (ignoresSignInOverLiveSession("browser")) return;
+  const auto claim = claimSignIn("browser sign-in");
+  if (!claim) return;
   setError(std::nullopt);
   if (tenant) rememberTenant(*tenant);
   setPhase(Phase::waitingForBrowser);
@@ -275,7 +290,8 @@ void DesktopSession::signInWithBrowser(const std::optional<LoginTenant>& tenant)
 }
 
 void DesktopSession::signIn(const std::string& email, const std::string& password, const LoginTenant& tenant) {
-  if (ignoresSignInOverLiveSession("password")) return;
+  const auto claim = claimSignIn("password sign-in");
+  if (!claim) return;
   setError(std::nullopt);
   rememberTenant(tenant);
   setPhase(Phase::signingIn);

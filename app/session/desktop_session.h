@@ -80,10 +80,12 @@ class DesktopSession {
   std::optional<LoginTenant> adminTenant() const;
   BrowserLoginServer& browser() { return *services_.browser; }
 
+  // The restore and both sign-ins are ignored, with a log line that names
+  // neither address nor password, while a session is live (signed in or in
+  // the account check: sign out first) and while another of them runs: one
+  // sign-in at a time, whichever threads ask.
   void restore();
   void loadTenants();
-  // Both sign-ins are ignored, with a log line, while a session is live
-  // (signed in or in the account check): sign out first.
   void signInWithBrowser(const std::optional<LoginTenant>& tenant);
   void signIn(const std::string& email, const std::string& password, const LoginTenant& tenant);
   bool sendPasswordReset(const std::string& email, const LoginTenant& tenant);
@@ -102,8 +104,22 @@ class DesktopSession {
                                                bool isAnonymous);
 
  private:
+  // Held while the one sign-in that may run runs; ends the claim when it goes.
+  class SignInClaim {
+   public:
+    explicit SignInClaim(DesktopSession& session) : session_(&session) {}
+    ~SignInClaim();
+    SignInClaim(const SignInClaim&) = delete;
+    SignInClaim& operator=(const SignInClaim&) = delete;
+
+   private:
+    DesktopSession* session_;
+  };
+
   void buildContext(const AuthUser& user);
-  bool ignoresSignInOverLiveSession(std::string_view how);
+  // The claim for a sign-in (`what`: "password sign-in", "session
+  // restore"), or none, logged, when it is ignored.
+  std::optional<SignInClaim> claimSignIn(std::string_view what);
   void handleSignInFailure(const std::exception_ptr& error, const std::optional<std::string>& message);
   void registerDesktopUse(const LoginTenant& tenant);
   void setPhase(Phase phase);
@@ -122,6 +138,7 @@ class DesktopSession {
   std::vector<LoginTenant> tenants_;
   bool tenantsFailed_ = false;
   std::optional<std::string> errorMessage_;
+  bool signInRunning_ = false;
   std::function<void()> onChange_;
   std::jthread registration_;
 };

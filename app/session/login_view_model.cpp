@@ -163,10 +163,10 @@ void LoginViewModel::selectAdminEnvironment() {
 
 void LoginViewModel::submitPasswordSignIn() {
   if (!selected_ || !canSubmit() || !session_) return;
-  const QString taken = password_;
+  // A sign-in already under way keeps the form as it is.
+  if (!session_->signIn(email_, password_, toQString(selected_->tenant))) return;
   password_.clear();
   emit stateChanged();
-  session_->signIn(email_, taken, toQString(selected_->tenant));
 }
 
 void LoginViewModel::requestPasswordReset() {

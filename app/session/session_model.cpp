@@ -10,11 +10,7 @@ namespace corvane::app::session {
 
 SessionModel::SessionModel(DesktopSession& session, QObject* parent)
     : QObject(parent), session_(session), alive_(std::make_shared<std::atomic<SessionModel*>>(this)) {
-  const auto observe = [alive = alive_] {
-    core::postToUi([alive] {
-      if (SessionModel* model = alive->load()) model->refresh();
-    });
-  };
+  const auto observe = [alive = alive_] { postRefresh(alive); };
   session_.setObserver(observe);
   session_.browser().setAddressObserver(observe);
   refresh();
@@ -59,6 +55,23 @@ void SessionModel::run(std::function<void()> job) {
     if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
   }
   changed_.notify_all();
+}
+
+void SessionModel::postRefresh(const std::shared_ptr<std::atomic<SessionModel*>>& alive) {
+  core::postToUi([alive] {
+    if (SessionModel* model = alive->load()) model->refresh();
+  });
+}
+
+bool SessionModel::runSignIn(std::function<void()> job) {
+  if (signInAsked_.exchange(true)) return false;
+  run([this, job = std::move(job)] {
+    job();
+    signInAsked_ = false;
+    postRefresh(alive_);
+  });
+  refresh();
+  return true;
 }
 
 void SessionModel::waitForIdle() {
@@ -126,12 +139,17 @@ void SessionModel::refresh() {
   roleView_ = view;
   roleViews_ = views;
   schoolId_ = school;
+  const bool busy = phase_ == QLatin1String("signingIn") ||
+                    (signInAsked_ && phase_ != QLatin1String("waitingForBrowser"));
+  const bool busyDiffers = busy != signingIn_;
+  signingIn_ = busy;
   if (contextDiffers) emit contextChanged();
   if (phaseDiffers) emit phaseChanged();
   if (errorDiffers) emit errorMessageChanged();
   if (failedDiffers) emit tenantsFailedChanged();
   if (tenantsDiffer) emit tenantsChanged();
   if (addressDiffers) emit browserAddressChanged();
+  if (busyDiffers) emit signingInChanged();
 }
 
 void SessionModel::copyBrowserAddress() const {
@@ -153,14 +171,14 @@ void SessionModel::loadTenants() {
   run([this] { session_.loadTenants(); });
 }
 
-void SessionModel::signInWithBrowser(const QString& tenantKey) {
-  run([this, tenant = tenantByKey(tenantKey)] { session_.signInWithBrowser(tenant); });
+bool SessionModel::signInWithBrowser(const QString& tenantKey) {
+  return runSignIn([this, tenant = tenantByKey(tenantKey)] { session_.signInWithBrowser(tenant); });
 }
 
-void SessionModel::signIn(const QString& email, const QString& password, const QString& tenantKey) {
+bool SessionModel::signIn(const QString& email, const QString& password, const QString& tenantKey) {
   const auto tenant = tenantByKey(tenantKey);
-  if (!tenant) return;
-  run([this, email = toStdString(email), password = toStdString(password), tenant = *tenant] {
+  if (!tenant) return false;
+  return runSignIn([this, email = toStdString(email), password = toStdString(password), tenant = *tenant] {
     session_.signIn(email, password, tenant);
   });
 }

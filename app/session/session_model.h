@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +44,10 @@ class SessionModel final : public QObject {
   // The browser sign-in's page while no browser could open it: the user
   // opens or copies it; empty otherwise.
   Q_PROPERTY(QString browserAddress READ browserAddress NOTIFY browserAddressChanged)
+  // The screen waits: from the click on a sign-in until it has ended, and
+  // while a restored session signs in; not during the browser wait, which
+  // shows its own card with its cancel button.
+  Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
 
  public:
   explicit SessionModel(DesktopSession& session, QObject* parent = nullptr);
@@ -61,6 +67,7 @@ class SessionModel final : public QObject {
   QString roleView() const { return roleView_; }
   QStringList roleViews() const { return roleViews_; }
   QString schoolId() const { return schoolId_; }
+  bool signingIn() const { return signingIn_; }
   // A view the user may not choose, or an unknown one, changes nothing.
   Q_INVOKABLE void setRoleView(const QString& view);
   Q_INVOKABLE void selectSchool(const QString& schoolId);
@@ -68,9 +75,11 @@ class SessionModel final : public QObject {
 
   Q_INVOKABLE void restore();
   Q_INVOKABLE void loadTenants();
-  // An empty key signs in without an environment.
-  Q_INVOKABLE void signInWithBrowser(const QString& tenantKey);
-  Q_INVOKABLE void signIn(const QString& email, const QString& password, const QString& tenantKey);
+  // One sign-in at a time: one asked while another is queued or under way
+  // (a double click, the browser beside the form) is refused, false, and
+  // changes nothing. An empty key signs in without an environment.
+  Q_INVOKABLE bool signInWithBrowser(const QString& tenantKey);
+  Q_INVOKABLE bool signIn(const QString& email, const QString& password, const QString& tenantKey);
   Q_INVOKABLE void sendPasswordReset(const QString& email, const QString& tenantKey);
   Q_INVOKABLE void cancelBrowserSignIn();
   // The last sign-in's error no longer applies.
@@ -90,9 +99,13 @@ class SessionModel final : public QObject {
   void contextChanged();
   void passwordResetFinished(bool sent);
   void browserAddressChanged();
+  void signingInChanged();
 
  private:
   void run(std::function<void()> job);
+  // Queues a sign-in unless one is asked already.
+  bool runSignIn(std::function<void()> job);
+  static void postRefresh(const std::shared_ptr<std::atomic<SessionModel*>>& alive);
   void refresh();
   void work(std::stop_token stop);
 
@@ -109,7 +122,11 @@ class SessionModel final : public QObject {
   QString roleView_;
   QStringList roleViews_;
   QString schoolId_;
+  bool signingIn_ = false;
   std::vector<LoginTenant> tenants_;
+  // Set on the GUI thread when a sign-in is queued, cleared by the worker
+  // when it has run.
+  std::atomic<bool> signInAsked_{false};
 
   // Checked by posted refreshes: the model may be gone by then.
   std::shared_ptr<std::atomic<SessionModel*>> alive_;

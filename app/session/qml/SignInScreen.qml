@@ -11,7 +11,7 @@ Item {
     objectName: "signInScreen"
     required property var login
     readonly property var session: login.session
-    readonly property bool signingIn: session.phase === "signingIn"
+    readonly property bool signingIn: session.signingIn
 
     BrandBackdrop {
         anchors.fill: parent

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "corvane/foundation/backend_callable.h"
 #include "session_fixture.h"
 
@@ -27,6 +31,8 @@ class FakeAuth final : public AuthClient {
   AuthUser signInWithCustomToken(const std::string&) override { return signedIn(); }
   AuthUser signInWithEmail(const std::string& email, const std::string&) override {
     lastEmail = email;
+    ++emailSignIns;
+    if (duringSignIn) std::exchange(duringSignIn, {})();
     return signedIn();
   }
   void sendPasswordReset(const std::string& email) override { lastEmail = email; }
@@ -37,6 +43,9 @@ class FakeAuth final : public AuthClient {
   void signOut() override { user.reset(); }
   std::string lastEmail;
   std::string uid;
+  std::atomic<int> emailSignIns{0};
+  // Runs once inside the next e-mail sign-in, before it answers.
+  std::function<void()> duringSignIn;
 
  private:
   AuthUser signedIn() {
@@ -149,6 +158,96 @@ TEST_F(DesktopSessionAuthTest, ASignInWhileASessionIsLiveKeepsThatSession) {
   session_->signOut();
   session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
   EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << "after signing out a sign-in works again";
+}
+
+// A restore asked while a session is live (a window shown again, a late
+// launch step) would read the stored user anew and build, replace or drop
+// the context under the workspace in use: it is ignored with a log line,
+// whatever the stored sign-in now says.
+TEST_F(DesktopSessionAuthTest, ARestoreWhileASessionIsLiveKeepsThatSession) {
+  struct Case {
+    const char* name;
+    bool storedUserGone;  // else: the stored sign-in is another account's
+  };
+  for (const Case c : {Case{"stored sign-in gone", true}, Case{"another account stored", false}}) {
+    SCOPED_TRACE(c.name);
+    session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+    ASSERT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << session_->errorMessage().value_or("");
+    const auto live = session_->context();
+    ASSERT_TRUE(live);
+    if (c.storedUserGone) auth_.user.reset();
+    else auth_.user->uid = fixture_.createUser("bram@example.org", "anders456");
+    auth_.tokenRequests.clear();
+    log_.clear();
+    session_->restore();
+    EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn);
+    ASSERT_TRUE(session_->context());
+    EXPECT_EQ(session_->context()->uid, live->uid);
+    EXPECT_EQ(session_->context()->session.schoolID, live->session.schoolID);
+    EXPECT_FALSE(session_->errorMessage());
+    EXPECT_TRUE(auth_.tokenRequests.empty()) << "no context was built again";
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_.front(), "Ignored a session restore while a session is live; sign out first");
+    session_->signOut();
+  }
+}
+
+// Two sign-ins at once (a double click, the form beside the browser, a
+// restore beside a sign-in) would both build a context and the later one
+// replace the former half-way: while one runs, another is ignored with a
+// log line that names no secret, and the first ends as it would alone.
+TEST_F(DesktopSessionAuthTest, ASecondSignInWhileOneRunsIsIgnored) {
+  struct Case {
+    const char* name;
+    std::function<void(DesktopSession&)> second;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"password", [](DesktopSession& s) { s.signIn("other@example.org", "anders456", SessionFixture::localTenant()); },
+       "Ignored a password sign-in while another sign-in is under way"},
+      {"restore", [](DesktopSession& s) { s.restore(); },
+       "Ignored a session restore while another sign-in is under way"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DesktopSession::Phase> phases;
+    std::mutex phasesMutex;
+    session_->setObserver([&] {
+      std::lock_guard lock(phasesMutex);
+      const auto phase = session_->phase();
+      if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    });
+    auth_.emailSignIns = 0;
+    log_.clear();
+    // The first sign-in waits inside the authentication until the second
+    // one has been asked for and has returned.
+    std::promise<void> secondAsked;
+    std::promise<void> firstInside;
+    auth_.duringSignIn = [&] {
+      firstInside.set_value();
+      secondAsked.get_future().wait();
+    };
+    auto inside = firstInside.get_future();
+    std::thread first([&] { session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant()); });
+    inside.wait();
+    c.second(*session_);
+    secondAsked.set_value();
+    first.join();
+    session_->setObserver({});
+    EXPECT_EQ(auth_.emailSignIns.load(), 1) << "only the first sign-in reached the authentication";
+    EXPECT_EQ(auth_.lastEmail, "anna@example.org");
+    EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << session_->errorMessage().value_or("");
+    ASSERT_TRUE(session_->context());
+    EXPECT_EQ(session_->context()->uid, auth_.uid);
+    EXPECT_FALSE(session_->errorMessage());
+    EXPECT_EQ(phases, (std::vector<DesktopSession::Phase>{DesktopSession::Phase::signingIn, DesktopSession::Phase::signedIn}))
+        << "the second one did not move the phase";
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_.front(), c.logged);
+    session_->signOut();
+  }
+  session_->signIn("anna@example.org", "geheim123", SessionFixture::localTenant());
+  EXPECT_EQ(session_->phase(), DesktopSession::Phase::signedIn) << "once the first has ended a sign-in runs again";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The backend headers come first: they use names Qt defines as macros.
 #include "session_fixture.h"
 
+#include <atomic>
+
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -232,6 +234,56 @@ TEST_F(SignInScreenTest, BrowserWaitViewAndCancel) {
   EXPECT_TRUE(shown("signInChoices"));
   EXPECT_EQ(textOf("selectedName"), "Daltonschool De Regenboog") << "the selection survives the wait";
   EXPECT_GE(phase.count(), 2);
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+// A double click on the browser button, or the form's sign-in beside the
+// browser wait, asks for a second sign-in while the first runs: it is
+// refused (the screen shows it waits from the first click), and cancelling
+// the wait leaves the screen signed out, no second browser wait after it.
+TEST_F(SignInScreenTest, ASecondSignInWhileOneRunsIsRefused) {
+  fixture_.createUser();
+  std::atomic<int> opened{0};
+  fixture_.onOpen = [&opened](const std::string&) {
+    ++opened;
+    return true;
+  };
+  model_->restore();
+  drain();
+  login_->selectTenant("lokaal");
+  ASSERT_NE(load(), nullptr);
+  harness_.settle();
+  auto* button = qobject_cast<QQuickItem*>(harness_.find("browserButton"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  const QPoint centre = button->mapToScene(button->boundingRect().center()).toPoint();
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, centre);
+  EXPECT_FALSE(shown("signInChoices")) << "the screen waits from the click on";
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, centre);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model_->phase() == "waitingForBrowser"; }, 5000));
+  EXPECT_FALSE(model_->signIn("anna@example.org", "geheim123", "lokaal")) << "the form beside the browser wait";
+  EXPECT_FALSE(model_->signInWithBrowser("lokaal"));
+  login_->cancelBrowserSignIn();
+  drain();
+  EXPECT_EQ(model_->phase(), "signedOut");
+  EXPECT_FALSE(model_->signingIn());
+  EXPECT_TRUE(shown("signInChoices"));
+  EXPECT_EQ(opened.load(), 1) << "one browser page for the double click";
+  EXPECT_EQ(fixture_.session().phase(), Phase::signedOut);
+
+  // Once the first has ended a sign-in runs; the form's double submit
+  // signs in once, and keeps the typed password when refused.
+  login_->showPasswordForm();
+  login_->setEmail("anna@example.org");
+  login_->setPassword("geheim123");
+  login_->submitPasswordSignIn();
+  EXPECT_TRUE(login_->password().isEmpty());
+  login_->setPassword("geheim123");
+  login_->submitPasswordSignIn();
+  EXPECT_EQ(login_->password(), "geheim123") << "a refused submit leaves the form as it is";
+  drain();
+  EXPECT_EQ(fixture_.session().phase(), Phase::signedIn) << model_->errorMessage().toStdString();
+  EXPECT_TRUE(model_->errorMessage().isEmpty());
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 
