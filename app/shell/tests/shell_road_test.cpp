@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -770,6 +771,52 @@ TEST_F(ShellRoadTest, WithoutABrowserTheSignInAddressIsShownAndThePageOpenedElse
 
   ASSERT_NO_FATAL_FAILURE(waitForWorkspace());
   EXPECT_TRUE(session->browserAddress().isEmpty());
+  for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
+}
+
+// A double click on the sign-in screen's browser button asks for one sign-in
+// only: one browser page, one wait, and its cancel button leaves the screen
+// signed out, with no second wait started behind the first. The next click
+// signs in anew.
+TEST_F(ShellRoadTest, ADoubleClickOnTheBrowserButtonStartsOneSignInThatItsCancelEnds) {
+  testing::WarningCollector warnings;
+  CorvaneApplication::Options options = withoutSystemServices();
+  std::atomic<int> asked{0};
+  options.openURL = [&asked](const std::string&) {
+    ++asked;
+    return true;  // a browser took the page; the user does not go on there
+  };
+  SetUpApp(options);
+  ASSERT_NO_FATAL_FAILURE(showSignIn());
+  session::SessionModel* session = app->sessionHost()->sessionModel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->tenantCount() > 0; }, 10000));
+  harness->settle(200);
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("environment-lokaal")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessionHost()->loginModel()->hasSelection(); }, 5000));
+  harness->settle(200);
+  QQuickItem* button = shownItem("browserButton");
+  ASSERT_NE(button, nullptr);
+  (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
+  const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre);
+  QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "waitingForBrowser"; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("cancelBrowser") != nullptr; }, 5000));
+  harness->screenshot("shell-sign-in-double-click-wait");
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("cancelBrowser")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut" && !session->signingIn(); }, 10000));
+  harness->settle(500);
+  EXPECT_EQ(session->phase(), "signedOut") << "no second wait behind the first";
+  EXPECT_EQ(asked.load(), 1) << "one browser page for the double click";
+  EXPECT_EQ(app->root().phase(), RootModel::Phase::signedOut);
+  EXPECT_NE(shownItem("browserButton"), nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("browserButton")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "waitingForBrowser"; }, 10000));
+  EXPECT_EQ(asked.load(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("cancelBrowser") != nullptr; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("cancelBrowser")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
 }
 
