@@ -259,8 +259,8 @@ void CloudFilePickerModel::preview(const QString& id) {
   QPointer<CloudFilePickerModel> self(this);
   storedFiles_->fetch(found->storagePath(), [files, self, name = found->name](
                                                 const rendering::StorageFileCache::Result& result) {
-    if (!files || !result.file) return;
-    const QString refusal = files->previewRefusal(*result.file, name);
+    if (!files) return;
+    const QString refusal = files->previewRefusal(result, name);
     if (CloudFilePickerModel* model = self.data()) {
       if (model->shown_) model->setNotice(refusal);
     }

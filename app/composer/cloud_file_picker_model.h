@@ -54,8 +54,9 @@ class CloudFilePickerModel : public QObject {
   Q_PROPERTY(QString confirmText READ confirmText NOTIFY changed)
   Q_PROPERTY(QString loadKey READ loadKey NOTIFY changed)
   Q_PROPERTY(QObject* storedFiles READ storedFilesObject CONSTANT)
-  // Why the last preview did not open (a program or launcher is refused),
-  // shown in the sheet; empty otherwise. The sheet's close button clears it.
+  // Why the last preview did not open (its copy could not be downloaded, a
+  // program or launcher is refused), shown in the sheet; empty otherwise.
+  // The sheet's close button clears it.
   Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY changed)
 
  public:
@@ -112,7 +113,7 @@ class CloudFilePickerModel : public QObject {
   // A row came into view: the last row of a full page asks for the next.
   Q_INVOKABLE void rowShown(const QString& id);
   // Opens the record's local copy in the desktop's viewer; a failed
-  // download shows nothing, a refused copy sets `notice`.
+  // download or a refused copy sets `notice`.
   Q_INVOKABLE void preview(const QString& id);
   // Space in the list: previews a selected record that is loaded; false
   // (the key passes on) when there is none.

@@ -40,7 +40,7 @@ std::string downloadFailure(const std::exception& error, const Texts& texts, std
   if (failure != nullptr && failure->code() == foundation::FileFailureCode::tooLarge) {
     return texts("BESTANDSBEHEER.DOWNLOAD_TOO_LARGE", {{"max", std::to_string(maxBytes / (1024 * 1024))}});
   }
-  return texts("BESTANDSBEHEER.DOWNLOAD_FAILED", {});
+  return texts(rendering::kCopyDownloadFailedKey, {});
 }
 }  // namespace
 
@@ -204,7 +204,7 @@ void FilesModel::openPreview(const QString& id) {
     }
     post([this, record, copy] {
       if (!copy) {
-        setAlert(q(t("BESTANDSBEHEER.DOWNLOAD_FAILED")));
+        setAlert(q(t(rendering::kCopyDownloadFailedKey)));
       } else {
         const Texts texts = [this](std::string_view key, const foundation::TextParams& params) { return t(key, params); };
         closePreview();

@@ -141,6 +141,10 @@ QString StoredFiles::previewRefusal(const fs::path& file, const std::string& nam
   return failure.empty() ? QString() : text(failure, {{"name", name.empty() ? file.filename().string() : name}});
 }
 
+QString StoredFiles::previewRefusal(const StorageFileCache::Result& download, const std::string& name) {
+  return download.file ? previewRefusal(*download.file, name) : text(kCopyDownloadFailedKey);
+}
+
 bool StoredFiles::saveCopy(const fs::path& file, const QUrl& destination) {
   if (!destination.isLocalFile()) return false;
   const fs::path target = destination.toLocalFile().toStdString();

@@ -82,6 +82,10 @@ class StoredFiles : public QObject {
   // with), with `name` (the file's own name when empty); empty when it
   // opened.
   QString previewRefusal(const std::filesystem::path& file, const std::string& name = {});
+  // The same after a download: a copy that could not be downloaded (the
+  // backend failed, the stored file is gone) is said too, never passed over
+  // in silence.
+  QString previewRefusal(const StorageFileCache::Result& download, const std::string& name = {});
   // Replaces what is at `destination` with a copy of `file`; false when the
   // copy failed (nothing is opened).
   static bool saveCopy(const std::filesystem::path& file, const QUrl& destination);

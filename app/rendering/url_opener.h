@@ -43,5 +43,8 @@ CopyOpening openDownloadedCopy(UrlOpener& opener, const std::filesystem::path& c
 // The text key that says why a copy did not open (its file name as
 // {{name}}); empty when it opened.
 std::string_view copyOpeningFailureKey(CopyOpening result);
+// The text key that says a stored file's copy could not be downloaded (the
+// backend failed, the file is gone), where the user asked to open it.
+inline constexpr std::string_view kCopyDownloadFailedKey = "BESTANDSBEHEER.DOWNLOAD_FAILED";
 
 }  // namespace corvane::rendering

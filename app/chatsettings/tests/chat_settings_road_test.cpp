@@ -377,6 +377,42 @@ TEST_F(ChatSettingsRoadTest, ThePickersPreviewOfAProgramIsRefusedInTheSheet) {
   EXPECT_TRUE(picker->shown());
 }
 
+// A stored file whose copy cannot be downloaded (its record is there, the
+// file itself is gone from storage): the eye of its row in the sheet the
+// composer's attach menu opens says so next to the list, in the interface
+// language, instead of doing nothing.
+TEST_F(ChatSettingsRoadTest, ThePickersPreviewOfAFileThatCannotBeDownloadedSaysSoInTheSheet) {
+  ASSERT_NO_FATAL_FAILURE(chatAnswered());
+  file("file-1", "Verslag Utrecht.pdf", "files", false, 1);  // no stored file behind it
+  composer::CloudFilePickerModel* picker = app->chatScreens()->filePicker();
+  ASSERT_NE(picker, nullptr);
+  QObject* chatComposer = harness->find(QStringLiteral("chatComposer"));
+  ASSERT_NE(chatComposer, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(chatComposer->findChild<QQuickItem*>(QStringLiteral("attachButton"))));
+  QQuickItem* choose = app.waitShown(QStringLiteral("menu_selectExisting"), 5000);
+  ASSERT_NE(choose, nullptr) << "no entry for the stored files";
+  ASSERT_TRUE(testing::waitPopupOpened(choose));
+  ASSERT_NO_FATAL_FAILURE(app.click(choose));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popupShown("cloudFilePicker") && !picker->loading(); }, 10000));
+  QQuickItem* row = app.waitShown(QStringLiteral("pickerRow_file-1"), 5000);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(testing::waitPopupOpened(row));
+  EXPECT_EQ(app.shown(QStringLiteral("pickerNotice")), nullptr);
+  QQuickItem* eye = row->findChild<QQuickItem*>(QStringLiteral("pickerPreview"));
+  ASSERT_NE(eye, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(eye));
+  QQuickItem* notice = app.waitShown(QStringLiteral("pickerNoticeText"), 10000);
+  ASSERT_NE(notice, nullptr) << "the failed download is not shown";
+  const std::string said = notice->property("text").toString().toStdString();
+  EXPECT_EQ(said, app->l10n().text("BESTANDSBEHEER.DOWNLOAD_FAILED"));
+  EXPECT_EQ(said.find("BESTANDSBEHEER"), std::string::npos) << said;
+  harness->settle(200);
+  harness->screenshot(QStringLiteral("chat-settings-cloud-file-picker-download-failed"));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QStringLiteral("pickerNoticeClose"), 5000)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.shown(QStringLiteral("pickerNotice")) == nullptr; }, 5000));
+  EXPECT_TRUE(picker->shown()) << "the sheet stays open for another choice";
+}
+
 // Process per file in the panel of a chat on a cloud model: the picker of
 // documents only, the chosen one the chat's repeat document, its count in
 // the panel, and the remove button emptying the list.

@@ -14,6 +14,7 @@
 #include "corvane/foundation/settings_store.h"
 #include "corvane/foundation/translation_catalogs.h"
 #include "corvane/testing/temp_dir.h"
+#include "rendering/tests/stored_fixture.h"
 
 namespace corvane::composer {
 namespace {
@@ -264,6 +265,48 @@ TEST_F(CloudFilePickerTest, SpaceWithoutALoadedSelectionLeavesTheKeyToTheList) {
   EXPECT_FALSE(picker_->previewSelection());
   picker_->toggle(QStringLiteral("never-loaded"));
   EXPECT_FALSE(picker_->previewSelection());
+}
+
+// The eye of a row opens the record's downloaded copy; where that cannot
+// happen the sheet says why beside the list, in the interface language: the
+// copy could not be downloaded (the stored file is gone, the backend
+// failed), or it would run a program.
+TEST_F(CloudFilePickerTest, APreviewThatCannotOpenSaysWhyInTheSheet) {
+  foundation::L10n::setShared(l10n_.get());
+  rendering::fixture::StoredWorld world(dir_.path() / "stored");
+  world.store.putBytes("flamelink/media/Verslag 10.pdf.stored", "%PDF-1.4\n");
+  world.store.putBytes("flamelink/media/notulen.docx.stored", "#!/bin/sh\necho gestart\n");
+  CloudFilePickerModel picker(library_, *texts_, &world.files);
+  picker.open(false, "CHAT.SELECT_EXISTING_FILES", {}, [](std::vector<CloudFileRecord>) {}, [] {});
+  ASSERT_TRUE(waitFor([&] { return !picker.loading(); }));
+  const QString downloadFailed = QString::fromStdString(l10n_->text(rendering::kCopyDownloadFailedKey));
+  ASSERT_NE(downloadFailed.toStdString(), rendering::kCopyDownloadFailedKey);
+  struct Case {
+    const char* id;
+    QString notice;  // empty: it opened
+    int opened;      // copies handed to the desktop so far
+  };
+  const Case cases[] = {
+      {"d2", downloadFailed, 0},  // its stored file is missing
+      {"d1", QString(), 1},
+      {"d3", QString::fromStdString(l10n_->text("NATIVE.FILES.OPEN_REFUSED_PROGRAM", {{"name", "notulen.docx"}})), 1},
+      {"d2", downloadFailed, 1},  // asked again: said again
+  };
+  int downloads = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    picker.preview(QString::fromLatin1(c.id));
+    EXPECT_TRUE(picker.notice().isEmpty()) << "the last notice goes when a preview is asked";
+    ++downloads;
+    ASSERT_TRUE(rendering::fixture::waitFor([&] { return world.store.downloads.load() >= downloads; }));
+    ASSERT_TRUE(rendering::fixture::waitFor([&] {
+      return picker.notice() == c.notice && world.opener.opened.size() == c.opened;
+    })) << picker.notice().toStdString();
+    (void)waitFor([] { return false; }, 100);  // nothing more arrives
+    EXPECT_EQ(picker.notice(), c.notice);
+    EXPECT_EQ(world.opener.opened.size(), c.opened);
+  }
+  foundation::L10n::setShared(nullptr);
 }
 
 TEST(FileBrowserOrder, NamesGoByLetterIgnoringCaseAndByTheValueOfTheirNumbers) {
