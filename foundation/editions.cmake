@@ -64,9 +64,11 @@ cmake_language(DEFER CALL corvane_foundation_test_environment)
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/l10n_bench.cpp)
   cmake_language(DEFER CALL corvane_foundation_l10n_bench)
   function(corvane_foundation_l10n_bench)
+    find_package(nlohmann_json 3 REQUIRED)
     add_executable(foundation_l10n_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/l10n_bench.cpp
       ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
-    target_link_libraries(foundation_l10n_bench PRIVATE corvane::foundation benchmark::benchmark)
+    target_link_libraries(foundation_l10n_bench PRIVATE corvane::foundation benchmark::benchmark
+      nlohmann_json::nlohmann_json)
     target_compile_definitions(foundation_l10n_bench PRIVATE
       CORVANE_BENCH_RESOURCES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/resources")
     corvane_warnings(foundation_l10n_bench)

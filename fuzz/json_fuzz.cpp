@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as JSON. Whatever the reader accepts must write back
 // and read again as an equal value, and writing that value must give the
 // same text again: written text doubles as a key (hashes of settings), so a
-// value whose text drifts between two writes is a bug.
+// value whose text drifts between two writes is a bug. A scan must accept
+// exactly what the parse accepts, and refuse the rest at the same byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using corvane::core::JSONError;
   using corvane::core::JSONValue;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::optional<JSONError> scanned;
+  try {
+    corvane::core::JSONScanHandler ignoring;
+    JSONValue::scan(text, ignoring);
+  } catch (const JSONError& e) {
+    scanned = e;
+  }
   std::optional<JSONValue> value;
   try {
     value = JSONValue::parse(text);
-  } catch (const JSONError&) {
+  } catch (const JSONError& e) {
+    if (!scanned) mismatch("scan accepted what parse refused", std::string(text), e.what());
+    if (scanned->code() != e.code() || scanned->offset() != e.offset()) {
+      mismatch("scan and parse refuse differently", scanned->what(), e.what());
+    }
     return 0;  // refused input is fine; only a crash or a wrong value is not
   }
+  if (scanned) mismatch("scan refused what parse accepted", std::string(text), scanned->what());
   if (JSONValue::tryParse(text) == std::nullopt) mismatch("tryParse refused what parse accepted", std::string(text), "");
 
   for (const bool pretty : {false, true}) {

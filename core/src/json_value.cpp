@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <new>
 #include <random>
@@ -102,17 +103,107 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
   }
 }
 
-// Single pass recursive descent over the bytes. Recursion is bounded by
-// kMaxDepth, so hostile nesting ends in depthLimit rather than a stack
-// overflow.
+// What the parser makes of what it reads: each hook takes one piece of the
+// text, already checked, and gives the value (or name) the parser hands on.
+// Builder makes JSONValues; Announcer (below) only tells a JSONScanHandler.
+//
+// Elements and members collect on one scratch stack shared by all levels,
+// and each container is allocated once at its exact size when it closes:
+// growing every small vector one element at a time costs more than the
+// parse itself.
+class Builder {
+ public:
+  using Value = JSONValue;
+  using Name = std::string;
+  // Where a container's elements or members start on the scratch stack.
+  using Mark = std::size_t;
+
+  static Value boolean(bool b) noexcept { return JSONValue(b); }
+  static Value null() noexcept { return JSONValue(); }
+  static Value number(double d) noexcept { return JSONValue(d); }
+  static Value text(std::string_view raw) { return JSONValue(std::string(raw)); }
+  static Value text(std::string&& decoded) noexcept { return JSONValue(std::move(decoded)); }
+  static Name name(std::string_view raw) { return std::string(raw); }
+  static Name name(std::string&& decoded) noexcept { return std::move(decoded); }
+
+  static Value emptyArray() noexcept { return JSONValue(JSONValue::Array()); }
+  Mark openArray() const noexcept { return values_.size(); }
+  void element(Mark, Value&& value) { values_.push_back(std::move(value)); }
+  Value closeArray(Mark base) {
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(base);
+    JSONValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
+    values_.erase(first, values_.end());
+    return JSONValue(std::move(elements));
+  }
+
+  static Value emptyObject() noexcept { return JSONValue(JSONObject()); }
+  Mark openObject() const noexcept { return members_.size(); }
+  void member(Mark, Name&& key, Value&& value) { members_.emplace_back(std::move(key), std::move(value)); }
+  Value closeObject(Mark base) {
+    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
+    JSONObject::Storage collected(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+    members_.erase(first, members_.end());
+    return JSONValue(JSONObject::fromUnsorted(std::move(collected)));
+  }
+
+ private:
+  std::vector<JSONValue> values_;
+  std::vector<JSONObject::value_type> members_;
+};
+
+// Tells a JSONScanHandler what the parser reads, building nothing. Decoded
+// names are kept until the scan ends, so the handler may hold their views
+// (a name written without escapes is a view into the text itself).
+class Announcer {
+ public:
+  struct Value {};
+  struct Name {};
+  struct Mark {};
+
+  explicit Announcer(JSONScanHandler& handler) noexcept : handler_(handler) {}
+
+  Value boolean(bool b) { handler_.boolean(b); return {}; }
+  Value null() { handler_.null(); return {}; }
+  Value number(double d) { handler_.number(d); return {}; }
+  Value text(std::string_view raw) { handler_.text(raw); return {}; }
+  Value text(std::string&& decoded) { handler_.text(decoded); return {}; }
+  Name name(std::string_view raw) { handler_.name(raw); return {}; }
+  Name name(std::string&& decoded) {
+    handler_.name(decodedNames_.emplace_back(std::move(decoded)));
+    return {};
+  }
+
+  Value emptyArray() { handler_.openArray(); handler_.closeArray(); return {}; }
+  Mark openArray() { handler_.openArray(); return {}; }
+  static void element(Mark, Value&&) noexcept {}
+  Value closeArray(Mark) { handler_.closeArray(); return {}; }
+
+  Value emptyObject() { handler_.openObject(); handler_.closeObject(); return {}; }
+  Mark openObject() { handler_.openObject(); return {}; }
+  static void member(Mark, Name&&, Value&&) noexcept {}
+  Value closeObject(Mark) { handler_.closeObject(); return {}; }
+
+ private:
+  JSONScanHandler& handler_;
+  std::deque<std::string> decodedNames_;
+};
+
+// Single pass recursive descent over the bytes: the one grammar of the
+// system, whatever `Reading` makes of it. Recursion is bounded by kMaxDepth,
+// so hostile nesting ends in depthLimit rather than a stack overflow.
+template <class Reading>
 class Parser {
  public:
-  explicit Parser(std::string_view text) noexcept
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  using Value = typename Reading::Value;
 
-  JSONValue parseDocument() {
+  template <class... ReadingArgs>
+  explicit Parser(std::string_view text, ReadingArgs&&... readingArgs) noexcept
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()),
+        reading_(std::forward<ReadingArgs>(readingArgs)...) {}
+
+  Value parseDocument() {
     skipWhitespace();
-    JSONValue result = parseValue(0);
+    Value result = parseValue(0);
     skipWhitespace();
     if (p_ != end_) fail(JSONErrorCode::trailingCharacters, p_);
     return result;
@@ -132,24 +223,28 @@ class Parser {
   }
 
   // Returned by value so each value is built in its final slot.
-  JSONValue parseValue(int depth) {
+  Value parseValue(int depth) {
     if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
     switch (*p_) {
       case '{':
         return parseObject(depth);
       case '[':
         return parseArray(depth);
-      case '"':
-        return JSONValue(parseString());
+      case '"': {
+        std::string_view raw;
+        std::string decoded;
+        if (parseString(raw, decoded)) return reading_.text(raw);
+        return reading_.text(std::move(decoded));
+      }
       case 't':
         parseLiteral("true");
-        return JSONValue(true);
+        return reading_.boolean(true);
       case 'f':
         parseLiteral("false");
-        return JSONValue(false);
+        return reading_.boolean(false);
       case 'n':
         parseLiteral("null");
-        return JSONValue();
+        return reading_.null();
       case '-':
       case '0':
       case '1':
@@ -161,7 +256,7 @@ class Parser {
       case '7':
       case '8':
       case '9':
-        return JSONValue(parseNumber());
+        return reading_.number(parseNumber());
       default:
         fail(JSONErrorCode::unexpectedCharacter, p_);
     }
@@ -201,47 +296,41 @@ class Parser {
     return false;
   }
 
-  // Elements and members collect on one scratch stack shared by all levels,
-  // and each container is allocated once at its exact size when it closes:
-  // growing every small vector one element at a time costs more than the
-  // parse itself.
-  JSONValue parseArray(int depth) {
-    if (opensEmpty(']', depth)) return JSONValue(JSONValue::Array());
-    const std::size_t base = values_.size();
+  Value parseArray(int depth) {
+    if (opensEmpty(']', depth)) return reading_.emptyArray();
+    const auto mark = reading_.openArray();
     while (true) {
-      values_.push_back(parseValue(depth + 1));
+      reading_.element(mark, parseValue(depth + 1));
       if (!anotherElement(']')) break;
     }
-    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(base);
-    JSONValue::Array elements(std::make_move_iterator(first), std::make_move_iterator(values_.end()));
-    values_.erase(first, values_.end());
-    return JSONValue(std::move(elements));
+    return reading_.closeArray(mark);
   }
 
-  JSONValue parseObject(int depth) {
-    if (opensEmpty('}', depth)) return JSONValue(JSONObject());
-    const std::size_t base = members_.size();
+  Value parseObject(int depth) {
+    if (opensEmpty('}', depth)) return reading_.emptyObject();
+    const auto mark = reading_.openObject();
     while (true) {
       if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
       if (*p_ != '"') fail(JSONErrorCode::unexpectedCharacter, p_);
-      std::string key = parseString();
+      std::string_view raw;
+      std::string decoded;
+      auto key = parseString(raw, decoded) ? reading_.name(raw) : reading_.name(std::move(decoded));
       skipWhitespace();
       if (p_ == end_) fail(JSONErrorCode::unexpectedEnd, p_);
       if (*p_ != ':') fail(JSONErrorCode::unexpectedCharacter, p_);
       ++p_;
       skipWhitespace();
-      JSONValue value = parseValue(depth + 1);
-      members_.emplace_back(std::move(key), std::move(value));
+      Value value = parseValue(depth + 1);
+      reading_.member(mark, std::move(key), std::move(value));
       if (!anotherElement('}')) break;
     }
-    const auto first = members_.begin() + static_cast<std::ptrdiff_t>(base);
-    JSONObject::Storage collected(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
-    members_.erase(first, members_.end());
-    return JSONValue(JSONObject::fromUnsorted(std::move(collected)));
+    return reading_.closeObject(mark);
   }
 
-  // p_ is at the opening quote; leaves p_ after the closing quote.
-  std::string parseString() {
+  // p_ is at the opening quote; leaves p_ after the closing quote. A string
+  // without escapes is `raw`, as written (then true); one with escapes is
+  // decoded into `text` (then false), which is empty on entry.
+  bool parseString(std::string_view& raw, std::string& text) {
     ++p_;
     const char* start = p_;
     const char* q = p_;
@@ -251,14 +340,15 @@ class Parser {
       const auto c = static_cast<unsigned char>(*q);
       if (c == '"') {
         p_ = q + 1;
-        return std::string(start, q);
+        raw = std::string_view(start, static_cast<std::size_t>(q - start));
+        return true;
       }
       if (c == '\\') break;
       if (c < 0x20) fail(JSONErrorCode::invalidString, q);
       q += checkedSequence(q);
     }
     // Escapes present: build the text piece by piece from here on.
-    std::string text(start, q);
+    text.assign(start, q);
     const char* run = q;
     while (true) {
       q = detail::findStringSpecial(q, end_);
@@ -267,7 +357,7 @@ class Parser {
       if (c == '"') {
         text.append(run, q);
         p_ = q + 1;
-        return text;
+        return false;
       }
       if (c == '\\') {
         text.append(run, q);
@@ -450,8 +540,7 @@ class Parser {
   const char* begin_;
   const char* p_;
   const char* end_;
-  std::vector<JSONValue> values_;
-  std::vector<JSONObject::value_type> members_;
+  Reading reading_;
 };
 
 // ---------------------------------------------------------------------------
@@ -1018,14 +1107,18 @@ JSONValue JSONValue::object(std::initializer_list<std::pair<std::string, JSONVal
   return JSONValue(Object(members));
 }
 
-JSONValue JSONValue::parse(std::string_view text) { return Parser(text).parseDocument(); }
+JSONValue JSONValue::parse(std::string_view text) { return Parser<Builder>(text).parseDocument(); }
 
 std::optional<JSONValue> JSONValue::tryParse(std::string_view text) noexcept {
   try {
-    return Parser(text).parseDocument();
+    return Parser<Builder>(text).parseDocument();
   } catch (...) {
     return std::nullopt;
   }
+}
+
+void JSONValue::scan(std::string_view text, JSONScanHandler& handler) {
+  Parser<Announcer>(text, handler).parseDocument();
 }
 
 std::string JSONValue::jsonString(bool pretty) const {

@@ -29,6 +29,54 @@ std::optional<JSONError> parseError(std::string_view text) {
   return std::nullopt;
 }
 
+// The value again, made from what scan() tells: the later duplicate name
+// wins, as in parse(). A name is used only after its value's own calls, so
+// an escaped name's view must outlive them.
+class Rebuilding : public JSONScanHandler {
+ public:
+  JSONValue value;
+
+  void openObject() override { open_.push_back(JSONValue::object()); }
+  void openArray() override { open_.push_back(JSONValue::array()); }
+  void closeObject() override { close(); }
+  void closeArray() override { close(); }
+  void name(std::string_view name) override { names_.push_back(name); }
+  void text(std::string_view text) override { add(JSONValue(text)); }
+  void number(double number) override { add(JSONValue(number)); }
+  void boolean(bool flag) override { add(JSONValue(flag)); }
+  void null() override { add(JSONValue()); }
+
+ private:
+  void close() {
+    JSONValue done = std::move(open_.back());
+    open_.pop_back();
+    add(std::move(done));
+  }
+  void add(JSONValue v) {
+    if (open_.empty()) {
+      value = std::move(v);
+    } else if (open_.back().isArray()) {
+      open_.back().push_back(std::move(v));
+    } else {
+      open_.back().mutableObject()->set(std::string(names_.back()), std::move(v));
+      names_.pop_back();
+    }
+  }
+  std::vector<JSONValue> open_;
+  std::vector<std::string_view> names_;
+};
+
+// The error a scan of `text` throws, as parseError().
+std::optional<JSONError> scanError(std::string_view text) {
+  try {
+    JSONScanHandler ignoring;
+    JSONValue::scan(text, ignoring);
+  } catch (const JSONError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // Numbers and their written form
 
@@ -320,6 +368,11 @@ TEST_P(JSONValueMalformed, FailsWithCodeAndOffset) {
   EXPECT_EQ(error->code(), c.code) << c.text << ": " << error->what();
   EXPECT_EQ(error->offset(), c.offset) << c.text << ": " << error->what();
   EXPECT_FALSE(JSONValue::tryParse(c.text).has_value());
+  // Scanning reads the same grammar: the same fault at the same byte.
+  const auto scanned = scanError(c.text);
+  ASSERT_TRUE(scanned.has_value()) << "scan accepted: " << c.text;
+  EXPECT_EQ(scanned->code(), c.code) << c.text << ": " << scanned->what();
+  EXPECT_EQ(scanned->offset(), c.offset) << c.text << ": " << scanned->what();
 }
 
 using C = JSONErrorCode;
@@ -383,10 +436,11 @@ TEST(JSONValueParsing, DeepNestingIsRefusedWithoutCrashing) {
   for (const char open : {'[', '{'}) {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += open == '[' ? "[" : "{\"k\":";
-    const auto error = parseError(text);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code(), JSONErrorCode::depthLimit);
-    EXPECT_EQ(error->offset(), open == '[' ? 512u : 512u * 5);
+    for (const auto& error : {parseError(text), scanError(text)}) {
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->code(), JSONErrorCode::depthLimit);
+      EXPECT_EQ(error->offset(), open == '[' ? 512u : 512u * 5);
+    }
   }
 }
 
@@ -401,6 +455,39 @@ TEST(JSONValueParsing, NestingUpToTheLimitIsAccepted) {
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->code(), JSONErrorCode::depthLimit);
   EXPECT_EQ(error->offset(), static_cast<std::size_t>(limit));
+  EXPECT_FALSE(scanError(atLimit).has_value());
+  EXPECT_EQ(scanError(beyond)->offset(), static_cast<std::size_t>(limit));
+}
+
+TEST(JSONValueScanning, TellsWhatParseBuildsInTheOrderWritten) {
+  const std::string deep = std::string(JSONValue::kMaxDepth - 1, '[') + R"({"k":"v"})" +
+                           std::string(JSONValue::kMaxDepth - 1, ']');
+  const std::string texts[] = {
+      R"({"b":1,"a":[true,false,null,"x",[],{}],"c":{"d":{"e":-0}}})",
+      R"({"A":"x","A":1})",
+      R"({"A":1,"A":"x","B":{"C":1},"B":{"D":2}})",
+      // Escaped names are told decoded; "A\u0041" and "AA" are one name.
+      R"({"A\u002eB":"\u00e9\n","AA":{"x\"y":1},"A\u0041":[2],"\ud83d\ude00":"\/"})",
+      R"({"\u0041":{"\u0042":{"\u0043":1},"\u0044":2},"\u0045":3})",
+      R"([0,-0,1.5e3,-1e-400,123456789012345678901234567890,1E+2])",
+      R"(  { "a" : [ ] , "b" :"café" }  )",
+      R"("only a text")", "12", "null", "[]", "{}",
+      deep,
+  };
+  for (const auto& text : texts) {
+    Rebuilding rebuilding;
+    JSONValue::scan(text, rebuilding);
+    EXPECT_EQ(rebuilding.value.jsonString(), JSONValue::parse(text).jsonString()) << text;
+  }
+}
+
+TEST(JSONValueScanning, TellsWhatCameBeforeAFault) {
+  struct Collecting : JSONScanHandler {
+    std::vector<std::string> texts;
+    void text(std::string_view text) override { texts.emplace_back(text); }
+  } collecting;
+  EXPECT_THROW(JSONValue::scan(R"(["a","b\u0041",)", collecting), JSONError);
+  EXPECT_EQ(collecting.texts, (std::vector<std::string>{"a", "bA"}));
 }
 
 TEST(JSONValueParsing, WriterRefusesValuesNestedBeyondTheLimit) {

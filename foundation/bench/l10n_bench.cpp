@@ -1,8 +1,13 @@
 // Text lookups with parameters beside the same work by hand: a plain map
-// lookup of the text and its placeholders filled.
+// lookup of the text and its placeholders filled. And the language list's
+// check that a shipped catalogue holds texts, which the start makes on the
+// GUI thread, beside nlohmann-json's validating read of the same file.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -21,6 +26,29 @@ void BM_L10nLookupWithParams(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_L10nLookupWithParams)->Name("L10n/lookupWithParams/ours");
+
+// A fresh set of catalogues each round: the answer is kept once known, and
+// the start asks once. The file is read every round, as at the start.
+void BM_L10nHasTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    TranslationCatalogs catalogs(CORVANE_BENCH_RESOURCES_DIR, "Velmora");
+    benchmark::DoNotOptimize(catalogs.hasTexts("en"));
+  }
+}
+BENCHMARK(BM_L10nHasTexts)->Name("L10n/hasTexts/ours");
+
+// The established library's validating read of the same file, which gives
+// no answer: what a check that reads the whole text costs with it.
+void BM_AcceptByPeer(benchmark::State& state) {
+  const auto file = std::filesystem::path(CORVANE_BENCH_RESOURCES_DIR) / "i18n" / "en.json";
+  for (auto _ : state) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text(std::filesystem::file_size(file), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    benchmark::DoNotOptimize(nlohmann::json::accept(text));
+  }
+}
+BENCHMARK(BM_AcceptByPeer)->Name("L10n/hasTexts/peer");
 
 // The same text by hand: the template found in a plain map and its
 // placeholders ("{{ name }}", spaces allowed) filled from a plain map.

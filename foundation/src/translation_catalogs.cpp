@@ -1,5 +1,6 @@
 #include "corvane/foundation/translation_catalogs.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -156,16 +157,78 @@ void indexTexts(const core::JSONValue& value, std::string& prefix,
   }
 }
 
-// Whether indexing `value` would find a text: the same walk as indexTexts,
-// without making the index.
-bool holdsTexts(const core::JSONValue& value) {
-  const auto* object = value.objectValue();
-  if (object == nullptr) return false;
-  for (const auto& [name, member] : *object) {
-    if (name.empty() || name.find('.') != std::string::npos) continue;
-    if (member.stringValue() != nullptr || holdsTexts(member)) return true;
+// Whether indexing the parsed text would find a text, learnt from a scan
+// that builds nothing: a text reached from the top object through members
+// whose names are non-empty and hold no dot (what indexTexts walks), with no
+// list on the way. Of members with one name the parsed object keeps the
+// last, so a later one that reaches nothing takes back an earlier that did.
+class TextReach final : public core::JSONScanHandler {
+ public:
+  bool holds() const noexcept { return holds_; }
+
+  void openObject() override { open_.push_back({true, reaching_.size(), {}}); }
+  void openArray() override { open_.push_back({false, reaching_.size(), {}}); }
+  void name(std::string_view name) override { open_.back().name = name; }
+  void text(std::string_view) override { memberRead(true); }
+  void number(double) override { memberRead(false); }
+  void boolean(bool) override { memberRead(false); }
+  void null() override { memberRead(false); }
+  void closeArray() override {
+    open_.pop_back();
+    memberRead(false);
   }
-  return false;
+  void closeObject() override {
+    const std::size_t first = open_.back().firstReaching;
+    const bool holds = reaching_.size() > first;
+    reaching_.resize(first);
+    open_.pop_back();
+    if (open_.empty()) {
+      holds_ = holds;
+    } else {
+      memberRead(holds);
+    }
+  }
+
+ private:
+  struct Open {
+    bool object;
+    // Where this object's reaching names start in reaching_.
+    std::size_t firstReaching;
+    // The member being read; the scan keeps the view good.
+    std::string_view name;
+  };
+
+  // A value is read: when it is a member's, `reaches` tells whether it is a
+  // text or an object holding one.
+  void memberRead(bool reaches) {
+    if (open_.empty() || !open_.back().object) return;
+    const Open& object = open_.back();
+    if (object.name.empty() || object.name.find('.') != std::string_view::npos) return;
+    if (reaches) {
+      reaching_.push_back(object.name);
+    } else {
+      const auto first = reaching_.begin() + static_cast<std::ptrdiff_t>(object.firstReaching);
+      reaching_.erase(std::remove(first, reaching_.end(), object.name), reaching_.end());
+    }
+  }
+
+  std::vector<Open> open_;
+  // The names of the open objects' members whose last value so far reaches
+  // a text, each object's after its parent's.
+  std::vector<std::string_view> reaching_;
+  bool holds_ = false;
+};
+
+bool holdsTexts(std::string_view json) {
+  TextReach reach;
+  try {
+    core::JSONValue::scan(json, reach);
+  } catch (...) {
+    // As for a catalogue read for its texts: one that cannot be read holds
+    // none.
+    return false;
+  }
+  return reach.holds();
 }
 
 }  // namespace
@@ -210,8 +273,10 @@ bool TranslationCatalogs::hasTexts(std::string_view language) {
   if (const auto it = catalogs_.find(language); it != catalogs_.end()) return !it->second->empty();
   if (const auto it = checked_.find(language); it != checked_.end()) return it->second;
   // The language list asks about every language; a catalogue it does not
-  // show is not kept (some 270 KB each).
-  const bool holds = holdsTexts(readCatalogLocked(language));
+  // show is not kept (some 270 KB each), nor built: the start asks on the
+  // GUI thread.
+  const auto text = catalogTextLocked(language);
+  const bool holds = text.has_value() && holdsTexts(*text);
   checked_.emplace(std::string(language), holds);
   return holds;
 }
@@ -232,20 +297,37 @@ const TranslationCatalogs::Entry& TranslationCatalogs::loadedLocked(std::string_
               .first;
 }
 
-core::JSONValue TranslationCatalogs::readCatalogLocked(std::string_view language) const {
-  core::JSONValue json = core::JSONValue::object();
+std::optional<std::string> TranslationCatalogs::catalogTextLocked(std::string_view language) const {
   // Codes come from the language table; anything else cannot name a file.
   const bool plainCode = !language.empty() && language.size() <= 16 &&
                          language.find_first_of("/\\.") == std::string_view::npos;
-  if (plainCode) {
-    std::ifstream in(resources_ / "i18n" / (std::string(language) + ".json"), std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      if (auto parsed = core::JSONValue::tryParse(text.str())) json = std::move(*parsed);
-    }
+  if (!plainCode) return std::nullopt;
+  const auto file = resources_ / "i18n" / (std::string(language) + ".json");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  // One read into a string of the file's size: the start reads a catalogue
+  // on the GUI thread, and a string stream would copy it twice more.
+  std::string text;
+  std::error_code sizeUnknown;
+  const auto size = std::filesystem::file_size(file, sizeUnknown);
+  if (!sizeUnknown) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.peek() == std::char_traits<char>::eof()) return text;
   }
-  return json;
+  // Not a plain file, or it grew meanwhile: the rest as it comes.
+  std::stringstream rest;
+  rest << in.rdbuf();
+  text += std::move(rest).str();
+  return text;
+}
+
+core::JSONValue TranslationCatalogs::readCatalogLocked(std::string_view language) const {
+  if (const auto text = catalogTextLocked(language)) {
+    if (auto parsed = core::JSONValue::tryParse(*text)) return std::move(*parsed);
+  }
+  return core::JSONValue::object();
 }
 
 const TranslationCatalog& TranslationCatalogs::fallback(std::atomic<const TranslationCatalog*>& slot,

@@ -130,29 +130,91 @@ TEST_F(L10nTest, TheInterfaceOffersTheTableOrderOfTheLanguagesWithTexts) {
 }
 
 TEST_F(L10nTest, ACatalogueHoldsTextsWhereADottedKeyReachesOne) {
-  // What the language list counts as texts is what a lookup can find.
+  // What the language list counts as texts is what a lookup can find: the
+  // check only scans the file, the catalogue read for its texts parses it,
+  // and the two agree.
   struct Case {
-    const char* code;
-    const char* json;
+    std::string json;
     bool holds;
   };
+  const auto nested = [](int objects, const char* leaf) {
+    std::string json;
+    for (int i = 0; i < objects; ++i) json += R"({"K":)";
+    return json + leaf + std::string(static_cast<std::size_t>(objects), '}');
+  };
   const Case cases[] = {
-      {"sv", R"({"A": {"B": "x"}})", true},        // nested
-      {"ja", R"({"A": {}, "B": 1, "C": "x"})", true},
-      {"es", R"({"a.b": "x"})", false},             // a dotted name no key reaches
-      {"it", R"({"": "x", "A": {"": "y"}})", false},  // empty names
-      {"pt", R"({"A": ["x"], "B": null})", false},  // no text outside arrays
-      {"pl", R"(["x"])", false},
+      {R"({"A": {"B": "x"}})", true},  // nested
+      {R"({"A": {}, "B": 1, "C": "x"})", true},
+      {R"({"a.b": "x"})", false},                // a dotted name no key reaches
+      {R"({"": "x", "A": {"": "y"}})", false},   // empty names
+      {R"({"A": ["x"], "B": null})", false},     // no text outside arrays
+      {R"({"A": [{"B": "x"}]})", false},
+      {R"(["x"])", false},
+      {R"("x")", false},
+      {R"({"A": {"B": {"C": {}}}, "D": false})", false},
+      // Of two members with one name the later counts.
+      {R"({"A": "x", "A": 1})", false},
+      {R"({"A": 1, "A": "x"})", true},
+      {R"({"A": "x", "A": 1, "A": "y"})", true},
+      {R"({"A": "x", "B": 1, "A": null})", false},
+      {R"({"A": "x", "A": 1, "B": "y"})", true},
+      {R"({"A": {"B": "x"}, "A": {"B": 1}})", false},
+      {R"({"A": {"B": "x", "B": []}})", false},
+      {R"({"A": {"B": "x"}, "C": {"B": 1}})", true},  // one name in two objects
+      {R"({"A": {"B": 1}, "A": {"C": "x"}})", true},
+      {R"({"a.b": "x", "a.b": 1, "": "y", "": 2, "C": "z"})", true},
+      // Names count as decoded.
+      {R"({"A\u002eB": "x"})", false},
+      {R"({"\u0041": "x"})", true},
+      {R"({"A": "x", "\u0041": 1})", false},
+      {R"({"\u0041": 1, "A": "\u0078"})", true},
+      // Nesting up to the parser's limit, and one beyond it.
+      {nested(core::JSONValue::kMaxDepth, R"("x")"), true},
+      {nested(core::JSONValue::kMaxDepth + 1, R"("x")"), false},
+      // Not JSON the parser accepts: no texts, whatever came before the fault.
+      {"", false},
+      {"  ", false},
+      {R"({"A": "x"} x)", false},
+      {R"({"A": "x"} {})", false},
+      {R"({"A": "x",})", false},
+      {R"({"A": "x")", false},
+      {R"({"A": "\u12"})", false},
+      {R"({"A": "\ud800"})", false},
+      {R"({"A": "x", "B": 1e400})", false},
+      {R"({"A": "x", "B": 01})", false},
+      {"{\"A\": \"\xff\"}", false},
+      {"{\"A\": \"x\", \"\xc3\": 1}", false},
+      {"\xEF\xBB\xBF{\"A\": \"x\"}", false},
   };
   const auto folder = dir_ / "resources";
   std::filesystem::create_directories(folder / "i18n");
-  for (const auto& c : cases) std::ofstream(folder / "i18n" / (std::string(c.code) + ".json")) << c.json;
-  TranslationCatalogs checked(folder, "Velmora");
-  for (const auto& c : cases) {
-    EXPECT_EQ(checked.hasTexts(c.code), c.holds) << c.code;
-    // The catalogue read for its texts agrees.
-    EXPECT_EQ(!TranslationCatalogs(folder, "Velmora").catalog(c.code)->empty(), c.holds) << c.code;
+  const auto code = [](std::size_t i) { return "t" + std::to_string(i); };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::ofstream(folder / "i18n" / (code(i) + ".json"), std::ios::binary) << cases[i].json;
   }
+  TranslationCatalogs checked(folder, "Velmora");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string shown = c.json.substr(0, 60);
+    EXPECT_EQ(checked.hasTexts(code(i)), c.holds) << shown;
+    EXPECT_EQ(!TranslationCatalogs(folder, "Velmora").catalog(code(i))->empty(), c.holds) << shown;
+  }
+  // A name that is no file cannot be read, and holds no texts.
+  std::filesystem::create_directory(folder / "i18n" / "dir.json");
+  EXPECT_FALSE(checked.hasTexts("dir"));
+  EXPECT_TRUE(TranslationCatalogs(folder, "Velmora").catalog("dir")->empty());
+}
+
+TEST_F(L10nTest, EveryShippedCatalogueHoldsTexts) {
+  std::size_t shipped = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kResources / "i18n")) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string code = entry.path().stem().string();
+    EXPECT_TRUE(catalogs_.hasTexts(code)) << code;
+    EXPECT_FALSE(TranslationCatalogs(kResources, "Velmora").catalog(code)->empty()) << code;
+    ++shipped;
+  }
+  EXPECT_GE(shipped, 4u);
 }
 
 TEST_F(L10nTest, StartingAppliesTheLanguageToThePreferences) {

@@ -86,6 +86,30 @@ class JSONObject {
   Storage members_;
 };
 
+// Told by JSONValue::scan() what a JSON text holds, in the order written,
+// without a value being built: for a question about a large text (does it
+// hold a text at all?) that needs no sorting, copying or allocating. Each
+// container's contents come between its open and close; in an object each
+// value follows its member's name. Names and strings arrive decoded. A name
+// is told as often as it is written: where parse() keeps the later of two
+// duplicates, a handler that cares must do the same.
+class JSONScanHandler {
+ public:
+  virtual ~JSONScanHandler() = default;
+
+  virtual void openObject() {}
+  // The view stays good until scan() returns.
+  virtual void name(std::string_view) {}
+  virtual void closeObject() {}
+  virtual void openArray() {}
+  virtual void closeArray() {}
+  // The view is good for the call only.
+  virtual void text(std::string_view) {}
+  virtual void number(double) {}
+  virtual void boolean(bool) {}
+  virtual void null() {}
+};
+
 // The one JSON value type of the system: bool, number (always a double),
 // string (UTF-8), array, object or null. A plain value: copies are
 // independent.
@@ -152,6 +176,12 @@ class JSONValue {
   static JSONValue parse(std::string_view text);
   // As parse(), nullopt instead of an error.
   static std::optional<JSONValue> tryParse(std::string_view text) noexcept;
+  // Reads `text` as parse() does (the same grammar, limits and errors) and
+  // tells `handler` what it holds instead of building the value. Throws
+  // JSONError where parse() would, once the handler has been told what came
+  // before the fault: an answer gathered from the calls holds only when scan
+  // returns.
+  static void scan(std::string_view text, JSONScanHandler& handler);
 
   // JSON text with keys sorted, "/" unescaped, compact unless `pretty`.
   // Integral numbers with magnitude below 2^53 are written as integers

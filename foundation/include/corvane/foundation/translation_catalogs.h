@@ -101,6 +101,8 @@ class TranslationCatalogs {
 
   const TranslationCatalog& loaded(std::string_view language);
   const Entry& loadedLocked(std::string_view language);
+  // The file of `language` as written; nullopt when missing or unreadable.
+  std::optional<std::string> catalogTextLocked(std::string_view language) const;
   // The parsed file of `language`, an empty object when missing or unreadable.
   core::JSONValue readCatalogLocked(std::string_view language) const;
   const TranslationCatalog& fallback(std::atomic<const TranslationCatalog*>& slot, std::string_view language);
