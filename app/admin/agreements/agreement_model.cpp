@@ -29,7 +29,7 @@ core::Bytes bytesOf(const QByteArray& data) { return core::Bytes(data.begin(), d
 }  // namespace
 
 AgreementModel::AgreementModel(Services services, QObject* parent)
-    : AdminScreenState(parent), services_(std::move(services)) {
+    : AdminScreenState(parent), services_(std::move(services)), loadWait_(*services_.admin) {
   date_ = services_.today ? services_.today() : QDate::currentDate();
   shown_ = QDate(date_.year(), date_.month(), 1);
 }
@@ -66,7 +66,7 @@ bool AgreementModel::run(Operation operation, Done done) {
 }
 
 void AgreementModel::load() {
-  if (working_) return;
+  if (busy()) return;
   error_.clear();
   Q_EMIT changed();
   try {
@@ -85,13 +85,17 @@ void AgreementModel::load() {
     fail(std::current_exception());
     return;
   }
-  auto listed = std::make_shared<std::vector<AgreementDocument>>();
-  run([documents = services_.documents, listed](NativeAdminModel&, std::stop_token stop) { *listed = documents(stop); },
-      [this, listed](bool completed) {
-        // A failure leaves no list.
-        documents_ = completed ? std::move(*listed) : std::vector<AgreementDocument>{};
-        Q_EMIT changed();
-      });
+  const bool started = loadWait_.run([this] {
+    auto listed = std::make_shared<std::vector<AgreementDocument>>();
+    return run(
+        [documents = services_.documents, listed](NativeAdminModel&, std::stop_token stop) { *listed = documents(stop); },
+        [this, listed](bool completed) {
+          // A failure leaves no list.
+          documents_ = completed ? std::move(*listed) : std::vector<AgreementDocument>{};
+          Q_EMIT changed();
+        });
+  });
+  if (!started) workingChanged();  // waits for the frame, shown busy
 }
 
 QVariantList AgreementModel::documents() const {

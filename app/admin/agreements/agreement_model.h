@@ -18,6 +18,7 @@
 #include "admin/agreements/agreement_form.h"
 #include "admin/shell/admin_jobs.h"
 #include "admin/shell/admin_screen_state.h"
+#include "admin/shell/admin_screen_support.h"
 #include "corvane/core/bytes.h"
 #include "corvane/core/json_value.h"
 
@@ -34,8 +35,10 @@ namespace corvane::app::admin::agreements {
 // stored so far, each attachment opened as a PDF. The answers and the
 // signature live only here and leave only inside the PDF. The backend calls
 // run in the administration's operation frame on job threads (`busy` while
-// one runs; one operation at a time, a second one is refused); the preview
-// files are removed when the page goes.
+// one runs; one operation at a time, a second one is refused); the read of
+// the stored agreements asked for while another operation of the
+// administration holds the frame waits (`busy` too) and starts once the
+// frame is free. The preview files are removed when the page goes.
 class AgreementModel final : public AdminScreenState {
   Q_OBJECT
   Q_PROPERTY(QString title READ title CONSTANT)
@@ -89,7 +92,8 @@ class AgreementModel final : public AdminScreenState {
   QString title() const;
   QString tenantTitle() const { return services_.tenantTitle; }
   QString language() const { return QString::fromStdString(services_.language); }
-  bool busy() const override { return working_; }
+  // An operation runs, or the read of the agreements waits for the frame.
+  bool busy() const override { return working_ || loadWait_.waiting(); }
   QString error() const override { return error_; }
   bool saved() const { return saved_; }
   QVariantList documents() const;
@@ -106,7 +110,8 @@ class AgreementModel final : public AdminScreenState {
   QString chosenDay() const { return date_.toString(QStringLiteral("yyyy-MM-dd")); }
 
   Q_INVOKABLE QString text(const QString& key) const;
-  // Reads the form once, then the stored documents (each time).
+  // Reads the form once, then the stored documents (each time); nothing
+  // while an operation of the page runs or the read waits.
   Q_INVOKABLE void load();
   Q_INVOKABLE QString answer(int row) const;
   Q_INVOKABLE void setAnswer(int row, const QString& text);
@@ -168,6 +173,7 @@ class AgreementModel final : public AdminScreenState {
   QDate shown_;
   bool choosingDate_ = false;
   int revision_ = 0;
+  AdminLoadWhenFree loadWait_;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

@@ -31,7 +31,7 @@ QString currencyAmount(double amount, const std::string& currency) {
 }  // namespace
 
 BillingViewModel::BillingViewModel(Services services, QObject* parent)
-    : AdminScreenState(parent), services_(std::move(services)) {}
+    : AdminScreenState(parent), services_(std::move(services)), loadWait_(*services_.admin) {}
 
 QString BillingViewModel::text(const std::string& key) const { return toQString(services_.text(key, {})); }
 
@@ -108,6 +108,11 @@ QVariantMap BillingViewModel::entry() const {
 }
 
 void BillingViewModel::load() {
+  if (loading()) return;  // the load running or waiting fills the page
+  if (!loadWait_.run([this] { return startLoad(); })) Q_EMIT changed();
+}
+
+bool BillingViewModel::startLoad() {
   // Both reads in one frame: the CRM details' failure is shown in their own
   // place and the lists are read all the same.
   struct Read {
@@ -116,7 +121,7 @@ void BillingViewModel::load() {
     std::pair<std::vector<BillingEntry>, std::vector<BillingEntry>> lists;
   };
   auto read = std::make_shared<Read>();
-  startFramedShown(
+  return startFramedShown(
       jobs_, this, *services_.admin, loading_, error_,
       [crm = services_.crm, lists = services_.lists, read](NativeAdminModel& model, std::stop_token stop) {
         try {
@@ -157,7 +162,8 @@ void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> 
       [this] { Q_EMIT changed(); },
       [this, opening, url](bool completed) {
         if (!openings_.current(opening)) {
-          // Left before it came: neither the address nor its failure.
+          // Left before it came: neither the address nor its failure, here
+          // or in the administration's messages.
           error_.clear();
           Q_EMIT changed();
           return;
@@ -165,7 +171,8 @@ void BillingViewModel::fetchPortal(std::string type, std::optional<std::string> 
         if (completed) services_.openURL(*url);
         Q_EMIT changed();
         Q_EMIT finished();
-      });
+      },
+      {}, wantedUntilOvertaken(openings_, opening));
   if (!started) return;
   opening_ = openings_.start();
   openingForEntry_ = forEntry;

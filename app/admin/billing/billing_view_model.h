@@ -28,10 +28,13 @@ namespace corvane::app::admin::billing {
 // customer portal, opened in the browser once the link question about
 // them is answered. It only reads; the reads and the portal requests run
 // in the administration's operation frame on job threads (one operation at
-// a time: a trigger while another operation of the administration runs,
-// this page's own included, is refused without a message), each failure
-// with the frame's message. The portal address of a detail left (closed,
-// or another opened) before it came is dropped, as is its failure.
+// a time), each failure with the frame's message. A load asked for while
+// another operation of the administration holds the frame waits for it and
+// starts once it is free (the page shows it loading meanwhile); a portal
+// request then is refused without a message. The portal address of a
+// detail left (closed, or another opened) before it came is dropped, as is
+// its failure, which shows neither on the page nor in the administration's
+// messages; so is that of a request the page's leaving cut short.
 class BillingViewModel final : public AdminScreenState {
   Q_OBJECT
   QML_ANONYMOUS
@@ -79,7 +82,8 @@ class BillingViewModel final : public AdminScreenState {
   explicit BillingViewModel(Services services, QObject* parent = nullptr);
 
   QString title() const { return services_.tenantTitle; }
-  bool loading() const override { return loading_ > 0; }
+  // A load runs or waits for the frame.
+  bool loading() const override { return loading_ > 0 || loadWait_.waiting(); }
   // A portal request runs whose address is still wanted.
   bool opening() const { return requesting_ > 0 && openings_.current(opening_); }
   QString error() const override { return error_; }
@@ -95,7 +99,8 @@ class BillingViewModel final : public AdminScreenState {
   QVariantMap entry() const;
   bool entryOpen() const { return entry_.has_value(); }
 
-  // The CRM details, then the two lists, one after the other.
+  // The CRM details, then the two lists, one after the other; nothing
+  // more while a load runs or waits.
   Q_INVOKABLE void load();
   // "portal" or "invoices" of the customer.
   Q_INVOKABLE void openPortal(const QString& type);
@@ -118,6 +123,8 @@ class BillingViewModel final : public AdminScreenState {
   QVariantMap entryRow(const BillingEntry& entry) const;
   QString text(const std::string& key) const;
   QString crmDay(const std::optional<std::string>& day) const;
+  // Starts the load in the frame; false while another operation holds it.
+  bool startLoad();
   void fetchPortal(std::string type, std::optional<std::string> subscriptionID, bool forEntry);
   // Drops the running opening of the shown detail's own portal page.
   void dropOpening();
@@ -139,6 +146,7 @@ class BillingViewModel final : public AdminScreenState {
   std::vector<BillingEntry> invoices_;
   std::optional<Shown> entry_;
   AdminLoads openings_;
+  AdminLoadWhenFree loadWait_;
   AdminJobs jobs_;  // last: joined before the rest goes
 };
 

@@ -85,11 +85,13 @@ std::vector<const NativeInsightRecord*> InvoiceAdminModel::filteredRows() const 
 }
 
 std::vector<InvoiceAdminModel::Job> InvoiceAdminModel::updatableSelection() const {
+  // Only the rows the search shows: a selected row filtered away is not
+  // what the user confirms.
   std::vector<Job> jobs;
   const JSONValue* billing = data_ ? &*data_ : nullptr;
-  for (const auto& row : rows_) {
-    if (!selectedIDs_.contains(row.id)) continue;
-    if (auto payload = invoiceUpdateForRow(row.data, billing)) jobs.push_back({row.id, row.data, std::move(*payload)});
+  for (const NativeInsightRecord* row : filteredRows()) {
+    if (!selectedIDs_.contains(row->id)) continue;
+    if (auto payload = invoiceUpdateForRow(row->data, billing)) jobs.push_back({row->id, row->data, std::move(*payload)});
   }
   return jobs;
 }
@@ -103,6 +105,10 @@ QString InvoiceAdminModel::rateLine() const {
 
 QString InvoiceAdminModel::bulkLabel() const {
   return toQString(adminText("SHARED.BILLING.BULK_UPDATE_MESSAGE", {{"count", std::to_string(updatableSelection().size())}}));
+}
+
+QString InvoiceAdminModel::bulkBlocked() const {
+  return updatableSelection().empty() ? toQString(adminText("SHARED.BILLING.NOTHING_SELECTED")) : QString();
 }
 
 QVariantList InvoiceAdminModel::rows() const {
@@ -241,6 +247,15 @@ void InvoiceAdminModel::confirmInvoiceUpdate() {
   // One run at a time; the screen is locked while one goes on.
   if (processing_) return;
   std::vector<Job> jobs = updatableSelection();
+  if (jobs.empty()) {
+    // The selection emptied (deselected, filtered away or read again)
+    // after the question: nothing runs, and no success is told.
+    notice_.reset();
+    error_ = adminText("SHARED.BILLING.MESSAGES.NOTHING_SELECTED");
+    emitAll();
+    Q_EMIT finished();
+    return;
+  }
   const std::size_t total = jobs.size();
   processing_ = true;
   emitAll();

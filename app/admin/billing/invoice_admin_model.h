@@ -26,8 +26,9 @@ namespace corvane::app::admin::billing {
 // The invoicing screen of the platform's own staff: the customer
 // subscriptions of all tenants, the month's AI costs and draft invoices
 // fetched on request, the push of the costs into the draft invoices of the
-// selected rows (one confirmed run, row after row, each in the operation
-// frame), the active switch of a subscription (confirmed), and the billing
+// selected rows the search shows (one confirmed run, row after row, each in
+// the operation frame; never started with none of them left, which it says
+// plainly), the active switch of a subscription (confirmed), and the billing
 // entries sheet of a row's customer. Its operations run in the operation
 // frame of the administration model, whose busy flag is the screen's; a
 // load's, a fetch's or the sheet's answer that a later one (or another
@@ -48,6 +49,9 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   Q_PROPERTY(QString rateLine READ rateLine NOTIFY rowsChanged)
   Q_PROPERTY(int updatableCount READ updatableCount NOTIFY rowsChanged)
   Q_PROPERTY(QString bulkLabel READ bulkLabel NOTIFY rowsChanged)
+  // Why the run cannot start: no row with a draft invoice to update is
+  // selected among those shown; empty when it can.
+  Q_PROPERTY(QString bulkBlocked READ bulkBlocked NOTIFY rowsChanged)
   // [{id, name, tenant, activeValue, statusAction, costs: [{text, failed}],
   //   hasInvoice, invoiceHeadline, invoiceState, invoiceLinked, invoiceAmount,
   //   hasCustomer, updatable, selected}] of the rows the search lets through.
@@ -87,6 +91,7 @@ class InvoiceAdminModel final : public AdminSplitScreenState {
   QString rateLine() const;
   int updatableCount() const { return static_cast<int>(updatableSelection().size()); }
   QString bulkLabel() const;
+  QString bulkBlocked() const;
   QVariantList rows() const;
   int rowCount() const { return static_cast<int>(filteredRows().size()); }
   bool confirmInvoices() const { return confirmInvoices_; }

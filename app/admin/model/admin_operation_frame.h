@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,11 +33,14 @@ class AdminBusyClaim {
 
 // The body of the frame once busy is claimed, on the job's thread: the
 // guard at `level`, the operation, the guard again; a failure of any puts
-// its message in the model's error. Busy is given back here, not on the GUI
-// thread, so a screen closed meanwhile never leaves the model busy.
-// Returns whether the operation completed.
-template <class Operation>
-bool runFramed(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+// its message in the model's error while `wanted()` holds as it fails (the
+// failure of an operation whose answer nobody waits for any more shows
+// nowhere), and `shown` then holds that message. Busy is given back here,
+// not on the GUI thread, so a screen closed meanwhile never leaves the
+// model busy. Returns whether the operation completed.
+template <class Operation, class Wanted>
+bool runFramedWhileWanted(NativeAdminModel& model, Operation&& operation, Wanted&& wanted,
+                          std::optional<std::string>& shown, AccessLevel level = AccessLevel::administrators()) {
   bool completed = false;
   try {
     model.ensureAccess(level);
@@ -44,10 +48,20 @@ bool runFramed(NativeAdminModel& model, Operation&& operation, AccessLevel level
     model.ensureAccess(level);
     completed = true;
   } catch (...) {
-    model.setError(model.errorMessage(std::current_exception()));
+    if (wanted()) {
+      shown = model.errorMessage(std::current_exception());
+      model.setError(shown);
+    }
   }
   model.setBusy(false);
   return completed;
+}
+
+// runFramedWhileWanted for an operation whose failure always shows.
+template <class Operation>
+bool runFramed(NativeAdminModel& model, Operation&& operation, AccessLevel level = AccessLevel::administrators()) {
+  std::optional<std::string> shown;
+  return runFramedWhileWanted(model, std::forward<Operation>(operation), [] { return true; }, shown, level);
 }
 
 // The frame of an operation that answers its caller on the calling thread

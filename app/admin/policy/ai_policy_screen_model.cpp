@@ -9,7 +9,10 @@
 #include "admin/policy/ai_policy_operations.h"
 #include "admin/policy/policy_access_controls.h"
 #include "admin/shell/admin_texts.h"
+#include "admin/model/admin_services.h"
 #include "admin/values/admin_text.h"
+#include "admin/values/ai_policy.h"
+#include "corvane/foundation/edition_text_key.h"
 #include "corvane/foundation/file_failure.h"
 #include "ui/qt_conversions.h"
 
@@ -38,20 +41,20 @@ QString joinedTexts(const JSONValue* list) {
 }
 
 // The section a field's key belongs to, by its first part: the title key
-// and the order; none for a dotted key outside the four maps. Employee
-// features are the tenant's only.
+// (the staff's in the edition's words) and the order; none for a dotted key
+// outside the four maps. The staff's features are the tenant's only.
 struct PolicySection {
   int order;
-  const char* titleKey;
+  std::string titleKey;
 };
-std::optional<PolicySection> policySectionOf(const std::string& key, const std::string& scope) {
+std::optional<PolicySection> policySectionOf(const std::string& key, const std::string& scope, bool schoolEdition) {
   const auto dot = key.find('.');
   if (dot == std::string::npos) return PolicySection{0, "ADMIN.AI_POLICY.TITLE"};
   const std::string_view head(key.data(), dot);
   if (head == "features") return PolicySection{1, "ADMIN.FEATURES.TITLE"};
   if (head == "medewerkerFeatures") {
     if (scope != "tenant") return std::nullopt;
-    return PolicySection{2, "ADMIN.FEATURES.EMPLOYEES"};
+    return PolicySection{2, foundation::editionTextKey("ADMIN.FEATURES.EMPLOYEES", schoolEdition)};
   }
   if (head == "leerlingFeatures") return PolicySection{3, "ADMIN.FEATURES.STUDENTS"};
   if (head == "toolSettings") return PolicySection{4, "NATIVE_POLICY_TOOL.TITLE"};
@@ -129,10 +132,11 @@ QString AiPolicyScreenModel::editorTitle() const {
 QVariantList AiPolicyScreenModel::fields() const {
   QVariantList out;
   if (!editing_) return out;
+  const bool school = model_.services().edition() == "school";
   // In section order, each section's rows in the order of the field list.
   std::vector<std::pair<PolicySection, const NativeAiPolicyField*>> rows;
   for (const auto& field : fields_)
-    if (const auto section = policySectionOf(field.key, editing_->scope)) rows.emplace_back(*section, &field);
+    if (const auto section = policySectionOf(field.key, editing_->scope, school)) rows.emplace_back(*section, &field);
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
   int lastSection = -1;
   for (const auto& [section, fieldPointer] : rows) {
@@ -167,7 +171,7 @@ QVariantList AiPolicyScreenModel::fields() const {
     const bool firstOfSection = section.order != lastSection;
     lastSection = section.order;
     out.push_back(QVariantMap{{"key", toQString(field.key)},
-                              {"label", toQString(texts_.text(field.label))},
+                              {"label", toQString(texts_.text(aiPolicyFieldLabelKey(field, school)))},
                               {"kind", toQString(field.kind)},
                               {"value", shownValue},
                               {"choices", choices},

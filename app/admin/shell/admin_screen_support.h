@@ -1,8 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <set>
@@ -25,26 +29,46 @@
 // with the ids a row's menu applies to.
 namespace corvane::app::admin {
 
+// Whether the answer of an operation in the frame is still wanted, asked
+// with its job's stop on the job's thread as it fails and with no stop on
+// the GUI thread as it ends: startFramed's default wants every answer, so
+// that a failure shows even when its screen has gone meanwhile.
+struct AnswerAlwaysWanted {
+  bool operator()(std::stop_token) const { return true; }
+};
+
 // Starts `operation(model, stop)` in the operation frame on a job of
 // `jobs`: claims busy and clears the messages (false at once, running
 // nothing, while another operation holds busy), runs the frame at `level`
 // on the job's thread and, when the operation completed, puts `notice`
 // (unless empty) in the model's notice. `done(completed)` then runs on the
 // GUI thread for `context` (false too when the job itself failed); nothing
-// runs once the context has gone.
-template <class Operation, class Done>
+// runs once the context has gone. A failure reaches the model's error only
+// while `wanted` holds (thread-safe): one put there before the answer was
+// dropped is taken back as it ends, unless another message replaced it.
+template <class Operation, class Done, class Wanted = AnswerAlwaysWanted>
 bool startFramed(AdminJobs& jobs, QObject* context, NativeAdminModel& model, AccessLevel level, Operation operation,
-                 Done done, std::string notice = {}) {
+                 Done done, std::string notice = {}, Wanted wanted = {}) {
   if (!claimFrame(model)) return false;
   NativeAdminModel* target = &model;
+  struct Ended {
+    bool completed = false;
+    std::optional<std::string> shown;  // the failure put in the model's error
+  };
   jobs.run(
       context,
-      [target, level, operation = std::move(operation), notice = std::move(notice)](std::stop_token stop) mutable {
-        const bool completed = runFramed(*target, [&] { operation(*target, stop); }, level);
-        if (completed && !notice.empty()) target->setNotice(notice);
-        return completed;
+      [target, level, operation = std::move(operation), notice = std::move(notice), wanted](std::stop_token stop) mutable {
+        Ended ended;
+        ended.completed = runFramedWhileWanted(
+            *target, [&] { operation(*target, stop); }, [&] { return wanted(stop); }, ended.shown, level);
+        if (ended.completed && !notice.empty()) target->setNotice(notice);
+        return ended;
       },
-      [done](bool completed) { done(completed); }, [done](std::exception_ptr) { done(false); });
+      [target, done, wanted](Ended ended) {
+        if (ended.shown && !wanted(std::stop_token()) && target->error() == ended.shown) target->setError(std::nullopt);
+        done(ended.completed);
+      },
+      [done](std::exception_ptr) { done(false); });
   return true;
 }
 
@@ -66,10 +90,10 @@ inline void markWorking(int& running, bool on) { running += on ? 1 : -1; }
 // `working` (a flag or a count, markWorking) is marked while it runs,
 // `changed()` tells each change of it, and `done(completed)` follows once
 // it is cleared. False, changing nothing, when it did not start.
-template <class Working, class Operation, class Changed, class Done>
+template <class Working, class Operation, class Changed, class Done, class Wanted = AnswerAlwaysWanted>
 bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Working& working,
                       Operation operation, Changed changed, Done done, std::string notice = {},
-                      AccessLevel level = AccessLevel::administrators()) {
+                      AccessLevel level = AccessLevel::administrators(), Wanted wanted = {}) {
   Working* flag = &working;
   const bool started = startFramed(
       jobs, context, model, level, std::move(operation),
@@ -78,7 +102,7 @@ bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model
         changed();
         done(completed);
       },
-      std::move(notice));
+      std::move(notice), std::move(wanted));
   if (!started) return false;
   markWorking(working, true);
   changed();
@@ -89,10 +113,12 @@ bool startFramedWhile(AdminJobs& jobs, QObject* context, NativeAdminModel& model
 // its own (beside the administration's message bar): `error` is cleared as
 // the operation starts and, when it did not complete, holds the frame's
 // message of it (the model's error, through the administration texts)
-// before `done(completed)` runs, which tells that change itself.
-template <class Working, class Operation, class Changed, class Done>
+// before `done(completed)` runs, which tells that change itself. `wanted`
+// as for startFramed.
+template <class Working, class Operation, class Changed, class Done, class Wanted = AnswerAlwaysWanted>
 bool startFramedShown(AdminJobs& jobs, QObject* context, NativeAdminModel& model, Working& working, QString& error,
-                      Operation operation, Changed changed, Done done, std::string notice = {}) {
+                      Operation operation, Changed changed, Done done, std::string notice = {},
+                      Wanted wanted = {}) {
   NativeAdminModel* target = &model;
   QString* shown = &error;
   const bool started = startFramedWhile(
@@ -102,7 +128,7 @@ bool startFramedShown(AdminJobs& jobs, QObject* context, NativeAdminModel& model
           *shown = QString::fromStdString(target->error().value_or(target->adminText("FILE.UNAVAILABLE")));
         done(completed);
       },
-      std::move(notice));
+      std::move(notice), AccessLevel::administrators(), std::move(wanted));
   if (!started) return false;
   error.clear();
   changed();
@@ -243,20 +269,32 @@ inline QStringList menuIDs(const std::set<std::string>& selection, int row, cons
 
 // The answers of one screen's loads: each load started has a number, and
 // the answer of a load that a later load (or a `drop`) overtook is
-// dropped.
+// dropped. Started and dropped on the GUI thread; current() may be asked
+// on a job's thread too.
 class AdminLoads {
  public:
   int start() { return ++generation_; }
   // No answer of a load running now is wanted any more.
   void drop() { ++generation_; }
-  bool current(int load) const { return load == generation_; }
+  bool current(int load) const { return load == generation_.load(); }
   // The load running now (or the last): an operation started meanwhile
   // keeps it, and its answer is wanted while that load is still current.
-  int latest() const { return generation_; }
+  int latest() const { return generation_.load(); }
+  // A later load (or a drop) came after `load`; not so for the number of a
+  // load about to start (latest() + 1), taken before it starts.
+  bool overtaken(int load) const { return generation_.load() > load; }
 
  private:
-  int generation_ = 0;
+  std::atomic<int> generation_{0};
 };
+
+// The answer of an operation in the frame (startFramed's `wanted`) that
+// counts while its screen is there and no later load of `loads` (nor a
+// drop) overtook `load`: the failure of one the user left or dropped shows
+// nowhere. `loads` belongs to the screen whose jobs run the operation.
+inline auto wantedUntilOvertaken(const AdminLoads& loads, int load) {
+  return [guard = &loads, load](std::stop_token stop) { return !stop.stop_requested() && !guard->overtaken(load); };
+}
 
 // Starts `work(stop)` on a job of `jobs` as a new load of `loads` (a member
 // of `context`): `done(result)`, or `failed(error)` when the work threw,
@@ -270,5 +308,70 @@ void startLatestLoad(AdminJobs& jobs, QObject* context, AdminLoads& loads, Work 
       jobs, context, std::move(work), [guard = &loads, load] { return guard->current(load); }, std::move(done),
       std::move(failed));
 }
+
+// A screen's load in the operation frame that waits for the frame instead
+// of being lost: run(start) calls `start()`, which starts the load in the
+// frame or returns false while another operation holds it; refused, the
+// load waits and is started again on the GUI thread each time the frame
+// is given back, until it starts, drop() or the helper goes. One load waits
+// at a time: a later run() takes the place of the waiting one.
+class AdminLoadWhenFree {
+ public:
+  explicit AdminLoadWhenFree(NativeAdminModel& model) : model_(model), state_(std::make_shared<State>()) {
+    state_->owner = this;
+  }
+  ~AdminLoadWhenFree() {
+    state_->owner = nullptr;
+    stopWatching();
+  }
+  AdminLoadWhenFree(const AdminLoadWhenFree&) = delete;
+  AdminLoadWhenFree& operator=(const AdminLoadWhenFree&) = delete;
+
+  // On the GUI thread. True when the load started at once.
+  bool run(std::function<bool()> start) {
+    start_ = std::move(start);
+    attempt();
+    return !waiting();
+  }
+  bool waiting() const { return static_cast<bool>(start_); }
+  void drop() {
+    start_ = nullptr;
+    stopWatching();
+  }
+
+ private:
+  // Shared with the observer, which the model may still call on another
+  // thread after it was removed; `owner` is read and cleared on the GUI
+  // thread only.
+  struct State {
+    AdminLoadWhenFree* owner = nullptr;
+  };
+
+  void attempt() {
+    if (!start_) return;
+    // Watched before the attempt, so a frame given back right after a
+    // refusal is still heard.
+    if (!observer_) {
+      observer_ = model_.addObserver([state = std::weak_ptr<State>(state_)](NativeAdminModel::Field field) {
+        if (field != NativeAdminModel::Field::busy) return;
+        postToGuiThread([state] {
+          if (const auto shared = state.lock(); shared && shared->owner) shared->owner->attempt();
+        });
+      });
+    }
+    if (model_.busy()) return;
+    const auto start = start_;
+    if (start()) drop();
+  }
+  void stopWatching() {
+    if (observer_) model_.removeObserver(*observer_);
+    observer_.reset();
+  }
+
+  NativeAdminModel& model_;
+  std::shared_ptr<State> state_;
+  std::function<bool()> start_;
+  std::optional<std::uint64_t> observer_;
+};
 
 }  // namespace corvane::app::admin

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "admin/values/admin_text.h"
+#include "corvane/foundation/edition_text_key.h"
 
 namespace corvane::app::admin {
 namespace {
@@ -330,6 +331,11 @@ std::vector<NativeAiPolicyField> decodeAiPolicyFields(std::string_view json) {
   return decodeRows<NativeAiPolicyField>(json, [](const JSONValue& o, NativeAiPolicyField& row) {
     return read(o, "key", row.key) && read(o, "label", row.label) && read(o, "kind", row.kind);
   });
+}
+
+std::string aiPolicyFieldLabelKey(const NativeAiPolicyField& field, bool schoolEdition) {
+  return startsWith(field.key, "medewerkerFeatures.") ? foundation::editionTextKey(field.label, schoolEdition)
+                                                       : field.label;
 }
 
 std::vector<NativeAiAlertPreset> decodeAiAlertPresets(std::string_view json) {

@@ -67,6 +67,11 @@ struct NativeAiPolicyField {
   friend bool operator==(const NativeAiPolicyField&, const NativeAiPolicyField&) = default;
 };
 
+// The text key of a field's label in the edition's words: a field of the
+// staff's features ("medewerkerFeatures") names them as the organisation
+// editions do outside the school edition (foundation::editionTextKey).
+std::string aiPolicyFieldLabelKey(const NativeAiPolicyField& field, bool schoolEdition);
+
 // A ready-made alert theme (the resource "AiAlertPresets").
 struct NativeAiAlertPreset {
   std::string id;

@@ -379,7 +379,6 @@ TEST_P(AgreementFormModelTest, WhileAnotherAdministrationOperationRunsThePageSta
   model->signAndSave();
   model->importFile(file);
   model->openAttachment(0, 0);
-  model->load();
   // Refused plainly: nothing runs, nothing is said, the answers stay.
   EXPECT_FALSE(model->busy());
   EXPECT_EQ(model->error(), "");
@@ -399,6 +398,54 @@ TEST_P(AgreementFormModelTest, WhileAnotherAdministrationOperationRunsThePageSta
   EXPECT_EQ(uploads.size(), 1u);
   EXPECT_TRUE(model->saved());
   EXPECT_FALSE(admin->busy());
+}
+
+// The page opened while another administration operation holds the frame:
+// its read of the stored agreements waits (the page busy, however often it
+// is asked for) and runs once, as soon as the frame is free; a page closed
+// while its read waits reads nothing.
+TEST_P(AgreementModelTest, TheReadAskedForWhileTheFrameIsHeldRunsOnceWhenItIsFree) {
+  {
+    std::lock_guard lock(mutex);
+    stored.push_back({"d1", JSONValue::parse(R"({"attachments": [{"id": "a1"}]})")});
+  }
+  ASSERT_TRUE(admin->claimBusy());
+  auto model = makePage();
+  model->load();
+  EXPECT_TRUE(model->busy());
+  EXPECT_EQ(model->rows().size(), 6);  // the form is read at once
+  model->load();
+  QTest::qWait(50);
+  EXPECT_EQ(listed, 0);
+  EXPECT_TRUE(model->documents().isEmpty());
+  EXPECT_EQ(model->error(), "");
+  admin->setBusy(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->documents().size() == 1; }, 5000));
+  settle(*model);
+  EXPECT_EQ(model->error(), "");
+  QTest::qWait(50);
+  EXPECT_EQ(listed, 1);
+  EXPECT_FALSE(admin->busy());
+
+  // Another operation takes the frame first each time it is free: the read
+  // still waits and runs once that one ends too.
+  ASSERT_TRUE(admin->claimBusy());
+  model->load();
+  admin->setBusy(false);
+  ASSERT_TRUE(admin->claimBusy());
+  QTest::qWait(50);
+  EXPECT_TRUE(model->busy());
+  admin->setBusy(false);
+  settle(*model);
+  QTest::qWait(50);
+  EXPECT_EQ(listed, 2);
+
+  ASSERT_TRUE(admin->claimBusy());
+  model->load();
+  model.reset();
+  admin->setBusy(false);
+  QTest::qWait(50);
+  EXPECT_EQ(listed, 2);
 }
 
 TEST_P(AgreementFormModelTest, ASignOutDuringTheUploadFailsWithTheAccessMessage) {

@@ -6,6 +6,7 @@
 // rendered to PNG), and opens the stored agreement again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include "admin/agreements/agreement_model.h"
+#include "admin/model/native_admin_model.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "admin/tenants/tenants_screen_model.h"
@@ -163,9 +165,8 @@ class AgreementRoadTest : public ::testing::Test {
   AdminWorkspace* workspace = nullptr;
   AgreementModel* agreement = nullptr;
 
-  // The environments screen, the editor of the local tenant and its
-  // agreement page above it, loaded.
-  void openAgreement() {
+  // The environments screen with the editor of the local tenant open.
+  void openTenantEditor() {
     workspace->select("omgeving");
     ASSERT_NE(shown("adminTenants"), nullptr);
     auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
@@ -174,6 +175,10 @@ class AgreementRoadTest : public ::testing::Test {
     app.harness->settle(200);
     click("adminTenantEdit_lokaal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
+  }
+  // The editor of the local tenant and its agreement page above it, loaded.
+  void openAgreement() {
+    ASSERT_NO_FATAL_FAILURE(openTenantEditor());
     click("tenantAgreement");
     QQuickItem* page = shown("agreementScreen");
     ASSERT_NE(page, nullptr);
@@ -362,6 +367,40 @@ TEST_F(AgreementRoadTest, WithoutTheBookkeepingServiceTheErrorShowsAndNothingTyp
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy() && model->saved(); }, 15000)) << model->error().toStdString();
   EXPECT_TRUE(called("uploadDocumentToMoneybird:k1"));
   ASSERT_NE(shown("agreementAttachment_0_0"), nullptr);
+}
+
+// The agreement page opened while another administration operation holds
+// the frame: the stored agreements are read once that operation ends, and
+// the page shows them (busy meanwhile, never an empty list for good).
+TEST_F(AgreementRoadTest, ThePageOpenedWhileTheFrameIsHeldShowsTheStoredAgreementsOnceItIsFree) {
+  scriptBookkeeping();
+  documents.mutableArray()->push_back(JSONValue::object(
+      {{"id", "doc-0"},
+       {"reference", "Verwerkersovereenkomst - eerder"},
+       {"attachments", JSONValue::array({JSONValue::object({{"id", "att-0"}, {"filename", "eerder.pdf"}})})}}));
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  ASSERT_NO_FATAL_FAILURE(openTenantEditor());
+
+  NativeAdminModel& admin = workspace->model();
+  ASSERT_TRUE(admin.claimBusy());  // as another operation of the administration
+  click("tenantAgreement");
+  QQuickItem* page = shown("agreementScreen");
+  ASSERT_NE(page, nullptr);
+  auto* model = qobject_cast<AgreementModel*>(page->property("model").value<QObject*>());
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->busy());
+  ASSERT_NE(shown("agreementBusy", 2000), nullptr);
+  app.harness->settle(200);
+  EXPECT_FALSE(called("getGeneralDocuments:k1:100"));
+  EXPECT_EQ(app.shown("agreementDocument_doc-0"), nullptr);
+
+  admin.setBusy(false);
+  ASSERT_NE(shown("agreementDocument_doc-0", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 10000));
+  EXPECT_EQ(model->error(), "");
+  EXPECT_NE(shown("agreementAttachment_0_0"), nullptr);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "getGeneralDocuments:k1:100"), 1);
 }
 
 }  // namespace

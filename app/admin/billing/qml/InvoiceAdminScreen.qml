@@ -103,9 +103,18 @@ Item {
                 }
                 Button {
                     objectName: "invoiceBulkUpdate"
-                    visible: root.ready && root.model.updatableCount > 0
+                    visible: root.ready && root.model.rowCount > 0
+                    enabled: root.ready && root.model.bulkBlocked.length === 0
                     text: root.ready ? root.model.bulkLabel : ""
                     onClicked: root.model.askInvoiceUpdate()
+                }
+                Label {
+                    objectName: "invoiceBulkBlocked"
+                    Layout.fillWidth: true
+                    visible: root.ready && root.model.rowCount > 0 && text.length > 0
+                    text: root.ready ? root.model.bulkBlocked : ""
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
                 }
             }
             Label {

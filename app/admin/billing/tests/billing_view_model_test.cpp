@@ -39,8 +39,10 @@ class BillingViewModelTest : public testing::AdminFixture {
   bool holdLists = false;
   bool holdPortal = false;
   bool portalFails = false;
-  // Each portal request held (holdPortal) waits for its own release.
-  std::condition_variable portalGate;
+  int listReads = 0;
+  // Each portal request held (holdPortal) waits for its own release, or
+  // for the stop of its job (the page went).
+  std::condition_variable_any portalGate;
   int portalReleases = 0;
   int portalWaits = 0;
 
@@ -58,6 +60,10 @@ class BillingViewModelTest : public testing::AdminFixture {
           R"({"soort": "maand", "seats": 12, "startdatum": "2024-1-5", "meldingen": ["geen-klant"], "nietInCrm": true})"));
     };
     services.lists = [this](std::stop_token) {
+      {
+        std::lock_guard lock(mutex);
+        ++listReads;
+      }
       if (holdLists) gate.wait();
       if (listsFail) throw std::runtime_error("billing down");
       return std::pair{parseBillingEntries(&subscriptions), parseBillingEntries(&invoices)};
@@ -72,7 +78,8 @@ class BillingViewModelTest : public testing::AdminFixture {
       if (holdPortal) {
         std::unique_lock lock(mutex);
         const int turn = ++portalWaits;
-        portalGate.wait(lock, [&] { return portalReleases >= turn; });
+        if (!portalGate.wait(lock, stop, [&] { return portalReleases >= turn; }))
+          throw std::runtime_error("portal cut short");
       }
       if (portalFails) throw std::runtime_error("portal down");
       return portal(type, id, stop);
@@ -215,21 +222,42 @@ TEST_P(BillingViewModelTest, ADetailsPortalAddressThatComesAfterTheDetailWasLeft
   EXPECT_EQ(model->error(), "");
 }
 
-// While another administration operation holds the frame, the page starts
-// nothing and says nothing; a failed read or portal request leaves the page
-// and the frame free, its failure in the frame's message.
-TEST_P(BillingViewModelTest, WhileAnotherOperationHoldsTheFrameNothingStartsAndAFailureNeverLeavesItBusy) {
+// While another administration operation holds the frame, the page's load
+// waits (shown loading, asked for again it is still one load) and runs once
+// the frame is free; a portal request then is refused without a word. A
+// failed read or portal request leaves the page and the frame free, its
+// failure in the frame's message.
+TEST_P(BillingViewModelTest, WhileAnotherOperationHoldsTheFrameTheLoadWaitsAndAFailureNeverLeavesItBusy) {
   auto model = make();
   ASSERT_TRUE(admin->claimBusy());
   model->load();
   model->openPortal("portal");
-  EXPECT_FALSE(model->loading());
+  EXPECT_TRUE(model->loading());
+  EXPECT_FALSE(model->noSubscriptions());
   EXPECT_FALSE(model->opening());
   EXPECT_EQ(model->error(), "");
+  model->load();
   QTest::qWait(50);
   EXPECT_FALSE(model->crmLoaded());
+  EXPECT_EQ(listReads, 0);
   EXPECT_TRUE(portalRequests.empty());
   admin->setBusy(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->crmLoaded(); }, 5000));
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->subscriptions().size(), 1);
+  QTest::qWait(50);
+  EXPECT_EQ(listReads, 1);
+  EXPECT_TRUE(portalRequests.empty());
+
+  // Closed while its load waits: nothing is read.
+  {
+    auto left = make();
+    ASSERT_TRUE(admin->claimBusy());
+    left->load();
+  }
+  admin->setBusy(false);
+  QTest::qWait(50);
+  EXPECT_EQ(listReads, 1);
 
   listsFail = true;
   holdLists = true;
@@ -255,6 +283,43 @@ TEST_P(BillingViewModelTest, WhileAnotherOperationHoldsTheFrameNothingStartsAndA
   ASSERT_TRUE(idle(*model));
   EXPECT_EQ(model->error().toStdString(), admin->adminText("ADMIN.ERRORS.ACCESS_DENIED"));
   EXPECT_TRUE(opened.empty());
+}
+
+// A portal request the user dropped fails nowhere to be seen: neither on
+// the page nor in the administration's messages, whether its detail was
+// left or the page itself went before the answer came.
+TEST_P(BillingViewModelTest, TheFailureOfAPortalRequestTheUserDroppedShowsNowhere) {
+  auto model = make();
+  model->load();
+  ASSERT_TRUE(idle(*model));
+  holdPortal = true;
+  portalFails = true;
+  model->openEntry("subscriptions", 0);
+  model->openEntryPortal();
+  ASSERT_TRUE(model->opening());
+  model->closeEntry();
+  releasePortal();
+  ASSERT_TRUE(idle(*model));
+  QTest::qWait(50);
+  EXPECT_EQ(model->error(), "");
+  EXPECT_EQ(admin->error(), std::nullopt);
+
+  // One still wanted shows its failure in both places.
+  model->openPortal("invoices");
+  releasePortal();
+  ASSERT_TRUE(idle(*model));
+  EXPECT_EQ(model->error(), readFailure("portal down"));
+  EXPECT_EQ(admin->error(), std::optional<std::string>(readFailure("portal down").toStdString()));
+
+  // The page left while its request runs: the request is cut short and its
+  // failure is not left behind in the administration.
+  model->openPortal("portal");
+  ASSERT_TRUE(model->opening());
+  EXPECT_EQ(admin->error(), std::nullopt);  // cleared as it started
+  model.reset();
+  EXPECT_FALSE(admin->busy());
+  QTest::qWait(50);
+  EXPECT_EQ(admin->error(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, BillingViewModelTest, ::testing::Values(foundation::testing::localStoreBackend()),

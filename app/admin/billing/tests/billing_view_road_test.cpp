@@ -8,12 +8,16 @@
 // window shows it in full) and opens in the browser on Open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include <QQuickItem>
 #include <QTest>
 
 #include "admin/billing/billing_view_model.h"
+#include "admin/billing/tests/held_answer.h"
 #include "admin/model/admin_types.h"
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
@@ -60,6 +64,13 @@ class BillingViewRoadTest : public ::testing::Test {
                                  "paused": "true"}]}})");
     });
     functions.registerHandler("getCustomerPortalUrl", [this](const JSONValue& data, const backend::CallContext&) {
+      if (holdPortal) {
+        // Held until the test lets it go, then refused by the service.
+        HeldAnswer& held = heldPortal[std::min(heldCalls++, 1)];
+        held.hold();
+        held.waitIfHeld();
+        return JSONValue::object({{"success", false}});
+      }
       std::lock_guard lock(mutex);
       requests.push_back(JSONValue::object({{"name", "getCustomerPortalUrl"}, {"data", data}}));
       return JSONValue::object({{"success", true}, {"url", portalAnswers.at(portalCalls++ % portalAnswers.size())}});
@@ -94,6 +105,24 @@ class BillingViewRoadTest : public ::testing::Test {
     app.click(app.waitShown("nav-admin"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
     workspace = AdminHub::shared().adminWorkspace();
+  }
+
+  // The editor of the tenant "lokaal" open on the environments screen.
+  void openTenantEditor() {
+    workspace->select("omgeving");
+    ASSERT_NE(app.waitShown("adminTenants", 15000), nullptr);
+    auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
+    ASSERT_NE(tenants, nullptr);
+    ASSERT_NE(app.waitShown("adminTenant_lokaal", 15000), nullptr);
+    app.harness->settle(200);
+    ASSERT_NO_FATAL_FAILURE(click("adminTenantEdit_lokaal"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
+  }
+  // The billing page's model once the page shows.
+  BillingViewModel* shownBillingModel() {
+    QQuickItem* page = app.waitShown("billingView", 10000);
+    if (page == nullptr) return nullptr;
+    return qobject_cast<BillingViewModel*>(page->property("model").value<QObject*>());
   }
 
   void click(const QString& name) {
@@ -146,6 +175,12 @@ class BillingViewRoadTest : public ::testing::Test {
   std::vector<std::string> portalAnswers{"https://moneybird.com.evil.example/portal", "https://moneybird.com/portal/k1",
                                          "https://billing.moneybird.com/subscriptions/sub1"};
   std::size_t portalCalls = 0;
+  std::atomic<bool> holdPortal{false};
+  std::atomic<int> heldCalls{0};
+  HeldAnswer heldPortal[2];
+  void TearDown() override {
+    for (auto& held : heldPortal) held.release();
+  }
   std::vector<std::string> opened;
   testing::RoadApp app{temp.path(), modelServer.baseUrl(), [this](CorvaneApplication::Options& options) {
                          options.openURL = [this](const std::string& url) {
@@ -160,21 +195,11 @@ class BillingViewRoadTest : public ::testing::Test {
 TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOnlyTrustedPortalLinks) {
   scriptBookkeeping();
   ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
-  workspace->select("omgeving");
-  QQuickItem* tenantsScreen = app.waitShown("adminTenants", 15000);
-  ASSERT_NE(tenantsScreen, nullptr);
-  auto* tenants = qobject_cast<TenantsScreenModel*>(workspace->screenModel());
-  ASSERT_NE(tenants, nullptr);
-  ASSERT_NE(app.waitShown("adminTenant_lokaal", 15000), nullptr);
-  app.harness->settle(200);
-  ASSERT_NO_FATAL_FAILURE(click("adminTenantEdit_lokaal"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tenants->editing() && !tenants->editorLoading(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openTenantEditor());
 
   // The tenant's billing, as a page above its editor, from its button.
   ASSERT_NO_FATAL_FAILURE(click("tenantBilling"));
-  QQuickItem* page = app.waitShown("billingView", 10000);
-  ASSERT_NE(page, nullptr);
-  auto* model = qobject_cast<BillingViewModel*>(page->property("model").value<QObject*>());
+  BillingViewModel* model = shownBillingModel();
   ASSERT_NE(model, nullptr) << "no billing model for the tenant";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
   EXPECT_EQ(model->error(), "");
@@ -247,6 +272,76 @@ TEST_F(BillingViewRoadTest, APlatformAdministratorReadsATenantsBillingAndOpensOn
   // Back to the tenant's editor.
   ASSERT_NO_FATAL_FAILURE(click("billingBack"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return app.shown("billingView") == nullptr; }, 5000));
+}
+
+// The billing page opened while another administration operation holds the
+// frame waits for it, shown loading (not as a customer without
+// subscriptions), and fills once the frame is free, read once.
+TEST_F(BillingViewRoadTest, ThePageOpenedWhileTheFrameIsHeldFillsOnceItIsFree) {
+  scriptBookkeeping();
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  ASSERT_NO_FATAL_FAILURE(openTenantEditor());
+  NativeAdminModel& admin = workspace->model();
+  ASSERT_TRUE(admin.claimBusy());  // as another operation of the administration
+  ASSERT_NO_FATAL_FAILURE(click("tenantBilling"));
+  BillingViewModel* model = shownBillingModel();
+  ASSERT_NE(model, nullptr);
+  EXPECT_TRUE(model->loading());
+  EXPECT_NE(app.waitShown("billingBusy", 2000), nullptr);
+  app.harness->settle(200);
+  EXPECT_EQ(app.shown("billingNoSubscriptions"), nullptr);
+  EXPECT_TRUE(sent("getSubscriptions").empty());
+  EXPECT_EQ(model->error(), "");
+
+  admin.setBusy(false);
+  ASSERT_NE(app.waitShown("billingSubscription_0", 10000), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
+  EXPECT_NE(app.waitShown("billingInvoice_0"), nullptr);
+  EXPECT_EQ(app.shown("billingBusy"), nullptr);
+  app.harness->settle(200);
+  EXPECT_EQ(sent("getSubscriptions").size(), 1u);
+  EXPECT_FALSE(admin.busy());
+}
+
+// A portal request the user dropped fails nowhere to be seen: the detail it
+// was for closed before the refusal came, or the page left while it ran;
+// the administration's message bar stays clear and the frame free.
+TEST_F(BillingViewRoadTest, TheFailureOfADroppedPortalRequestLeavesNoMessage) {
+  scriptBookkeeping();
+  ASSERT_NO_FATAL_FAILURE(signInAsPlatformAdministrator());
+  ASSERT_NO_FATAL_FAILURE(openTenantEditor());
+  ASSERT_NO_FATAL_FAILURE(click("tenantBilling"));
+  QPointer<BillingViewModel> model = shownBillingModel();
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, 10000));
+  holdPortal = true;
+
+  // The subscription's own portal page asked for, then its detail closed.
+  ASSERT_NO_FATAL_FAILURE(click("billingSubscription_0"));
+  ASSERT_NO_FATAL_FAILURE(click("billingEntryPortal"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldPortal[0].waiting(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(click("billingEntryClose"));
+  heldPortal[0].release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->model().busy(); }, 10000));
+  app.harness->settle(300);
+  EXPECT_EQ(model->error(), "");
+  EXPECT_TRUE(workspace->modelError().isEmpty()) << workspace->modelError().toStdString();
+  EXPECT_EQ(app.shown("billingError"), nullptr);
+
+  // The customer portal asked for, then the page left before the answer:
+  // the refusal comes while the page goes.
+  ASSERT_NO_FATAL_FAILURE(click("billingPortal"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return heldPortal[1].waiting(); }, 10000));
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    heldPortal[1].release();
+  });
+  click("billingBack");
+  answer.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.isNull() && !workspace->model().busy(); }, 10000));
+  app.harness->settle(300);
+  EXPECT_TRUE(workspace->modelError().isEmpty()) << workspace->modelError().toStdString();
+  EXPECT_TRUE(openedURLs().empty());
 }
 
 }  // namespace

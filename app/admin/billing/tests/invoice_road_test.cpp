@@ -205,6 +205,16 @@ class InvoiceRoadTest : public ::testing::Test {
     ASSERT_TRUE(screen.confirmInvoices());
     holdCostsAfterUpdate = true;
   }
+  // The administration view of the workspace, as the window shows it.
+  void showAdministration() {
+  AdminHub::shared().setWorkspace(workspace.get());
+  harness = std::make_unique<testing::ViewHarness>();
+  registerAdminQml(harness->engine());
+  registerBillingAdminQml(harness->engine());
+  ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 860}), nullptr)
+      << harness->errors().join("\n").toStdString();
+  harness->settle(300);
+  }
   void scrollTo(const QString& name) {
     QQuickItem* scroll = shown("invoiceScroll");
     QQuickItem* target = shown(name);
@@ -237,13 +247,7 @@ class InvoiceRoadTest : public ::testing::Test {
 };
 
 TEST_F(InvoiceRoadTest, APlatformAdministratorPushesTheMonthsCostsIntoTheDraftInvoices) {
-  AdminHub::shared().setWorkspace(workspace.get());
-  harness = std::make_unique<testing::ViewHarness>();
-  registerAdminQml(harness->engine());
-  registerBillingAdminQml(harness->engine());
-  ASSERT_NE(harness->load(QUrl("qrc:/Corvane/Admin/AdminView.qml"), {}, {1100, 860}), nullptr)
-      << harness->errors().join("\n").toStdString();
-  harness->settle(300);
+  ASSERT_NO_FATAL_FAILURE(showAdministration());
 
   // The tile opens the invoicing with the active subscriptions, by name.
   ASSERT_NO_FATAL_FAILURE(click("adminTile_facturatie"));
@@ -478,6 +482,65 @@ TEST_F(InvoiceRoadTest, AFetchThatFailsForAMonthNoLongerShownLeavesNoError) {
   ASSERT_TRUE(waitFinished(&screen, [&] { screen.loadBillingData(); }));
   EXPECT_FALSE(screen.error().isEmpty());
   EXPECT_EQ(sent("getAllTenantsCosts").back().second.flag("isPreviousMonth"), std::optional<bool>(false));
+}
+
+// A run needs a selected row with a draft invoice among the rows shown:
+// with none the update button stays disabled and says why (also when the
+// search hides the selected row), and a run confirmed after its selection
+// emptied writes nothing and says that nothing was selected, never that
+// it succeeded.
+TEST_F(InvoiceRoadTest, AnInvoiceRunWithNothingSelectedLeftDoesNotStartAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(showAdministration());
+  ASSERT_NO_FATAL_FAILURE(click("adminTile_facturatie"));
+  auto* screen = qobject_cast<InvoiceAdminModel*>(workspace->screenModel());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceLoad"); }));
+  ASSERT_TRUE(screen->billingData().has_value()) << screen->error().toStdString();
+
+  const QString blocked = workspace->text("SHARED.BILLING.NOTHING_SELECTED");
+  const auto bulkButton = [&] { return shown("invoiceBulkUpdate", 2000); };
+  const auto blockedReason = [&] {
+    QQuickItem* label = shown("invoiceBulkBlocked", 500);
+    return label != nullptr ? label->property("text").toString() : QString();
+  };
+  ASSERT_NE(bulkButton(), nullptr);
+  EXPECT_FALSE(bulkButton()->isEnabled());
+  EXPECT_EQ(blockedReason(), blocked);
+
+  // Stichting De Linde selected: the button opens; the search hides the
+  // row and the button closes again, with its reason.
+  ASSERT_NO_FATAL_FAILURE(click("invoiceSelect_s1"));
+  EXPECT_TRUE(bulkButton()->isEnabled());
+  EXPECT_EQ(blockedReason(), "");
+  ASSERT_NO_FATAL_FAILURE(click("invoiceSearch"));
+  for (const char c : std::string("Baken")) QTest::keyClick(harness->window(), c);
+  harness->settle(150);
+  ASSERT_EQ(screen->rowCount(), 1);
+  EXPECT_EQ(screen->updatableCount(), 0);
+  EXPECT_FALSE(bulkButton()->isEnabled());
+  EXPECT_EQ(blockedReason(), blocked);
+  screen->askInvoiceUpdate();  // as a click would, were it enabled
+  EXPECT_FALSE(screen->confirmInvoices());
+  for (int i = 0; i < 5; ++i) QTest::keyClick(harness->window(), Qt::Key_Backspace);
+  harness->settle(150);
+  ASSERT_EQ(screen->rowCount(), 2);
+  ASSERT_TRUE(bulkButton()->isEnabled());
+
+  // Asked, then the row's check taken away behind the question: the run
+  // confirmed writes nothing and says so.
+  ASSERT_NO_FATAL_FAILURE(click("invoiceBulkUpdate"));
+  ASSERT_TRUE(screen->confirmInvoices());
+  ASSERT_NE(shown("invoiceConfirmUpdate"), nullptr);
+  screen->toggleSelection("s1");
+  ASSERT_TRUE(waitFinished(screen, [&] { click("invoiceConfirmUpdate"); }));
+  EXPECT_FALSE(screen->processing());
+  EXPECT_TRUE(sent("updateInvoice").empty());
+  EXPECT_EQ(screen->notice(), "");
+  EXPECT_EQ(screen->error(), workspace->text("SHARED.BILLING.MESSAGES.NOTHING_SELECTED"));
+  QQuickItem* error = shown("invoiceError");
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->property("text").toString(), workspace->text("SHARED.BILLING.MESSAGES.NOTHING_SELECTED"));
 }
 
 // An invoice run holds the screen from its confirmation until the fetch

@@ -117,6 +117,22 @@ TEST(AdminResourcesTest, EveryCatalogueKeyIsInTheTable) {
     }
 }
 
+// Every label of the AI policy editor is in each language's own table in
+// the words of both kinds of edition: the organisation editions' words of
+// the staff are there beside the school edition's.
+TEST(AdminResourcesTest, EveryAiPolicyFieldLabelIsInEachLanguageForBothKindsOfEdition) {
+  const auto fields = decodeAiPolicyFields(fileText(fs::path(CORVANE_ADMIN_RESOURCES) / "AiPolicyFields.json"));
+  ASSERT_GE(fields.size(), 5u);
+  for (const char* language : {"nl", "en", "de", "fr"}) {
+    const auto texts = table(language);
+    for (const auto& field : fields)
+      for (const bool school : {true, false}) {
+        const std::string key = aiPolicyFieldLabelKey(field, school);
+        EXPECT_TRUE(foundation::stringAtKeyPath(texts, key)) << language << ": " << key;
+      }
+  }
+}
+
 TEST(AdminResourcesTest, TheJSONResourcesDecode) {
   const fs::path folder(CORVANE_ADMIN_RESOURCES);
   const auto fields = decodeAiPolicyFields(fileText(folder / "AiPolicyFields.json"));

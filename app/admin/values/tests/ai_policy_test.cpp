@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace corvane::app::admin {
 namespace {
 
@@ -186,6 +188,20 @@ TEST(AiPolicyTest, AlertThemesAndKeywords) {
   EXPECT_EQ(theme.member("keywords")->arrayValue()->size(), 0u);
   EXPECT_EQ(*theme.member("detectionMode"), JSONValue("hybride"));
   EXPECT_TRUE(aiPolicyIsValid(JSONValue::object({{"alertThemes", JSONValue::array({theme})}})));
+}
+
+TEST(AiPolicyTest, TheStaffsFieldsSpeakTheEditionsWords) {
+  const std::vector<std::tuple<NativeAiPolicyField, bool, std::string>> cases{
+      {{"medewerkerFeatures.mcpAllowed", "ADMIN.AI_POLICY.FIELDS.EMPLOYEE_MCP", "boolean"}, true,
+       "ADMIN.AI_POLICY.FIELDS.EMPLOYEE_MCP"},
+      {{"medewerkerFeatures.mcpAllowed", "ADMIN.AI_POLICY.FIELDS.EMPLOYEE_MCP", "boolean"}, false,
+       "ADMIN.AI_POLICY.FIELDS.EMPLOYEE_MCP_ORGANISATIE"},
+      // The others say the same in every edition.
+      {{"features.mcpAllowed", "ADMIN.AI_POLICY.FIELDS.MCP", "boolean"}, false, "ADMIN.AI_POLICY.FIELDS.MCP"},
+      {{"leerlingFeatures.mcpAllowed", "ADMIN.AI_POLICY.FIELDS.STUDENT_MCP", "boolean"}, false,
+       "ADMIN.AI_POLICY.FIELDS.STUDENT_MCP"},
+      {{"contextLimit", "ADMIN.AI_POLICY.FIELDS.CONTEXT_LIMIT", "number"}, false, "ADMIN.AI_POLICY.FIELDS.CONTEXT_LIMIT"}};
+  for (const auto& [field, school, key] : cases) EXPECT_EQ(aiPolicyFieldLabelKey(field, school), key) << field.key;
 }
 
 TEST(AiPolicyTest, CatalogueDecodingFailsAsAWhole) {
