@@ -89,14 +89,11 @@ void PromptAttachmentsModel::open(const QString& id) {
 }
 
 void PromptAttachmentsModel::fetched(const StorageFileCache::Result& result) {
-  if (result.file) {
-    // A program or launcher someone else sent is not opened: said.
-    StoredFiles* files = files_.data();
-    if (files != nullptr) {
-      if (const QString refusal = files->previewRefusal(*result.file); !refusal.isEmpty()) emit noticeRequested(refusal);
-    }
-  } else {
-    emit noticeRequested(QString::fromStdString(result.error));
+  // A program or launcher someone else sent is not opened, and a copy that
+  // could not be downloaded is said in the interface language, not as the
+  // storage's own error (which names its path).
+  if (StoredFiles* files = files_.data()) {
+    if (const QString refusal = files->previewRefusal(result); !refusal.isEmpty()) emit noticeRequested(refusal);
   }
   loading_.reset();
   emit changed();

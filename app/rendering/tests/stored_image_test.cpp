@@ -229,7 +229,8 @@ TEST_F(StoredImageTest, ChipsOpenTheirFileOrTellTheFailure) {
 
   chips.open("tenantDocs/gone.docx");
   ASSERT_TRUE(waitFor([&] { return notices.count() == 1; }));
-  EXPECT_TRUE(notices[0][0].toString().contains("tenantDocs/gone.docx"));
+  EXPECT_EQ(notices[0][0].toString(), text(kCopyDownloadFailedKey));
+  EXPECT_FALSE(notices[0][0].toString().contains("tenantDocs"));
   EXPECT_TRUE(chips.loading().isEmpty());
   EXPECT_EQ(world_.opener.opened.size(), 2);
 
