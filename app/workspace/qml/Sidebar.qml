@@ -13,11 +13,17 @@ import Corvane.Lessons
 // as long as the column does.
 // Labels that set their own colour are the template's (the style's Label
 // adds only its palette's colours, a layer more for each).
-Rectangle {
+// A control of its own, so its entries and menus find the locale and hover
+// setting they inherit here, not up the window's items.
+T.Control {
     id: root
     required property var workspace
     readonly property alias sidebar: sidebar
-    color: Theme.surface
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
 
     // A text of the sidebar's tables; bindings follow a change of texts.
     function say(key, params) {
