@@ -30,12 +30,6 @@ T.Control {
         return sidebar.textsRevision >= 0 ? sidebar.text(key, params === undefined ? {} : params) : ""
     }
 
-    SidebarModel {
-        id: sidebar
-        objectName: "sidebarModel"
-        workspace: root.workspace
-    }
-
     // An entry of the first two sections; the models come in through its
     // properties (an inline component does not see this file's ids). It is
     // the item delegate's template with the look of the window's style
@@ -411,5 +405,15 @@ T.Control {
                 else root.deleteDialog.close()
             }
         }
+    }
+
+    // Last in the file, so its workspace is given before the bindings that
+    // read it are first worked out (the last binding made is the first
+    // evaluated): given first, every binding on the model's properties was
+    // worked out twice, once without the workspace.
+    SidebarModel {
+        id: sidebar
+        objectName: "sidebarModel"
+        workspace: root.workspace
     }
 }
