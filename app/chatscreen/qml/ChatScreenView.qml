@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Corvane.Ui
 import Corvane.Composer
 
 // The detail area of the signed-in window for the chat destinations: the
 // page of the open chat (OpenChatPage) with its messages and composer, or
 // the start view with the composer of a new chat.
-Item {
+// A control, so the composer's and toolbar's controls find the locale and
+// hover setting they inherit here, not up the window's items.
+T.Control {
     id: root
     objectName: "chatScreenView"
     required property var workspace

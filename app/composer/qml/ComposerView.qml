@@ -6,7 +6,7 @@ import Corvane.Ui
 // The message input of the chat and start screens: attachment chips,
 // passage comments, the text and the control row. The chat screen hosts it
 // with its ComposerModel and texts and connects the model's signals.
-Rectangle {
+T.Control {
     id: composer
     required property var model
     required property var texts
@@ -48,9 +48,14 @@ Rectangle {
     Component.onDestruction: NoticeClearance.remove(composer)
 
     implicitHeight: column.implicitHeight + 24
-    radius: 14
-    color: Theme.surface
-    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+    // Its frame; the composer is a control, so the controls in it find the
+    // locale and hover setting they inherit here, not up the window's items.
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: Theme.surface
+        border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+    }
 
     DropArea {
         id: dropArea

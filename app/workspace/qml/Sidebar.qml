@@ -13,21 +13,21 @@ import Corvane.Lessons
 // as long as the column does.
 // Labels that set their own colour are the template's (the style's Label
 // adds only its palette's colours, a layer more for each).
-Rectangle {
+// A control of its own, so its entries and menus find the locale and hover
+// setting they inherit here, not up the window's items.
+T.Control {
     id: root
     required property var workspace
     readonly property alias sidebar: sidebar
-    color: Theme.surface
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
 
     // A text of the sidebar's tables; bindings follow a change of texts.
     function say(key, params) {
         return sidebar.textsRevision >= 0 ? sidebar.text(key, params === undefined ? {} : params) : ""
-    }
-
-    SidebarModel {
-        id: sidebar
-        objectName: "sidebarModel"
-        workspace: root.workspace
     }
 
     // An entry of the first two sections; the models come in through its
@@ -157,170 +157,179 @@ Rectangle {
         }
 
         // One list of group headings and chat rows: only the rows in sight
-        // are made.
-        ListView {
-            id: groups
-            objectName: "chatGroups"
+        // are made. The list itself is made with its first rows, which come
+        // from the chat list's listener after the window's first frame (an
+        // empty list draws nothing); it is kept after that.
+        Loader {
+            objectName: "chatGroupsLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
             // Only the room the rest leaves: the footer stays in sight.
             Layout.preferredHeight: 0
             Layout.leftMargin: Theme.spacing
             Layout.rightMargin: Theme.spacing
-            clip: true
-            model: sidebar.rows
-            // The item delegate's template with the style's sizes written
-            // out (the row draws its own background and content).
-            delegate: T.ItemDelegate {
-                id: chatRow
-                required property var modelData
-                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                                        implicitContentWidth + leftPadding + rightPadding)
-                implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                                         implicitContentHeight + topPadding + bottomPadding,
-                                         implicitIndicatorHeight + topPadding + bottomPadding)
-                padding: 12
-                spacing: 8
-                readonly property string kind: modelData.row === undefined ? "chat" : modelData.row
-                readonly property bool heading: kind === "heading"
-                readonly property bool isChat: kind === "chat"
-                objectName: (isChat ? "chat-" : kind === "heading" ? "group-" : kind + "-") + modelData.id
-                width: groups.width
-                height: isChat ? 32 : implicitHeight
-                // Only chat rows are chosen: the others are never shown
-                // pressed or highlighted and take no focus.
-                down: isChat ? undefined : false
-                hoverEnabled: true
-                focusPolicy: isChat ? Qt.StrongFocus : Qt.NoFocus
-                topPadding: heading ? (modelData.first ? 2 : Theme.spacing) + 2 : undefined
-                highlighted: isChat && root.workspace.destination === "chat"
-                             && root.workspace.destinationPayload === modelData.id
-                T.ToolTip.visible: heading && hovered && modelData.tooltip.length > 0
-                T.ToolTip.delay: 600
-                T.ToolTip.text: heading ? modelData.tooltip : ""
-                background: Rectangle {
-                    visible: chatRow.isChat && (chatRow.highlighted || chatRow.down)
-                    radius: Theme.radius / 2
-                    color: Theme.dark ? "#33ffffff" : "#14000000"
-                }
-                onClicked: {
-                    if (isChat) sidebar.select("chat", modelData.id)
-                    else if (heading) sidebar.toggleFolded(modelData.id)
-                    else if (kind === "more") sidebar.toggleExpanded(modelData.id)
-                }
-
-                TapHandler {
-                    enabled: chatRow.isChat
-                    acceptedButtons: Qt.RightButton
-                    onTapped: (eventPoint) => {
-                        // Made when it is asked for (a list of hundreds of chats
-                        // would otherwise carry a menu per row).
-                        const menu = Qt.createComponent("qrc:/Corvane/Workspace/SidebarChatMenu.qml")
-                            .createObject(chatRow, { chat: chatRow.modelData, sidebar: sidebar, view: root })
-                        menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
+            active: false
+            readonly property bool wanted: sidebar.rowCount > 0
+            onWantedChanged: if (wanted) active = true
+            Component.onCompleted: if (wanted) active = true
+            sourceComponent: ListView {
+                id: groups
+                objectName: "chatGroups"
+                clip: true
+                model: sidebar.rows
+                // The item delegate's template with the style's sizes written
+                // out (the row draws its own background and content).
+                delegate: T.ItemDelegate {
+                    id: chatRow
+                    required property var modelData
+                    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                            implicitContentWidth + leftPadding + rightPadding)
+                    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                             implicitContentHeight + topPadding + bottomPadding,
+                                             implicitIndicatorHeight + topPadding + bottomPadding)
+                    padding: 12
+                    spacing: 8
+                    readonly property string kind: modelData.row === undefined ? "chat" : modelData.row
+                    readonly property bool heading: kind === "heading"
+                    readonly property bool isChat: kind === "chat"
+                    objectName: (isChat ? "chat-" : kind === "heading" ? "group-" : kind + "-") + modelData.id
+                    width: groups.width
+                    height: isChat ? 32 : implicitHeight
+                    // Only chat rows are chosen: the others are never shown
+                    // pressed or highlighted and take no focus.
+                    down: isChat ? undefined : false
+                    hoverEnabled: true
+                    focusPolicy: isChat ? Qt.StrongFocus : Qt.NoFocus
+                    topPadding: heading ? (modelData.first ? 2 : Theme.spacing) + 2 : undefined
+                    highlighted: isChat && root.workspace.destination === "chat"
+                                 && root.workspace.destinationPayload === modelData.id
+                    T.ToolTip.visible: heading && hovered && modelData.tooltip.length > 0
+                    T.ToolTip.delay: 600
+                    T.ToolTip.text: heading ? modelData.tooltip : ""
+                    background: Rectangle {
+                        visible: chatRow.isChat && (chatRow.highlighted || chatRow.down)
+                        radius: Theme.radius / 2
+                        color: Theme.dark ? "#33ffffff" : "#14000000"
                     }
-                }
-                contentItem: Loader {
-                    sourceComponent: chatRow.isChat ? chatContent : chatRow.heading ? headingContent : noteContent
-                }
+                    onClicked: {
+                        if (isChat) sidebar.select("chat", modelData.id)
+                        else if (heading) sidebar.toggleFolded(modelData.id)
+                        else if (kind === "more") sidebar.toggleExpanded(modelData.id)
+                    }
 
-                Component {
-                    id: headingContent
-                    RowLayout {
-                        spacing: 6
-                        Icon {
-                            name: sidebar.icon(chatRow.modelData.folded ? "chevron.right" : chatRow.modelData.symbol)
-                            size: 14
-                            color: Theme.secondaryText
+                    TapHandler {
+                        enabled: chatRow.isChat
+                        acceptedButtons: Qt.RightButton
+                        onTapped: (eventPoint) => {
+                            // Made when it is asked for (a list of hundreds of chats
+                            // would otherwise carry a menu per row).
+                            const menu = Qt.createComponent("qrc:/Corvane/Workspace/SidebarChatMenu.qml")
+                                .createObject(chatRow, { chat: chatRow.modelData, sidebar: sidebar, view: root })
+                            menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
                         }
-                        T.Label {
-                            Layout.fillWidth: true
-                            text: chatRow.modelData.label
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            font.pixelSize: Theme.bodySize - 1
-                            font.bold: true
-                        }
-                        StyleToolButton {
-                            objectName: "newChatIn-" + chatRow.modelData.id
-                            visible: chatRow.modelData.hasNewChat
-                            // Shown while the pointer rests on the header;
-                            // it keeps its place either way.
-                            opacity: chatRow.hovered ? 1 : 0
-                            implicitWidth: 22
-                            implicitHeight: 22
-                            padding: 3
-                            flat: true
-                            Accessible.name: chatRow.modelData.newChatTip
-                            T.ToolTip.visible: hovered
-                            T.ToolTip.text: chatRow.modelData.newChatTip
-                            contentItem: Icon {
-                                name: sidebar.icon("plus")
+                    }
+                    contentItem: Loader {
+                        sourceComponent: chatRow.isChat ? chatContent : chatRow.heading ? headingContent : noteContent
+                    }
+
+                    Component {
+                        id: headingContent
+                        RowLayout {
+                            spacing: 6
+                            Icon {
+                                name: sidebar.icon(chatRow.modelData.folded ? "chevron.right" : chatRow.modelData.symbol)
                                 size: 14
                                 color: Theme.secondaryText
                             }
-                            onClicked: sidebar.startChatInGroup(chatRow.modelData.id)
-                        }
-                    }
-                }
-                Component {
-                    id: noteContent
-                    T.Label {
-                        text: chatRow.modelData.text
-                        color: chatRow.kind === "more" ? Theme.accent : Theme.secondaryText
-                        font.pixelSize: Theme.bodySize - 1
-                        leftPadding: Theme.spacing
-                    }
-                }
-                // The pin and offline marks, the title, and the run's badge
-                // at the trailing edge; the marks are made only in the rows
-                // that show them.
-                Component {
-                    id: chatContent
-                    RowLayout {
-                        spacing: 6
-                        Loader {
-                            objectName: "pinnedMark"
-                            active: chatRow.modelData.pinned === true
-                            visible: active
-                            sourceComponent: Icon {
-                                name: sidebar.icon("pin.fill")
-                                size: 11
+                            T.Label {
+                                Layout.fillWidth: true
+                                text: chatRow.modelData.label
                                 color: Theme.secondaryText
+                                elide: Text.ElideRight
+                                font.pixelSize: Theme.bodySize - 1
+                                font.bold: true
+                            }
+                            StyleToolButton {
+                                objectName: "newChatIn-" + chatRow.modelData.id
+                                visible: chatRow.modelData.hasNewChat
+                                // Shown while the pointer rests on the header;
+                                // it keeps its place either way.
+                                opacity: chatRow.hovered ? 1 : 0
+                                implicitWidth: 22
+                                implicitHeight: 22
+                                padding: 3
+                                flat: true
+                                Accessible.name: chatRow.modelData.newChatTip
+                                T.ToolTip.visible: hovered
+                                T.ToolTip.text: chatRow.modelData.newChatTip
+                                contentItem: Icon {
+                                    name: sidebar.icon("plus")
+                                    size: 14
+                                    color: Theme.secondaryText
+                                }
+                                onClicked: sidebar.startChatInGroup(chatRow.modelData.id)
                             }
                         }
-                        Loader {
-                            objectName: "offlineMark"
-                            active: chatRow.modelData.offline === true
-                            visible: active
-                            sourceComponent: Icon {
-                                name: sidebar.icon("icloud.slash")
-                                size: 11
-                                color: Theme.secondaryText
-                                HoverHandler { id: offlineHover }
-                                T.ToolTip.visible: offlineHover.hovered
-                                T.ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
-                            }
-                        }
+                    }
+                    Component {
+                        id: noteContent
                         T.Label {
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 4
-                            text: chatRow.modelData.title
-                            textFormat: Text.PlainText
-                            color: Theme.text
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            text: chatRow.modelData.text
+                            color: chatRow.kind === "more" ? Theme.accent : Theme.secondaryText
+                            font.pixelSize: Theme.bodySize - 1
+                            leftPadding: Theme.spacing
                         }
-                        Loader {
-                            objectName: "runMark"
-                            active: chatRow.modelData.runState.length > 0
-                            visible: active
-                            // Its file is read when a run first shows.
-                            source: "qrc:/Corvane/Sidebar/RunStatusBadge.qml"
-                            onLoaded: {
-                                item.errorIcon = Qt.binding(() => sidebar.icon("exclamationmark.circle.fill"))
-                                item.state = Qt.binding(() => chatRow.modelData.runState)
-                                item.tip = Qt.binding(() => chatRow.modelData.runTip)
+                    }
+                    // The pin and offline marks, the title, and the run's badge
+                    // at the trailing edge; the marks are made only in the rows
+                    // that show them.
+                    Component {
+                        id: chatContent
+                        RowLayout {
+                            spacing: 6
+                            Loader {
+                                objectName: "pinnedMark"
+                                active: chatRow.modelData.pinned === true
+                                visible: active
+                                sourceComponent: Icon {
+                                    name: sidebar.icon("pin.fill")
+                                    size: 11
+                                    color: Theme.secondaryText
+                                }
+                            }
+                            Loader {
+                                objectName: "offlineMark"
+                                active: chatRow.modelData.offline === true
+                                visible: active
+                                sourceComponent: Icon {
+                                    name: sidebar.icon("icloud.slash")
+                                    size: 11
+                                    color: Theme.secondaryText
+                                    HoverHandler { id: offlineHover }
+                                    T.ToolTip.visible: offlineHover.hovered
+                                    T.ToolTip.text: root.say("OFFLINE_MODE.CHAT_BADGE")
+                                }
+                            }
+                            T.Label {
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: 4
+                                text: chatRow.modelData.title
+                                textFormat: Text.PlainText
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Loader {
+                                objectName: "runMark"
+                                active: chatRow.modelData.runState.length > 0
+                                visible: active
+                                // Its file is read when a run first shows.
+                                source: "qrc:/Corvane/Sidebar/RunStatusBadge.qml"
+                                onLoaded: {
+                                    item.errorIcon = Qt.binding(() => sidebar.icon("exclamationmark.circle.fill"))
+                                    item.state = Qt.binding(() => chatRow.modelData.runState)
+                                    item.tip = Qt.binding(() => chatRow.modelData.runTip)
+                                }
                             }
                         }
                     }
@@ -405,5 +414,15 @@ Rectangle {
                 else root.deleteDialog.close()
             }
         }
+    }
+
+    // Last in the file, so its workspace is given before the bindings that
+    // read it are first worked out (the last binding made is the first
+    // evaluated): given first, every binding on the model's properties was
+    // worked out twice, once without the workspace.
+    SidebarModel {
+        id: sidebar
+        objectName: "sidebarModel"
+        workspace: root.workspace
     }
 }

@@ -6,7 +6,10 @@ import Corvane.Workspace
 
 // The signed-in window's content: the sidebar, the detail area of the
 // destination, and the palette and shortcuts sheets over them.
-Item {
+// A control of its own, so the controls in it find the locale and hover
+// setting they inherit here instead of asking every item up to the window
+// (each control asks as it is made, parented and shown in the window).
+T.Control {
     id: root
     objectName: "workspaceView"
     required property var workspace
