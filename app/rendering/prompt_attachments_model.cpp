@@ -83,17 +83,19 @@ void PromptAttachmentsModel::open(const QString& id) {
   QPointer<PromptAttachmentsModel> self(this);
   // Not tied to the chip: the download finishes and opens even when the
   // chip has scrolled away, as long as the model is there.
-  files->fetch(storagePath, [self](const StorageFileCache::Result& result) {
-    if (PromptAttachmentsModel* model = self.data()) model->fetched(result);
+  files->fetch(storagePath, [self, name = found->name](const StorageFileCache::Result& result) {
+    if (PromptAttachmentsModel* model = self.data()) model->fetched(result, name);
   });
 }
 
-void PromptAttachmentsModel::fetched(const StorageFileCache::Result& result) {
+void PromptAttachmentsModel::fetched(const StorageFileCache::Result& result, const std::string& name) {
   // A program or launcher someone else sent is not opened, and a copy that
-  // could not be downloaded is said in the interface language, not as the
-  // storage's own error (which names its path).
-  if (StoredFiles* files = files_.data()) {
-    if (const QString refusal = files->previewRefusal(result); !refusal.isEmpty()) emit noticeRequested(refusal);
+  // could not be downloaded is said with the chip's name in the interface
+  // language, not as the storage's own error (which names its path).
+  if (!result.file) {
+    emit noticeRequested(text(kNamedDownloadFailedKey, {{"name", name}}));
+  } else if (StoredFiles* files = files_.data()) {
+    if (const QString refusal = files->previewRefusal(*result.file); !refusal.isEmpty()) emit noticeRequested(refusal);
   }
   loading_.reset();
   emit changed();

@@ -50,7 +50,7 @@ class PromptAttachmentsModel : public QObject {
   void noticeRequested(const QString& text);
 
  private:
-  void fetched(const StorageFileCache::Result& result);
+  void fetched(const StorageFileCache::Result& result, const std::string& name);
 
   QPointer<StoredFiles> files_;
   std::vector<PromptAttachment> attachments_;

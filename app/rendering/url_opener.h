@@ -46,5 +46,7 @@ std::string_view copyOpeningFailureKey(CopyOpening result);
 // The text key that says a stored file's copy could not be downloaded (the
 // backend failed, the file is gone), where the user asked to open it.
 inline constexpr std::string_view kCopyDownloadFailedKey = "BESTANDSBEHEER.DOWNLOAD_FAILED";
+// The same with the file's name ("name"), where several files are shown.
+inline constexpr std::string_view kNamedDownloadFailedKey = "NATIVE.FILES.DOWNLOAD_FAILED_NAMED";
 
 }  // namespace corvane::rendering

@@ -229,7 +229,7 @@ TEST_F(StoredImageTest, ChipsOpenTheirFileOrTellTheFailure) {
 
   chips.open("tenantDocs/gone.docx");
   ASSERT_TRUE(waitFor([&] { return notices.count() == 1; }));
-  EXPECT_EQ(notices[0][0].toString(), text(kCopyDownloadFailedKey));
+  EXPECT_EQ(notices[0][0].toString(), text(kNamedDownloadFailedKey, {{"name", "gone.docx"}}));
   EXPECT_FALSE(notices[0][0].toString().contains("tenantDocs"));
   EXPECT_TRUE(chips.loading().isEmpty());
   EXPECT_EQ(world_.opener.opened.size(), 2);
