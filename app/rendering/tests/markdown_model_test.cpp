@@ -148,14 +148,11 @@ TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
       MarkdownModel::blocksOf("| a | **b** |\n|---|---|\n| 1 | 2 |\n| 3 |\n| 5 | 6 |\n", false)[0].toMap();
   ASSERT_EQ(table["kind"].toString(), "table");
   EXPECT_EQ(table["columns"].toInt(), 2);
-  const QVariantList rows = table["rows"].toList();
-  ASSERT_EQ(rows.size(), 4);
-  EXPECT_DOUBLE_EQ(rows[0].toMap()["tint"].toDouble(), 0.10);
-  EXPECT_DOUBLE_EQ(rows[1].toMap()["tint"].toDouble(), 0.0);
-  EXPECT_DOUBLE_EQ(rows[2].toMap()["tint"].toDouble(), 0.04);
-  EXPECT_DOUBLE_EQ(rows[3].toMap()["tint"].toDouble(), 0.0);
+  EXPECT_FALSE(table.contains("rows"));  // the cells carry their rows' tints
   const QVariantList cells = table["cells"].toList();
   ASSERT_EQ(cells.size(), 8);  // the short row gets an empty cell
+  const double tints[] = {0.10, 0.0, 0.04, 0.0};
+  for (qsizetype i = 0; i < cells.size(); ++i) EXPECT_DOUBLE_EQ(cells[i].toMap()["tint"].toDouble(), tints[i / 2]) << i;
   EXPECT_TRUE(cells[1].toMap()["header"].toBool());
   EXPECT_TRUE(cells[1].toMap()["html"].toString().contains("<b>b</b>"));
   EXPECT_TRUE(cells[7].toMap()["lastRow"].toBool());
