@@ -167,8 +167,41 @@ void MarkdownModel::rebuild() {
   waiting_ = std::move(waiting);
   stale_.assign(parsed.size(), false);
   blocks_ = std::move(blocks);
-  blockList_.assign(blocks_, changed);
+  blockList_.assign(viewRows(changed), changed);
   emit blocksChanged();
+}
+
+QVariantList MarkdownModel::viewRows(const std::vector<bool>& changed) {
+  const QVariantList& shown = blockList_.rows();
+  const auto count = static_cast<std::size_t>(blocks_.size());
+  // Lists of blocks that are gone, or no longer tables, go with the frame's
+  // end: a view may still hold them until its delegate is let go.
+  for (std::size_t i = 0; i < cellLists_.size(); ++i) {
+    const bool table = i < count && blocks_[static_cast<qsizetype>(i)].toMap().value("kind") == QLatin1String("table");
+    if (cellLists_[i] && !table) cellLists_[i]->deleteLater();
+  }
+  cellLists_.resize(count);
+  QVariantList rows;
+  rows.reserve(blocks_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = static_cast<qsizetype>(i);
+    if (!changed[i]) {
+      rows.push_back(shown[at]);
+      continue;
+    }
+    QVariantMap row = blocks_[at].toMap();
+    if (row.value("kind") != QLatin1String("table")) {
+      cellLists_[i].clear();
+      rows.push_back(row);
+      continue;
+    }
+    if (!cellLists_[i]) cellLists_[i] = new MarkdownCellList(this);
+    cellLists_[i]->setCells(row.take("cells").toList());
+    // Still told as changed, so the view measures the table again.
+    row["cellList"] = QVariant::fromValue<QObject*>(cellLists_[i].data());
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 std::vector<AnswerBlock> MarkdownModel::answerBlocks(const std::string& source) {

@@ -30,7 +30,9 @@ Item {
             rowSpacing: 0
 
             Repeater {
-                model: MarkdownCellList { cells: root.block.cells || [] }
+                // The table's cells, kept by the Markdown model and
+                // updated cell by cell as the table streams in.
+                model: root.block.cellList || null
                 delegate: Rectangle {
                     id: cell
                     objectName: "tableCell"

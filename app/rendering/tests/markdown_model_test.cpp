@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -157,6 +158,49 @@ TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
   EXPECT_TRUE(cells[1].toMap()["html"].toString().contains("<b>b</b>"));
   EXPECT_TRUE(cells[7].toMap()["lastRow"].toBool());
   EXPECT_FALSE(cells[5].toMap()["lastRow"].toBool());
+}
+
+// The view's row of a table holds the model's list of its cells, not the
+// cells: a streamed table reaches the view as the cells that changed.
+TEST(MarkdownModel, ATableRowHoldsItsCellListWhichChangesCellByCell) {
+  MarkdownModel model;
+  QAbstractListModel& list = *model.blockList();
+  const QString table = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n");
+  model.setSource(table);
+  ASSERT_EQ(list.rowCount(), 1);
+  const QVariantMap row = list.data(list.index(0), Qt::UserRole).toMap();
+  EXPECT_FALSE(row.contains("cells"));
+  EXPECT_EQ(row["columns"].toInt(), 2);
+  auto* cells = qobject_cast<QAbstractListModel*>(row["cellList"].value<QObject*>());
+  ASSERT_NE(cells, nullptr);
+  const auto cellsOf = [&] {
+    QVariantList shown;
+    for (int i = 0; i < cells->rowCount(); ++i) shown.push_back(cells->data(cells->index(i), Qt::UserRole));
+    return shown;
+  };
+  EXPECT_EQ(cellsOf(), model.blocks()[0].toMap()["cells"].toList());
+
+  QSignalSpy changed(cells, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(cells, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(cells, &QAbstractItemModel::modelReset);
+  model.setSource(table + "| 3 | 4");
+  // The row before it is no longer the last: its two cells change, and two
+  // cells join at the end.
+  EXPECT_EQ(list.data(list.index(0), Qt::UserRole).toMap()["cellList"].value<QObject*>(), cells);
+  EXPECT_EQ(cellsOf(), model.blocks()[0].toMap()["cells"].toList());
+  EXPECT_EQ(cells->rowCount(), 6);
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 4);
+  EXPECT_EQ(inserted[0][2].toInt(), 5);
+  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(reset.size(), 0);
+
+  // A table that turns into a paragraph lets its cell list go.
+  QPointer<QObject> gone(cells);
+  model.setSource("plain");
+  EXPECT_EQ(list.data(list.index(0), Qt::UserRole).toMap()["kind"].toString(), "paragraph");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
 }
 
 TEST(MarkdownModel, NotifiesOnlyOnChange) {
