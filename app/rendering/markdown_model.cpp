@@ -178,7 +178,10 @@ QVariantList MarkdownModel::viewRows(const std::vector<bool>& changed) {
   // end: a view may still hold them until its delegate is let go.
   for (std::size_t i = 0; i < cellLists_.size(); ++i) {
     const bool table = i < count && blocks_[static_cast<qsizetype>(i)].toMap().value("kind") == QLatin1String("table");
-    if (cellLists_[i] && !table) cellLists_[i]->deleteLater();
+    if (cellLists_[i] && !table) {
+      cellLists_[i]->deleteLater();
+      cellLists_[i].clear();
+    }
   }
   cellLists_.resize(count);
   QVariantList rows;
@@ -191,7 +194,6 @@ QVariantList MarkdownModel::viewRows(const std::vector<bool>& changed) {
     }
     QVariantMap row = blocks_[at].toMap();
     if (row.value("kind") != QLatin1String("table")) {
-      cellLists_[i].clear();
       rows.push_back(row);
       continue;
     }
