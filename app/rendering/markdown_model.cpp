@@ -111,7 +111,7 @@ void MarkdownModel::setAnswerOf(QObject* view) {
   if (answerOf_) disconnect(answerOf_, nullptr, this, nullptr);
   answerOf_ = view;
   if (auto* message = qobject_cast<MessageViewModel*>(view)) {
-    connect(message, &MessageViewModel::changed, this, &MarkdownModel::followAnswer);
+    connect(message, &MessageViewModel::answerChanged, this, &MarkdownModel::followAnswer);
   }
   emit answerOfChanged();
   followAnswer();
@@ -167,8 +167,43 @@ void MarkdownModel::rebuild() {
   waiting_ = std::move(waiting);
   stale_.assign(parsed.size(), false);
   blocks_ = std::move(blocks);
-  blockList_.assign(blocks_, changed);
+  blockList_.assign(viewRows(changed), changed);
   emit blocksChanged();
+}
+
+QVariantList MarkdownModel::viewRows(const std::vector<bool>& changed) {
+  const QVariantList& shown = blockList_.rows();
+  const auto count = static_cast<std::size_t>(blocks_.size());
+  // Lists of blocks that are gone, or no longer tables, go with the frame's
+  // end: a view may still hold them until its delegate is let go.
+  for (std::size_t i = 0; i < cellLists_.size(); ++i) {
+    const bool table = i < count && blocks_[static_cast<qsizetype>(i)].toMap().value("kind") == QLatin1String("table");
+    if (cellLists_[i] && !table) {
+      cellLists_[i]->deleteLater();
+      cellLists_[i].clear();
+    }
+  }
+  cellLists_.resize(count);
+  QVariantList rows;
+  rows.reserve(blocks_.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto at = static_cast<qsizetype>(i);
+    if (!changed[i]) {
+      rows.push_back(shown[at]);
+      continue;
+    }
+    QVariantMap row = blocks_[at].toMap();
+    if (row.value("kind") != QLatin1String("table")) {
+      rows.push_back(row);
+      continue;
+    }
+    if (!cellLists_[i]) cellLists_[i] = new MarkdownCellList(this);
+    cellLists_[i]->setCells(row.take("cells").toList());
+    // Still told as changed, so the view measures the table again.
+    row["cellList"] = QVariant::fromValue<QObject*>(cellLists_[i].data());
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 std::vector<AnswerBlock> MarkdownModel::answerBlocks(const std::string& source) {
@@ -209,7 +244,6 @@ QVariantMap MarkdownModel::blockMap(const AnswerBlock& block, bool dark, std::ve
   if (block.inlines.empty()) return map;
   if (kind == "table") {
     QVariantList cells = map["cells"].toList();
-    QVariantList rows = map["rows"].toList();
     const int columns = map["columns"].toInt();
     for (qsizetype i = 0; i < cells.size() && static_cast<std::size_t>(i) < block.inlines.size(); ++i) {
       QVariantMap cell = cells[i].toMap();
@@ -221,15 +255,7 @@ QVariantMap MarkdownModel::blockMap(const AnswerBlock& block, bool dark, std::ve
       cell["align"] = align == 'c' ? "center" : align == 'r' ? "right" : "left";
       cells[i] = cell;
     }
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-      QVariantMap row = rows[r].toMap();
-      QVariantList rowCells;
-      for (qsizetype k = 0; k < columns && r * columns + k < cells.size(); ++k) rowCells.push_back(cells[r * columns + k]);
-      row["cells"] = rowCells;
-      rows[r] = row;
-    }
     map["cells"] = cells;
-    map["rows"] = rows;
   } else if (kind != "code" && kind != "divider") {
     const QVariantMap read = contentMap(block.inlines.front(), dark, waiting);
     map["html"] = read["html"];
@@ -270,22 +296,21 @@ QVariantMap MarkdownModel::blockMap(const MarkdownBlock& block, bool dark, std::
           map["kind"] = "table";
           std::size_t columns = 0;
           for (const auto& row : value.rows) columns = std::max(columns, row.size());
-          QVariantList rows;
-          QVariantList flat;  // the cells in reading order, for one grid
+          // The cells in reading order, for one grid: each carries its
+          // row's tint and whether its row is the last (the view reads the
+          // block as a script value with every token of a streamed table,
+          // so nothing is in it twice).
+          QVariantList flat;
           for (std::size_t r = 0; r < value.rows.size(); ++r) {
-            QVariantList cells;
             for (std::size_t c = 0; c < columns; ++c) {
               // A short row leaves its missing cells empty.
               QVariantMap cell = inlineMap(c < value.rows[r].size() ? value.rows[r][c] : std::string(), dark, waiting);
               cell["header"] = r == 0;
               cell["tint"] = rowTint(r);
               cell["lastRow"] = r + 1 == value.rows.size();
-              cells.push_back(cell);
               flat.push_back(cell);
             }
-            rows.push_back(QVariantMap{{"cells", cells}, {"tint", rowTint(r)}, {"last", r + 1 == value.rows.size()}});
           }
-          map["rows"] = rows;
           map["cells"] = flat;
           map["columns"] = static_cast<int>(columns);
         } else {

@@ -29,6 +29,7 @@ class MarkdownBlockList final : public app::MapListModel {
   using MapListModel::MapListModel;
   // `changed[i]`: whether row i differs from what it showed.
   void assign(const QVariantList& blocks, const std::vector<bool>& changed);
+  const QVariantList& rows() const { return rows_; }
 };
 
 // The cells of a table block (its "cells", in reading order) for the
@@ -63,7 +64,11 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool canOpenFiles READ canOpenFiles WRITE setCanOpenFiles NOTIFY canOpenFilesChanged)
   Q_PROPERTY(QStringList approvedFolders READ approvedFolders WRITE setApprovedFolders NOTIFY approvedFoldersChanged)
   Q_PROPERTY(QVariantList blocks READ blocks NOTIFY blocksChanged)
-  // The same blocks as the view's list model (updated row by row).
+  // The same blocks as the view's list model (updated row by row), but for
+  // a table's cells: in place of "cells" its row has "cellList", a
+  // MarkdownCellList the model keeps for the table and updates cell by
+  // cell. A token of a streamed table so reaches the view as the cells that
+  // changed, not as the whole table made a script value again.
   Q_PROPERTY(QAbstractListModel* blockList READ blockList CONSTANT)
 
  public:
@@ -115,6 +120,8 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
 
  private:
   void rebuild();
+  // The rows of blockList_ for blocks_ (see blockList).
+  QVariantList viewRows(const std::vector<bool>& changed);
   void assignSource(const QString& source);
   void followAnswer();
   void formulaFinished(const QString& key);
@@ -130,6 +137,8 @@ class MarkdownModel : public QObject, public QQmlParserStatus {
   std::vector<AnswerBlock> parsed_;
   AnswerReader reader_;
   MarkdownBlockList blockList_;
+  // Per block: the cells of a table block (null for other kinds).
+  std::vector<QPointer<MarkdownCellList>> cellLists_;
   // Per block: the formulas it shows as LaTeX until they are typeset, and
   // whether one of them has been since (the block is converted again).
   std::vector<std::vector<std::string>> waiting_;

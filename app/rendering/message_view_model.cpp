@@ -56,7 +56,20 @@ void MessageViewModel::setLive(std::optional<LiveAnswer> live) {
   // No live run before and after: nothing to show again (a refresh of the
   // chat sets every exchange's).
   if (!live && !live_) return;
+  const bool wasLive = live_.has_value();
   live_ = std::move(live);
+  if (wasLive && live_) {
+    // A token of a live answer: when nothing but the text moved, only the
+    // answer is told (the record, the context and so the actions and the
+    // embedded views are as they were).
+    ResponseLayout next = responseLayout(message_, &*live_, responseContext_);
+    std::string text = std::exchange(next.text, layout_.text);
+    if (next == layout_) {
+      layout_.text = std::move(text);
+      emit answerChanged();
+      return;
+    }
+  }
   recompute();
 }
 
@@ -84,6 +97,7 @@ void MessageViewModel::recompute() {
   actions_ = responseActions(message_, actionContext_);
   refreshEmbedded();
   emit changed();
+  emit answerChanged();
 }
 
 void MessageViewModel::refreshEmbedded() {

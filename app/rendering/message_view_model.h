@@ -44,7 +44,10 @@ class MessageViewModel : public QObject {
   Q_PROPERTY(bool hasVersionHeader READ hasVersionHeader NOTIFY changed)
   Q_PROPERTY(QString versionHeaderText READ versionHeaderText NOTIFY changed)
   Q_PROPERTY(QString mainKind READ mainKind NOTIFY changed)
-  Q_PROPERTY(QString answerMarkdown READ answerMarkdown NOTIFY changed)
+  // Its own signal: a streamed token changes the answer alone, and
+  // `changed` would have every other binding of the message's view
+  // evaluated again for each one.
+  Q_PROPERTY(QString answerMarkdown READ answerMarkdown NOTIFY answerChanged)
   Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
   Q_PROPERTY(QString generatingText READ generatingText CONSTANT)
   Q_PROPERTY(QString stopText READ stopText NOTIFY changed)
@@ -183,6 +186,9 @@ class MessageViewModel : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // The answer's Markdown may have changed (with `changed`, or alone while
+  // a live answer streams).
+  void answerChanged();
   // "annotate", "regenerate", "setAsGoal",
   // "scrollToStart": handled by the chat screen and the run coordinator.
   void actionRequested(const QString& action);

@@ -58,6 +58,7 @@ struct ResponseLayout {
   WorkflowCard workflowCard = WorkflowCard::None;
   bool showsSourceUsage = false;
   bool showsActionBar = false;
+  friend bool operator==(const ResponseLayout&, const ResponseLayout&) = default;
 };
 
 ResponseLayout responseLayout(const chatmodel::ChatMessage& message, const LiveAnswer* live,

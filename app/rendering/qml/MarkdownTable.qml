@@ -30,29 +30,36 @@ Item {
             rowSpacing: 0
 
             Repeater {
-                model: MarkdownCellList { cells: root.block.cells || [] }
+                // The table's cells, kept by the Markdown model and
+                // updated cell by cell as the table streams in.
+                model: root.block.cellList || null
                 delegate: Rectangle {
+                    id: cell
                     objectName: "tableCell"
+                    // The cell's map, made a script value once each time
+                    // the cell changes (every read of `modelData` makes
+                    // another).
+                    readonly property var cellData: modelData
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     implicitWidth: Math.max(60, cellText.implicitWidth + 20)
                     implicitHeight: cellText.implicitHeight + 12
-                    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, modelData.tint)
+                    color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, cell.cellData.tint)
 
                     InlineText {
                         id: cellText
                         // The column's alignment from the separator line.
-                        x: modelData.align === "right" ? parent.width - width - 10
-                           : modelData.align === "center" ? (parent.width - width) / 2 : 10
+                        x: cell.cellData.align === "right" ? parent.width - width - 10
+                           : cell.cellData.align === "center" ? (parent.width - width) / 2 : 10
                         y: 6
-                        html: modelData.html
-                        hasDisplayMath: modelData.hasDisplayMath
+                        html: cell.cellData.html
+                        hasDisplayMath: cell.cellData.hasDisplayMath
                         wraps: false
-                        weight: modelData.header ? Font.DemiBold : Font.Normal
+                        weight: cell.cellData.header ? Font.DemiBold : Font.Normal
                         onLinkActivated: (link) => root.linkActivated(link)
                     }
                     Rectangle {
-                        visible: !modelData.lastRow
+                        visible: !cell.cellData.lastRow
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 1

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -148,18 +149,58 @@ TEST(MarkdownModel, TableRowsAreStripedAndPadded) {
       MarkdownModel::blocksOf("| a | **b** |\n|---|---|\n| 1 | 2 |\n| 3 |\n| 5 | 6 |\n", false)[0].toMap();
   ASSERT_EQ(table["kind"].toString(), "table");
   EXPECT_EQ(table["columns"].toInt(), 2);
-  const QVariantList rows = table["rows"].toList();
-  ASSERT_EQ(rows.size(), 4);
-  EXPECT_DOUBLE_EQ(rows[0].toMap()["tint"].toDouble(), 0.10);
-  EXPECT_DOUBLE_EQ(rows[1].toMap()["tint"].toDouble(), 0.0);
-  EXPECT_DOUBLE_EQ(rows[2].toMap()["tint"].toDouble(), 0.04);
-  EXPECT_DOUBLE_EQ(rows[3].toMap()["tint"].toDouble(), 0.0);
+  EXPECT_FALSE(table.contains("rows"));  // the cells carry their rows' tints
   const QVariantList cells = table["cells"].toList();
   ASSERT_EQ(cells.size(), 8);  // the short row gets an empty cell
+  const double tints[] = {0.10, 0.0, 0.04, 0.0};
+  for (qsizetype i = 0; i < cells.size(); ++i) EXPECT_DOUBLE_EQ(cells[i].toMap()["tint"].toDouble(), tints[i / 2]) << i;
   EXPECT_TRUE(cells[1].toMap()["header"].toBool());
   EXPECT_TRUE(cells[1].toMap()["html"].toString().contains("<b>b</b>"));
   EXPECT_TRUE(cells[7].toMap()["lastRow"].toBool());
   EXPECT_FALSE(cells[5].toMap()["lastRow"].toBool());
+}
+
+// The view's row of a table holds the model's list of its cells, not the
+// cells: a streamed table reaches the view as the cells that changed.
+TEST(MarkdownModel, ATableRowHoldsItsCellListWhichChangesCellByCell) {
+  MarkdownModel model;
+  QAbstractListModel& list = *model.blockList();
+  const QString table = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n");
+  model.setSource(table);
+  ASSERT_EQ(list.rowCount(), 1);
+  const QVariantMap row = list.data(list.index(0), Qt::UserRole).toMap();
+  EXPECT_FALSE(row.contains("cells"));
+  EXPECT_EQ(row["columns"].toInt(), 2);
+  auto* cells = qobject_cast<QAbstractListModel*>(row["cellList"].value<QObject*>());
+  ASSERT_NE(cells, nullptr);
+  const auto cellsOf = [&] {
+    QVariantList shown;
+    for (int i = 0; i < cells->rowCount(); ++i) shown.push_back(cells->data(cells->index(i), Qt::UserRole));
+    return shown;
+  };
+  EXPECT_EQ(cellsOf(), model.blocks()[0].toMap()["cells"].toList());
+
+  QSignalSpy changed(cells, &QAbstractItemModel::dataChanged);
+  QSignalSpy inserted(cells, &QAbstractItemModel::rowsInserted);
+  QSignalSpy reset(cells, &QAbstractItemModel::modelReset);
+  model.setSource(table + "| 3 | 4");
+  // The row before it is no longer the last: its two cells change, and two
+  // cells join at the end.
+  EXPECT_EQ(list.data(list.index(0), Qt::UserRole).toMap()["cellList"].value<QObject*>(), cells);
+  EXPECT_EQ(cellsOf(), model.blocks()[0].toMap()["cells"].toList());
+  EXPECT_EQ(cells->rowCount(), 6);
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 4);
+  EXPECT_EQ(inserted[0][2].toInt(), 5);
+  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(reset.size(), 0);
+
+  // A table that turns into a paragraph lets its cell list go.
+  QPointer<QObject> gone(cells);
+  model.setSource("plain");
+  EXPECT_EQ(list.data(list.index(0), Qt::UserRole).toMap()["kind"].toString(), "paragraph");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
 }
 
 TEST(MarkdownModel, NotifiesOnlyOnChange) {

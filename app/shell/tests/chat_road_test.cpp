@@ -714,7 +714,7 @@ TEST_F(ChatRoadTest, RecordUpdatesDuringAndAfterTheStreamKeepTheShownBlocks) {
 
   // Every text the exchange shows from here on, and every block row touched.
   std::vector<QString> shown;
-  QObject::connect(exchange, &rendering::MessageViewModel::changed, exchange,
+  QObject::connect(exchange, &rendering::MessageViewModel::answerChanged, exchange,
                    [&] { shown.push_back(exchange->answerMarkdown()); });
   QSignalSpy removed(blocks, &QAbstractItemModel::rowsRemoved);
   QSignalSpy reset(blocks, &QAbstractItemModel::modelReset);
