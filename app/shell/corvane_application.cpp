@@ -679,6 +679,9 @@ void CorvaneApplication::startServices() {
     *done = true;
     attachSystemServices();
     gate_->check(false);
+    // The start is through a second later (the chat list's rows, the menus'
+    // items): then the heap's pages backed for it and left unused go back.
+    QTimer::singleShot(kLaunchServicesWait, this, [] { releaseSpareHeap(); });
   };
   if (window_) {
     auto connection = std::make_shared<QMetaObject::Connection>();

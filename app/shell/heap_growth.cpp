@@ -20,6 +20,8 @@ void setHeapGrowthStep(std::size_t step) {
   if (::mallopt(M_TOP_PAD, bytes) != 1) std::fprintf(stderr, "corvane: malloc kept its heap growth step\n");
 }
 
+void releaseSpareHeap() { (void)::malloc_trim(0); }
+
 std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending) {
   // Under malloc's mmap threshold, so the blocks come from the heap.
   constexpr std::size_t kBlock = 64 * 1024;

@@ -37,4 +37,10 @@ void setHeapGrowthStep(std::size_t step);
 // does this while it waits for the window's files instead.
 std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending);
 
+// Hands malloc's free pages back to the system: what prefaultHeap backed
+// and the start did not use stays resident otherwise (under X11 the
+// window's image lives in the X server's shared memory, not in the heap
+// the wait backed for it: some 4 MB). For once the start is through.
+void releaseSpareHeap();
+
 }  // namespace corvane::app

@@ -34,7 +34,8 @@ TEST(HeapGrowthTest, TheMainHeapGrowsByTheWholeStep) {
 }
 
 // The touched blocks are given back, and the heap keeps them at its top
-// (its growth step allows it) rather than handing them back to the system.
+// (its growth step allows it) rather than handing them back to the system,
+// until the spare heap is released once the start is through.
 //
 // What the heap does with them depends on what it holds already: after other
 // tests in this process its free chunks serve some of the blocks from the
@@ -64,6 +65,11 @@ TEST(HeapGrowthTest, ThePrefaultedHeapIsGivenBackAndKeptAtTheTop) {
     }
     if (after.keepcost < bytes) {
       std::fprintf(stderr, "the heap did not keep the touched blocks at its top: %zu bytes kept\n", after.keepcost);
+      ++faults;
+    }
+    releaseSpareHeap();
+    if (const std::size_t kept = ::mallinfo2().keepcost; kept >= 1024 * 1024) {
+      std::fprintf(stderr, "the spare heap was not given back: %zu bytes still kept at the top\n", kept);
       ++faults;
     }
     std::exit(faults == 0 ? 0 : 1);
