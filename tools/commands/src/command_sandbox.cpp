@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -27,6 +29,7 @@
 #include "corvane/core/data_key_store.h"
 #include "corvane/core/own_module.h"
 #include "corvane/core/secret_home_paths.h"
+#include "corvane/core/shared_library.h"
 #include "corvane/foundation/app_folders.h"
 #include "path_and_text.h"
 
@@ -37,6 +40,34 @@ namespace {
 using detail::realPath;
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+#define CORVANE_SECCOMP_TEXT(x) #x
+#define CORVANE_SECCOMP_MAJOR(x) CORVANE_SECCOMP_TEXT(x)
+// libseccomp is loaded by the first sandboxed command, not at every start:
+// the app's start never makes a filter.
+constexpr const char* kSeccompSoname = "libseccomp.so." CORVANE_SECCOMP_MAJOR(SCMP_VER_MAJOR);
+
+// The libseccomp functions the filter is made with, each libseccomp's own.
+struct SeccompLibrary {
+  decltype(&::seccomp_init) init = nullptr;
+  decltype(&::seccomp_rule_add_array) ruleAddArray = nullptr;
+  decltype(&::seccomp_export_bpf) exportBpf = nullptr;
+  decltype(&::seccomp_release) release = nullptr;
+};
+
+// Null when libseccomp cannot be loaded (then no sandbox is offered).
+const SeccompLibrary* seccompLibrary() {
+  static const core::LoadedOnce<SeccompLibrary> loaded([] {
+    const auto library = core::SharedLibrary::open(kSeccompSoname);
+    SeccompLibrary l;
+    library.bind("seccomp_init", l.init);
+    library.bind("seccomp_rule_add_array", l.ruleAddArray);
+    library.bind("seccomp_export_bpf", l.exportBpf);
+    library.bind("seccomp_release", l.release);
+    return l;
+  });
+  return loaded.table();
+}
 
 std::string temporaryRoot() {
   const char* tmp = std::getenv("TMPDIR");
@@ -220,33 +251,39 @@ std::vector<std::string> CommandSandbox::gitDirectories(const std::string& works
 }
 
 int CommandSandbox::seccompFilter() {
-  scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ALLOW);
+  const SeccompLibrary* seccomp = seccompLibrary();
+  if (seccomp == nullptr) return -1;
+  scmp_filter_ctx ctx = seccomp->init(SCMP_ACT_ALLOW);
   if (ctx == nullptr) return -1;
   const auto deny = SCMP_ACT_ERRNO(EPERM);
   bool ok = true;
-  const auto add = [&](int rc) { ok = ok && rc == 0; };
-  add(seccomp_rule_add(ctx, deny, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCSTI)));
-  add(seccomp_rule_add(ctx, deny, SCMP_SYS(ioctl), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCLINUX)));
+  const auto add = [&](std::uint32_t action, int sys, std::optional<scmp_arg_cmp> argument = std::nullopt) {
+    const int rc = argument ? seccomp->ruleAddArray(ctx, action, sys, 1, &*argument)
+                            : seccomp->ruleAddArray(ctx, action, sys, 0, nullptr);
+    ok = ok && rc == 0;
+  };
+  add(deny, SCMP_SYS(ioctl), SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCSTI));
+  add(deny, SCMP_SYS(ioctl), SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFu, TIOCLINUX));
   for (int sys : {SCMP_SYS(ptrace), SCMP_SYS(keyctl), SCMP_SYS(add_key), SCMP_SYS(request_key), SCMP_SYS(bpf),
                   SCMP_SYS(perf_event_open), SCMP_SYS(userfaultfd), SCMP_SYS(mount), SCMP_SYS(umount2),
                   SCMP_SYS(pivot_root), SCMP_SYS(move_mount), SCMP_SYS(fsopen), SCMP_SYS(fsmount), SCMP_SYS(open_tree),
                   SCMP_SYS(setns), SCMP_SYS(kexec_load), SCMP_SYS(init_module), SCMP_SYS(finit_module)}) {
-    add(seccomp_rule_add(ctx, deny, sys, 0));
+    add(deny, sys);
   }
-  add(seccomp_rule_add(ctx, deny, SCMP_SYS(unshare), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER)));
-  add(seccomp_rule_add(ctx, deny, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER)));
+  add(deny, SCMP_SYS(unshare), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER));
+  add(deny, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_NEWUSER, CLONE_NEWUSER));
   // clone3 passes its flags in memory a filter cannot read; refusing it
   // makes the C library fall back to clone, which is checked above.
-  add(seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0));
+  add(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
   int fd = -1;
   if (ok) {
     fd = ::memfd_create("corvane-seccomp", MFD_CLOEXEC);
-    if (fd >= 0 && (seccomp_export_bpf(ctx, fd) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
+    if (fd >= 0 && (seccomp->exportBpf(ctx, fd) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
       ::close(fd);
       fd = -1;
     }
   }
-  seccomp_release(ctx);
+  seccomp->release(ctx);
   return fd;
 }
 
