@@ -5,35 +5,9 @@
 namespace corvane::voice {
 
 GeminiRelayChannel::GeminiRelayChannel(QObject* parent) : QObject(parent) {
-  socket_.setMaxAllowedIncomingMessageSize(relay::kLargestMessage);
-  socket_.setMaxAllowedIncomingFrameSize(relay::kLargestMessage);
   watchdog_.setSingleShot(true);
   connect(&watchdog_, &QTimer::timeout, this, [this] {
-    fail(std::make_exception_ptr(GeminiSocketError("voice relay: the handshake timed out")),
-         QWebSocketProtocol::CloseCodeGoingAway);
-  });
-  connect(&socket_, &QWebSocket::connected, this, [this] {
-    socket_.sendTextMessage(QString::fromStdString(greeting_));
-  });
-  connect(&socket_, &QWebSocket::textMessageReceived, this, &GeminiRelayChannel::received);
-  connect(&socket_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-    // Binary frames from the relay mean nothing, except as a first answer.
-    if (!ready_) {
-      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodePolicyViolated);
-    }
-  });
-  connect(&socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-    if (!ready_) {
-      fail(std::make_exception_ptr(GeminiSocketError("voice relay: " + socket_.errorString().toStdString())),
-           QWebSocketProtocol::CloseCodeAbnormalDisconnection);
-    }
-  });
-  connect(&socket_, &QWebSocket::disconnected, this, [this] {
-    if (!ready_) {
-      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodeNormal);
-    } else {
-      end(closing_ ? nullptr : std::make_exception_ptr(std::runtime_error("voice relay connection dropped")));
-    }
+    fail(std::make_exception_ptr(GeminiSocketError("voice relay: the handshake timed out")), RelaySocket::kGoingAway);
   });
 }
 
@@ -41,8 +15,10 @@ GeminiRelayChannel::~GeminiRelayChannel() {
   onEvent = nullptr;
   onEnd = nullptr;
   opened_ = nullptr;
-  socket_.disconnect(this);
-  socket_.abort();
+  if (socket_) {
+    socket_->detach();
+    socket_->abort();
+  }
 }
 
 void GeminiRelayChannel::open(const QUrl& url, const QString& origin, const std::string& ticket, Opened opened,
@@ -58,8 +34,40 @@ void GeminiRelayChannel::openRequest(QNetworkRequest request, std::string greeti
   opened_ = std::move(opened);
   requestTimeout_ = requestTimeout;
   request.setTransferTimeout(static_cast<int>(requestTimeout.count()));
+  if (!socket_) {
+    RelaySocket::Events events;
+    events.connected = [this] { socket_->sendText(QString::fromStdString(greeting_)); };
+    events.text = [this](const QString& text) { received(text); };
+    events.binary = [this] {
+      // Binary frames from the relay mean nothing, except as a first answer.
+      if (!ready_) fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), RelaySocket::kPolicyViolated);
+    };
+    events.failed = [this](const QString& why) {
+      if (!ready_) {
+        fail(std::make_exception_ptr(GeminiSocketError("voice relay: " + why.toStdString())),
+             RelaySocket::kAbnormalDisconnection);
+      }
+    };
+    events.disconnected = [this] {
+      if (!ready_) {
+        fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), RelaySocket::kNormal);
+      } else {
+        end(closing_ ? nullptr : std::make_exception_ptr(std::runtime_error("voice relay connection dropped")));
+      }
+    };
+    std::string problem;
+    socket_ = makeRelaySocket(std::move(events), static_cast<qint64>(relay::kLargestMessage), problem);
+    if (!socket_) {
+      // Reported as a socket's failure would be: from the event loop.
+      qWarning("Voice relay is unavailable: %s", problem.c_str());
+      QTimer::singleShot(0, this, [this, problem] {
+        fail(std::make_exception_ptr(GeminiSocketError("voice relay: " + problem)), RelaySocket::kNormal);
+      });
+      return;
+    }
+  }
   watchdog_.start(handshake);
-  socket_.open(request);
+  socket_->open(request);
 }
 
 void GeminiRelayChannel::logReady(const relay::Message& ready) const {
@@ -70,11 +78,15 @@ relay::Message GeminiRelayChannel::decode(const std::string& text) const { retur
 
 bool GeminiRelayChannel::sendText(const std::string& text) {
   if (!ready_ || ended_) return false;
-  socket_.sendTextMessage(QString::fromStdString(text));
+  socket_->sendText(QString::fromStdString(text));
   return true;
 }
 
-void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code) {
+void GeminiRelayChannel::closeSocket(int code) {
+  if (socket_ && !socket_->unconnected()) socket_->close(code);
+}
+
+void GeminiRelayChannel::fail(std::exception_ptr error, int closeCode) {
   watchdog_.stop();
   if (ready_) {
     end(error);
@@ -82,7 +94,7 @@ void GeminiRelayChannel::fail(std::exception_ptr error, QWebSocketProtocol::Clos
   }
   // Closing may report the disconnection at once: the first reason wins.
   Opened opened = std::exchange(opened_, nullptr);
-  if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.close(code);
+  closeSocket(closeCode);
   if (opened) opened(error);
 }
 
@@ -90,7 +102,7 @@ void GeminiRelayChannel::received(const QString& text) {
   const auto message = decode(text.toStdString());
   if (!ready_) {
     if (message.kind != relay::Message::Kind::ready) {
-      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), QWebSocketProtocol::CloseCodePolicyViolated);
+      fail(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)), RelaySocket::kPolicyViolated);
       return;
     }
     watchdog_.stop();
@@ -105,7 +117,7 @@ void GeminiRelayChannel::received(const QString& text) {
       break;
     case relay::Message::Kind::failure:
       end(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::relay)));
-      socket_.close(QWebSocketProtocol::CloseCodeNormal);
+      socket_->close(RelaySocket::kNormal);
       break;
     case relay::Message::Kind::ignored:
       // Only the kind's name: the payload stays out of the log.
@@ -125,26 +137,26 @@ void GeminiRelayChannel::end(std::exception_ptr error) {
 void GeminiRelayChannel::sendAudio(const core::Bytes& pcm16k) {
   if (!ready_ || ended_) return;
   for (const auto& frame : relay::audioFrames(pcm16k)) {
-    socket_.sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+    socket_->sendBinary(QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
   }
 }
 
 void GeminiRelayChannel::sendContent(const std::vector<relay::Turn>& turns, bool turnComplete) {
   if (!ready_ || ended_) return;
   for (const auto& message : relay::contentMessages(turns, turnComplete)) {
-    socket_.sendTextMessage(QString::fromStdString(message));
+    socket_->sendText(QString::fromStdString(message));
   }
 }
 
 void GeminiRelayChannel::sendToolResponse(const std::string& name, const std::string& id, const std::string& output) {
   if (!ready_ || ended_) return;
-  if (auto message = relay::toolResponseMessage(id, name, output)) socket_.sendTextMessage(QString::fromStdString(*message));
+  if (auto message = relay::toolResponseMessage(id, name, output)) socket_->sendText(QString::fromStdString(*message));
 }
 
 void GeminiRelayChannel::close() {
   closing_ = true;
   watchdog_.stop();
-  if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.close(QWebSocketProtocol::CloseCodeNormal);
+  closeSocket(RelaySocket::kNormal);
   end(nullptr);
 }
 

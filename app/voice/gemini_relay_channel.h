@@ -11,9 +11,9 @@
 #include <QObject>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QWebSocket>
 
 #include "voice/protocol/gemini_live.h"
+#include "voice/relay_socket.h"
 
 namespace corvane::voice {
 
@@ -34,7 +34,7 @@ struct GeminiFailure : std::runtime_error {
 
 // The socket under a channel failed before the handshake ended: it could
 // not connect, broke, or the handshake wait ran out (the socket is then
-// closed with code 1001).
+// closed with code 1001); or the socket's library could not be loaded.
 struct GeminiSocketError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -83,11 +83,14 @@ class GeminiRelayChannel : public QObject {
   bool sendText(const std::string& text);
 
  private:
-  void fail(std::exception_ptr error, QWebSocketProtocol::CloseCode code);
+  void fail(std::exception_ptr error, int closeCode);
   void received(const QString& text);
   void end(std::exception_ptr error);
+  // Closes the socket with `code` unless it is (or never was) open.
+  void closeSocket(int code);
 
-  QWebSocket socket_;
+  // Made by the first open (its library loads then).
+  std::unique_ptr<RelaySocket> socket_;
   QTimer watchdog_;
   std::string greeting_;
   Opened opened_;
