@@ -44,6 +44,7 @@ constexpr std::array kFirstFrameIcons = {
     WarmIcon{"gearshape.2", 16},            WarmIcon{"waveform", 16},      WarmIcon{"person.fill", 18},
     WarmIcon{"doc.questionmark", 18},       WarmIcon{"wifi", 14},          WarmIcon{"slider.horizontal.3", 16},
     WarmIcon{"magnifyingglass", 12},        WarmIcon{"mic", 18},           WarmIcon{"doc", 14},
+    WarmIcon{"folder", 16},                 WarmIcon{"chevron.down", 18},
 };
 
 }  // namespace

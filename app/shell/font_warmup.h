@@ -21,8 +21,10 @@ struct WarmFont {
 std::span<const WarmFont> firstFrameFonts();
 
 // The symbols of the signed-in window's first frame at their sizes (the
-// sidebar, its footer, the toolbar and the composer of a teacher's window),
-// for warmIcons on a thread of its own while the window is made.
+// sidebar, its footer, the toolbar and the composer of a teacher's window,
+// the start view's place picker; the composer's hidden send-options button
+// draws its symbol too), for warmIcons on a thread of its own while the
+// window is made.
 std::span<const WarmIcon> firstFrameIcons();
 
 // The application font as `font` asks for it.

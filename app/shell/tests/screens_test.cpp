@@ -602,6 +602,30 @@ std::vector<std::string> fontsNotLoadedAhead(const QQuickItem& item) {
   return missing;
 }
 
+// The symbols drawn under `item` (shown or not: a hidden icon draws its
+// picture as well) that the start does not draw ahead of the window.
+std::vector<std::string> iconsNotDrawnAhead(const QQuickItem& item) {
+  QSet<QString> known;
+  for (const WarmIcon& icon : firstFrameIcons())
+    known.insert(QString::fromUtf8(icon.symbol.data(), static_cast<qsizetype>(icon.symbol.size())) + QStringLiteral(" ") +
+                 QString::number(icon.size));
+  std::vector<std::string> missing;
+  const std::function<void(const QQuickItem&)> visit = [&](const QQuickItem& under) {
+    for (const QQuickItem* child : under.childItems()) {
+      if (child->objectName() == QStringLiteral("iconImage") && under.property("themed").toBool()) {
+        const QString key = under.property("name").toString() + QStringLiteral(" ") + under.property("size").toString();
+        if (!known.contains(key)) {
+          known.insert(key);
+          missing.push_back(key.toStdString());
+        }
+      }
+      visit(*child);
+    }
+  };
+  visit(item);
+  return missing;
+}
+
 class SessionScreensTest : public ::testing::Test {
  protected:
   corvane::testing::TempDir temp;
@@ -670,6 +694,9 @@ TEST_F(SessionScreensTest, SigningInShowsTheWorkspace) {
   // Every font its texts show was loaded while the window's files compiled;
   // one missing from the start's list is loaded as the window is made.
   EXPECT_THAT(fontsNotLoadedAhead(*harness.window()->contentItem()), ::testing::IsEmpty());
+  // Likewise every symbol its icons draw, which is otherwise drawn from its
+  // file as the window is made.
+  EXPECT_THAT(iconsNotDrawnAhead(*harness.window()->contentItem()), ::testing::IsEmpty());
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
