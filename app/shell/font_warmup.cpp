@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 namespace corvane::app {
 
@@ -16,11 +19,20 @@ namespace {
 // input 14 px. The rest are the sizes the first frame's views set: the
 // sidebar's footer and chat rows 13, its section and group headers 12 and
 // 13 bold, the composer's symbols 15 and 20, the start view's title 26
-// bold and the first-run sheet's 22 bold.
+// bold and the first-run sheet's 22 bold. The composer's symbol fonts show
+// one character each (the effort button's half circle, the attach button's
+// plus): those alone are loaded. The sidebar's headers come before the
+// sheet's title, which only a first run shows.
 constexpr std::array kFirstFrameFonts = {
-    WarmFont{14, QFont::Normal}, WarmFont{0, QFont::Normal}, WarmFont{12, QFont::Normal},
-    WarmFont{13, QFont::Normal}, WarmFont{15, QFont::Normal}, WarmFont{20, QFont::Normal},
-    WarmFont{26, QFont::Bold},   WarmFont{22, QFont::Bold},  WarmFont{12, QFont::Bold},
+    WarmFont{14, QFont::Normal},
+    WarmFont{0, QFont::Normal},
+    WarmFont{12, QFont::Normal},
+    WarmFont{13, QFont::Normal},
+    WarmFont{15, QFont::Normal, u"\u25D0"},
+    WarmFont{20, QFont::Normal, u"+"},
+    WarmFont{26, QFont::Bold},
+    WarmFont{12, QFont::Bold},
+    WarmFont{22, QFont::Bold},
     WarmFont{13, QFont::Bold},
 };
 
@@ -44,6 +56,7 @@ constexpr std::array kFirstFrameIcons = {
     WarmIcon{"gearshape.2", 16},            WarmIcon{"waveform", 16},      WarmIcon{"person.fill", 18},
     WarmIcon{"doc.questionmark", 18},       WarmIcon{"wifi", 14},          WarmIcon{"slider.horizontal.3", 16},
     WarmIcon{"magnifyingglass", 12},        WarmIcon{"mic", 18},           WarmIcon{"doc", 14},
+    WarmIcon{"folder", 16},                 WarmIcon{"chevron.down", 18},
 };
 
 }  // namespace
@@ -67,15 +80,31 @@ int warmFonts(std::span<const WarmFont> fonts, const std::function<bool()>& pend
   // calls delivered in between: each call (a plugin's set-up, a compiled
   // file handed over) holds that thread until it is delivered, and a whole
   // font takes a couple of milliseconds.
-  const QString& text = sampleText();
   int loaded = 0;
   for (const WarmFont& font : fonts) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
     if (!pending()) break;
-    painter.setFont(applicationFont(font));
-    for (qsizetype at = 0; at < text.size(); at += kGlyphsAtATime) {
+    const QFont shown = applicationFont(font);
+    const QString text = font.only.empty()
+                             ? sampleText()
+                             : QString::fromUtf16(font.only.data(), static_cast<qsizetype>(font.only.size()));
+    // The advances, as a text's layout shapes them.
+    (void)QFontMetricsF(shown).horizontalAdvance(text);
+    // Before it draws a text the software scene graph takes each glyph's
+    // bounds from the glyph rasterised on a whole pixel, so every glyph it
+    // shows is rasterised there first: here too, each glyph on the same
+    // spot. (Drawn along a line they fell between pixels, where each text
+    // of the window puts them differently: the first frame found few.)
+    const QRawFont raw = QRawFont::fromFont(shown);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    for (qsizetype at = 0; at < glyphs.size(); at += kGlyphsAtATime) {
       if (at > 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
-      painter.drawText(QPointF(0, 24), text.mid(at, kGlyphsAtATime));
+      const QList<quint32> some = glyphs.mid(at, kGlyphsAtATime);
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(some);
+      run.setPositions(QList<QPointF>(some.size()));
+      painter.drawGlyphRun(QPointF(0, 24), run);
     }
     ++loaded;
   }

@@ -2,11 +2,13 @@
 // to <build>/screenshots, and checked for what they must show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gmock/gmock.h>
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QQuickItem>
 #include <QSet>
 #include <QQuickWindow>
@@ -578,10 +580,19 @@ QString fontKey(const QFont& font) {
 }
 
 // The fonts of the visible texts under `item` that the start does not load
-// ahead of the window, each with a text that shows it.
+// ahead of the window, each with a text that shows it; a font loaded for a
+// few characters alone counts as not loaded for a text with others.
 std::vector<std::string> fontsNotLoadedAhead(const QQuickItem& item) {
-  QSet<QString> known;
-  for (const WarmFont& font : firstFrameFonts()) known.insert(fontKey(applicationFont(font)));
+  // Each font with the characters it is loaded for (empty: any).
+  QHash<QString, QString> known;
+  for (const WarmFont& font : firstFrameFonts())
+    known.insert(fontKey(applicationFont(font)),
+                 QString::fromUtf16(font.only.data(), static_cast<qsizetype>(font.only.size())));
+  const auto loadedFor = [&known](const QString& key, const QString& shown) {
+    const auto found = known.constFind(key);
+    if (found == known.constEnd()) return false;
+    return found->isEmpty() || std::all_of(shown.begin(), shown.end(), [&](QChar c) { return found->contains(c); });
+  };
   std::vector<std::string> missing;
   const std::function<void(const QQuickItem&)> visit = [&](const QQuickItem& under) {
     for (const QQuickItem* child : under.childItems()) {
@@ -590,9 +601,33 @@ std::vector<std::string> fontsNotLoadedAhead(const QQuickItem& item) {
       const QString shown = child->property("text").toString();
       if (text && !shown.isEmpty()) {
         const QString key = fontKey(child->property("font").value<QFont>());
+        if (!loadedFor(key, shown)) {
+          known.insert(key, QString());
+          missing.push_back((key + QStringLiteral(" (\"") + shown.left(30) + QStringLiteral("\")")).toStdString());
+        }
+      }
+      visit(*child);
+    }
+  };
+  visit(item);
+  return missing;
+}
+
+// The symbols drawn under `item` (shown or not: a hidden icon draws its
+// picture as well) that the start does not draw ahead of the window.
+std::vector<std::string> iconsNotDrawnAhead(const QQuickItem& item) {
+  QSet<QString> known;
+  for (const WarmIcon& icon : firstFrameIcons())
+    known.insert(QString::fromUtf8(icon.symbol.data(), static_cast<qsizetype>(icon.symbol.size())) + QStringLiteral(" ") +
+                 QString::number(icon.size));
+  std::vector<std::string> missing;
+  const std::function<void(const QQuickItem&)> visit = [&](const QQuickItem& under) {
+    for (const QQuickItem* child : under.childItems()) {
+      if (child->objectName() == QStringLiteral("iconImage") && under.property("themed").toBool()) {
+        const QString key = under.property("name").toString() + QStringLiteral(" ") + under.property("size").toString();
         if (!known.contains(key)) {
           known.insert(key);
-          missing.push_back((key + QStringLiteral(" (\"") + shown.left(30) + QStringLiteral("\")")).toStdString());
+          missing.push_back(key.toStdString());
         }
       }
       visit(*child);
@@ -670,6 +705,9 @@ TEST_F(SessionScreensTest, SigningInShowsTheWorkspace) {
   // Every font its texts show was loaded while the window's files compiled;
   // one missing from the start's list is loaded as the window is made.
   EXPECT_THAT(fontsNotLoadedAhead(*harness.window()->contentItem()), ::testing::IsEmpty());
+  // Likewise every symbol its icons draw, which is otherwise drawn from its
+  // file as the window is made.
+  EXPECT_THAT(iconsNotDrawnAhead(*harness.window()->contentItem()), ::testing::IsEmpty());
   for (const QString& warning : warnings.warnings())
     EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
