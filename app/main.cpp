@@ -48,26 +48,33 @@ int main(int argc, char** argv) {
   // the first frame: the driver's set-up, and under X11 tens of megabytes.
   QGuiApplication app(argc, argv);
   BenchReport::step("application");
-  // The plugins of the Qt Quick modules the window imports load beside the
-  // set-up below; the engine then finds them loaded.
-  const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(
-      QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString(), corvane::app::firstFrameQmlModules());
-  // The font list (fontconfig's configuration and caches) is read on its
-  // first use, by the first text of the window on the GUI thread; read it
-  // here, beside the application's own set-up. The font database locks
-  // itself, so the GUI thread waits at most for the rest of it.
-  std::jthread fonts([] { (void)QFontDatabase::families(); });
-  // The first frame's symbols are drawn from their SVG files on a thread of
-  // their own; the window's icons then only fill them in their colours.
-  std::jthread icons([] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
-  // The model catalogue (a script on a JavaScript engine of its own thread)
-  // is set up here too: the signed-in workspace asks it for the models the
-  // user is offered, and setting it up there held the GUI thread for 5 ms.
-  // The settings' catalogue is decoded there too: each signed-in user's
-  // settings read it. First the data cipher's look-up: the launch's restore
-  // opens the backend's sealed token secret with it, on the way to the
-  // signed-in window.
-  std::jthread modelCatalog([] {
+  // The helpers below set up what the window and the signed-in views use
+  // first, beside the engine's set-up on this thread. One thread starts the
+  // others and then sets up the model catalogue itself, so this thread
+  // starts one thread instead of four. Starting a thread here while a
+  // plugin was being loaded on another one waited for the load to end (on
+  // the C library's lock of the dynamic loader), and each start changes the
+  // process's memory map (the new thread's stack) while the engine is made.
+  std::jthread helpers([importRoot = QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString()] {
+    // The plugins of the Qt Quick modules the window imports load beside
+    // the set-up below; the engine then finds them loaded.
+    const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(importRoot, corvane::app::firstFrameQmlModules());
+    // The font list (fontconfig's configuration and caches) is read on its
+    // first use, by the first text of the window on the GUI thread; read it
+    // here, beside the application's own set-up. The font database locks
+    // itself, so the GUI thread waits at most for the rest of it.
+    const std::jthread fonts([] { (void)QFontDatabase::families(); });
+    // The first frame's symbols are drawn from their SVG files on a thread
+    // of their own; the window's icons then only fill them in their colours.
+    const std::jthread icons(
+        [] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
+    // The model catalogue (a script on a JavaScript engine of its own
+    // thread) is set up here too: the signed-in workspace asks it for the
+    // models the user is offered, and setting it up there held the GUI
+    // thread for 5 ms. The settings' catalogue is decoded there too: each
+    // signed-in user's settings read it. First the data cipher's look-up:
+    // the launch's restore opens the backend's sealed token secret with it,
+    // on the way to the signed-in window.
     corvane::core::DataProtection::prepare();
     (void)corvane::chatmodel::ModelCatalog::shared();
     (void)corvane::chatmodel::sharedSettingsCatalog();

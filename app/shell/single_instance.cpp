@@ -51,7 +51,7 @@ bool SingleInstance::claim() {
   // listen in.
   struct stat info {};
   if (::lstat(folder_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return true;
-  if ((info.st_mode & 0077) != 0) ::chmod(folder_.c_str(), 0700);
+  const bool privateFolder = (info.st_mode & 0077) == 0 || ::chmod(folder_.c_str(), 0700) == 0;
 
   const auto lockFile = folder_ / (name_.toStdString() + ".lock");
   const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -79,7 +79,11 @@ bool SingleInstance::claim() {
   }
   QLocalServer::removeServer(socketPath());  // a stale socket of a crashed run
   server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // Only this user can enter the folder, so only this user can reach the
+  // socket in it. Qt's user-only option would bind the socket in a folder of
+  // its own made beside it, set its mode, move it here and remove that
+  // folder again: a folder made and removed at every launch.
+  server_->setSocketOptions(privateFolder ? QLocalServer::NoOptions : QLocalServer::UserAccessOption);
   connect(server_.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
       connect(client, &QLocalSocket::readyRead, this, [this, client] {
