@@ -65,14 +65,15 @@ T.MenuBar {
         for (let i = 0; same && i < next.length; ++i)
             same = next[i].id === heads[i].id && next[i].title === heads[i].title
         if (!same) {
-            heads = next  // new titles, whose menus are made once items are
+            heads = next
+            makeTitles()
             return
         }
         if (!itemsMade) return
         const list = menuModel.menus
-        for (let i = 0; i < titles.count; ++i) {
-            const title = titles.objectAt(i)
-            if (!title || !title.menu) continue
+        for (let i = 0; i < titles.length; ++i) {
+            const title = titles[i]
+            if (!title.menu) continue
             const items = JSON.stringify(list[i].items)
             if (filled[i] === items) continue
             clear(title.menu)
@@ -89,10 +90,25 @@ T.MenuBar {
         separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
         itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
         itemsMade = true
-        for (let i = 0; i < titles.count; ++i) {
-            const title = titles.objectAt(i)
-            if (title) makeMenu(title, i)
+        for (let i = 0; i < titles.length; ++i)
+            makeMenu(titles[i], i)
+    }
+
+    // The titles anew for new heads: the old ones go with their menus; the
+    // new ones get theirs at once once the items are made.
+    function makeTitles() {
+        for (let i = 0; i < titles.length; ++i) {
+            if (titles[i].menu) titles[i].menu.destroy()
+            bar.removeItem(titles[i])
         }
+        const made = []
+        for (let i = 0; i < heads.length; ++i) {
+            const title = titleComponent.createObject(bar, { menuId: heads[i].id, text: heads[i].title })
+            made.push(title)
+            if (itemsMade) makeMenu(title, i)
+            bar.insertItem(i, title)
+        }
+        titles = made
     }
 
     // The menu behind a title in the bar, with its items.
@@ -171,21 +187,20 @@ T.MenuBar {
         }
     }
 
-    // The titles; their menus come with the items (makeMenu). Each is the
-    // bar item's template with the style's look written out (its padding, a
-    // text and the highlight behind it), one layer less than the style's
-    // item with its icon label; the template keeps the clicks, the keys
-    // and what it tells assistive technology.
-    Instantiator {
-        id: titles
-        model: bar.heads
-        delegate: T.MenuBarItem {
+    // The titles, made by makeTitles; their menus come with the items
+    // (makeMenu). Each is the bar item's template with the style's look
+    // written out (its padding, a text and the highlight behind it), one
+    // layer less than the style's item with its icon label; the template
+    // keeps the clicks, the keys and what it tells assistive technology.
+    // Made from a component, not by an instantiator over the heads: the
+    // window is made with six, and the instantiator's model gave each an
+    // item, a context and attached objects of its own.
+    property var titles: []
+    property Component titleComponent: Component {
+        T.MenuBarItem {
             id: title
-            required property var modelData
-            required property int index
-            readonly property string menuId: modelData.id
-            objectName: "menuTitle-" + modelData.id
-            text: modelData.title
+            property string menuId
+            objectName: "menuTitle-" + menuId
             implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                                     implicitContentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -193,10 +208,14 @@ T.MenuBar {
             padding: 6
             leftPadding: 12
             rightPadding: 16
+            // The window's button text (its palette's roles per state) read
+            // from the theme as the window sets them: asked for its own
+            // palette, each title made one, and the window's palette was
+            // then handed down to each of them at every role it sets.
             contentItem: Text {
                 text: title.text
                 font: title.font
-                color: title.palette.buttonText
+                color: title.enabled ? Theme.text : Theme.disabledText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
             }
@@ -211,12 +230,6 @@ T.MenuBar {
                 implicitHeight: 40
                 color: title.lit ? Theme.separator : "transparent"
             }
-            Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
-        }
-        onObjectAdded: (index, object) => bar.insertItem(index, object)
-        onObjectRemoved: (index, object) => {
-            if (object.menu) object.menu.destroy()
-            bar.removeItem(object)
         }
     }
 }
