@@ -56,13 +56,11 @@ Item {
         }
     }
 
-    Connections {
-        target: rootView.root
-        function onIdentityChanged() {
-            if (rootView.root.phase === "signedIn") {
-                phaseContent.active = false
-                phaseContent.active = true
-            }
+    readonly property string identity: root.identity
+    onIdentityChanged: {
+        if (rootView.root.phase === "signedIn") {
+            phaseContent.active = false
+            phaseContent.active = true
         }
     }
 
