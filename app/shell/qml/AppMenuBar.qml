@@ -44,12 +44,9 @@ T.MenuBar {
 
     // The menus' and items' types come with them: the window's first frame
     // needs neither their files nor the controls they use (the window's
-    // files compile without them).
-    property Component barMenuComponent: null
-    property Component menuListComponent: null
-    property Component menuComponent: null
-    property Component separatorComponent: null
-    property Component itemComponent: null
+    // files compile without them). One property for the five: each
+    // property of the bar is a member of its type, made with the window.
+    property var parts: null
 
     Component.onCompleted: sync()
 
@@ -59,8 +56,12 @@ T.MenuBar {
     }
 
     function sync() {
-        // Until the items are made only the titles are read.
-        const next = menuModel.titles
+        // Until the items are made only the titles are read, once: a list
+        // property is read again at each access of one of its elements.
+        const read = menuModel.titles
+        const next = []
+        for (let i = 0, count = read.length; i < count; ++i)
+            next.push(read[i])
         let same = next.length === heads.length
         for (let i = 0; same && i < next.length; ++i)
             same = next[i].id === heads[i].id && next[i].title === heads[i].title
@@ -84,11 +85,13 @@ T.MenuBar {
 
     function makeItems() {
         if (itemsMade) return
-        barMenuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppBarMenu.qml")
-        menuListComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuList.qml")
-        menuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml")
-        separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
-        itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
+        parts = {
+            barMenu: Qt.createComponent("qrc:/Corvane/Shell/AppBarMenu.qml"),
+            menuList: Qt.createComponent("qrc:/Corvane/Shell/AppMenuList.qml"),
+            menu: Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml"),
+            separator: Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml"),
+            item: Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
+        }
         itemsMade = true
         for (let i = 0; i < titles.length; ++i)
             makeMenu(titles[i], i)
@@ -103,7 +106,8 @@ T.MenuBar {
         }
         const made = []
         for (let i = 0; i < heads.length; ++i) {
-            const title = titleComponent.createObject(bar, { menuId: heads[i].id, text: heads[i].title })
+            const title = titleComponent.createObject(bar, { menuId: heads[i].id, objectName: "menuTitle-" + heads[i].id,
+                                                               text: heads[i].title })
             made.push(title)
             if (itemsMade) makeMenu(title, i)
             bar.insertItem(i, title)
@@ -115,7 +119,7 @@ T.MenuBar {
     function makeMenu(title, index) {
         const list = menuModel.menus
         if (title.menu || index >= list.length) return
-        const menu = barMenuComponent.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
+        const menu = parts.barMenu.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
         fill(menu, list[index].items)
         filled[index] = JSON.stringify(list[index].items)
         title.menu = menu
@@ -166,19 +170,19 @@ T.MenuBar {
         // (a list without a parent would be the script engine's to
         // collect, with the items in it); without one, the bar does.
         if (menu.listWanted === true) {
-            menu.contentItem = menuListComponent.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
+            menu.contentItem = parts.menuList.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
             menu.listWanted = false
         }
         for (let i = 0; i < items.length; ++i) {
             const entry = items[i]
             if (entry.separator) {
-                menu.addItem(separatorComponent.createObject(bar))
+                menu.addItem(parts.separator.createObject(bar))
             } else if (entry.children.length > 0) {
-                const sub = menuComponent.createObject(bar, { title: entry.label, enabled: entry.enabled })
+                const sub = parts.menu.createObject(bar, { title: entry.label, enabled: entry.enabled })
                 fill(sub, entry.children)
                 menu.addMenu(sub)
             } else {
-                const item = itemComponent.createObject(bar, { menuModel: bar.menuModel, command: entry.command,
+                const item = parts.item.createObject(bar, { menuModel: bar.menuModel, command: entry.command,
                                                                keys: entry.shortcut })
                 item.text = entry.label
                 item.enabled = entry.enabled
@@ -196,11 +200,11 @@ T.MenuBar {
     // window is made with six, and the instantiator's model gave each an
     // item, a context and attached objects of its own.
     property var titles: []
-    property Component titleComponent: Component {
+    Component {
+        id: titleComponent
         T.MenuBarItem {
             id: title
             property string menuId
-            objectName: "menuTitle-" + menuId
             implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                                     implicitContentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
