@@ -67,11 +67,15 @@ QVariantList MenuModel::menus() const {
 }
 
 QVariantList MenuModel::titles() const {
-  QVariantList out;
-  for (const Menu& menu : built()) {
-    out.push_back(QVariantMap{{QStringLiteral("id"), toQString(menu.id)}, {QStringLiteral("title"), toQString(menu.title)}});
+  if (!titled_) {
+    QVariantList out;
+    for (const Menu& menu : built()) {
+      out.push_back(QVariantMap{{QStringLiteral("id"), toQString(menu.id)}, {QStringLiteral("title"), toQString(menu.title)}});
+    }
+    titles_ = std::move(out);
+    titled_ = true;
   }
-  return out;
+  return titles_;
 }
 
 void MenuModel::setFocus(MenuFocus focus) {
@@ -101,6 +105,7 @@ void MenuModel::rebuild() {
   if (menus == built_) return;
   built_ = std::move(menus);
   converted_ = false;
+  titled_ = false;
   Q_EMIT menusChanged();
 }
 

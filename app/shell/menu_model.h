@@ -60,6 +60,10 @@ class MenuModel final : public QObject {
   mutable bool isBuilt_ = false;
   mutable QVariantList menus_;
   mutable bool converted_ = false;
+  // The titles as the bar reads them: a script reads a list property again
+  // at each access of an element, so they are made once per change.
+  mutable QVariantList titles_;
+  mutable bool titled_ = false;
 };
 
 }  // namespace corvane::app

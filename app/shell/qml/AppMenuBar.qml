@@ -44,12 +44,9 @@ T.MenuBar {
 
     // The menus' and items' types come with them: the window's first frame
     // needs neither their files nor the controls they use (the window's
-    // files compile without them).
-    property Component barMenuComponent: null
-    property Component menuListComponent: null
-    property Component menuComponent: null
-    property Component separatorComponent: null
-    property Component itemComponent: null
+    // files compile without them). One property for the five: each
+    // property of the bar is a member of its type, made with the window.
+    property var parts: null
 
     Component.onCompleted: sync()
 
@@ -59,20 +56,25 @@ T.MenuBar {
     }
 
     function sync() {
-        // Until the items are made only the titles are read.
-        const next = menuModel.titles
+        // Until the items are made only the titles are read, once: a list
+        // property is read again at each access of one of its elements.
+        const read = menuModel.titles
+        const next = []
+        for (let i = 0, count = read.length; i < count; ++i)
+            next.push(read[i])
         let same = next.length === heads.length
         for (let i = 0; same && i < next.length; ++i)
             same = next[i].id === heads[i].id && next[i].title === heads[i].title
         if (!same) {
-            heads = next  // new titles, whose menus are made once items are
+            heads = next
+            makeTitles()
             return
         }
         if (!itemsMade) return
         const list = menuModel.menus
-        for (let i = 0; i < titles.count; ++i) {
-            const title = titles.objectAt(i)
-            if (!title || !title.menu) continue
+        for (let i = 0; i < titles.length; ++i) {
+            const title = titles[i]
+            if (!title.menu) continue
             const items = JSON.stringify(list[i].items)
             if (filled[i] === items) continue
             clear(title.menu)
@@ -83,23 +85,41 @@ T.MenuBar {
 
     function makeItems() {
         if (itemsMade) return
-        barMenuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppBarMenu.qml")
-        menuListComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuList.qml")
-        menuComponent = Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml")
-        separatorComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml")
-        itemComponent = Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
-        itemsMade = true
-        for (let i = 0; i < titles.count; ++i) {
-            const title = titles.objectAt(i)
-            if (title) makeMenu(title, i)
+        parts = {
+            barMenu: Qt.createComponent("qrc:/Corvane/Shell/AppBarMenu.qml"),
+            menuList: Qt.createComponent("qrc:/Corvane/Shell/AppMenuList.qml"),
+            menu: Qt.createComponent("qrc:/Corvane/Shell/AppSubmenu.qml"),
+            separator: Qt.createComponent("qrc:/Corvane/Shell/AppMenuSeparator.qml"),
+            item: Qt.createComponent("qrc:/Corvane/Shell/AppMenuItem.qml")
         }
+        itemsMade = true
+        for (let i = 0; i < titles.length; ++i)
+            makeMenu(titles[i], i)
+    }
+
+    // The titles anew for new heads: the old ones go with their menus; the
+    // new ones get theirs at once once the items are made.
+    function makeTitles() {
+        for (let i = 0; i < titles.length; ++i) {
+            if (titles[i].menu) titles[i].menu.destroy()
+            bar.removeItem(titles[i])
+        }
+        const made = []
+        for (let i = 0; i < heads.length; ++i) {
+            const title = titleComponent.createObject(bar, { menuId: heads[i].id, objectName: "menuTitle-" + heads[i].id,
+                                                               text: heads[i].title })
+            made.push(title)
+            if (itemsMade) makeMenu(title, i)
+            bar.insertItem(i, title)
+        }
+        titles = made
     }
 
     // The menu behind a title in the bar, with its items.
     function makeMenu(title, index) {
         const list = menuModel.menus
         if (title.menu || index >= list.length) return
-        const menu = barMenuComponent.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
+        const menu = parts.barMenu.createObject(bar, { objectName: "menu-" + title.menuId, title: title.text })
         fill(menu, list[index].items)
         filled[index] = JSON.stringify(list[index].items)
         title.menu = menu
@@ -150,19 +170,19 @@ T.MenuBar {
         // (a list without a parent would be the script engine's to
         // collect, with the items in it); without one, the bar does.
         if (menu.listWanted === true) {
-            menu.contentItem = menuListComponent.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
+            menu.contentItem = parts.menuList.createObject(menu.background !== null ? menu.background : bar, { menu: menu })
             menu.listWanted = false
         }
         for (let i = 0; i < items.length; ++i) {
             const entry = items[i]
             if (entry.separator) {
-                menu.addItem(separatorComponent.createObject(bar))
+                menu.addItem(parts.separator.createObject(bar))
             } else if (entry.children.length > 0) {
-                const sub = menuComponent.createObject(bar, { title: entry.label, enabled: entry.enabled })
+                const sub = parts.menu.createObject(bar, { title: entry.label, enabled: entry.enabled })
                 fill(sub, entry.children)
                 menu.addMenu(sub)
             } else {
-                const item = itemComponent.createObject(bar, { menuModel: bar.menuModel, command: entry.command,
+                const item = parts.item.createObject(bar, { menuModel: bar.menuModel, command: entry.command,
                                                                keys: entry.shortcut })
                 item.text = entry.label
                 item.enabled = entry.enabled
@@ -171,21 +191,20 @@ T.MenuBar {
         }
     }
 
-    // The titles; their menus come with the items (makeMenu). Each is the
-    // bar item's template with the style's look written out (its padding, a
-    // text and the highlight behind it), one layer less than the style's
-    // item with its icon label; the template keeps the clicks, the keys
-    // and what it tells assistive technology.
-    Instantiator {
-        id: titles
-        model: bar.heads
-        delegate: T.MenuBarItem {
+    // The titles, made by makeTitles; their menus come with the items
+    // (makeMenu). Each is the bar item's template with the style's look
+    // written out (its padding, a text and the highlight behind it), one
+    // layer less than the style's item with its icon label; the template
+    // keeps the clicks, the keys and what it tells assistive technology.
+    // Made from a component, not by an instantiator over the heads: the
+    // window is made with six, and the instantiator's model gave each an
+    // item, a context and attached objects of its own.
+    property var titles: []
+    Component {
+        id: titleComponent
+        T.MenuBarItem {
             id: title
-            required property var modelData
-            required property int index
-            readonly property string menuId: modelData.id
-            objectName: "menuTitle-" + modelData.id
-            text: modelData.title
+            property string menuId
             implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                                     implicitContentWidth + leftPadding + rightPadding)
             implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
@@ -193,10 +212,14 @@ T.MenuBar {
             padding: 6
             leftPadding: 12
             rightPadding: 16
+            // The window's button text (its palette's roles per state) read
+            // from the theme as the window sets them: asked for its own
+            // palette, each title made one, and the window's palette was
+            // then handed down to each of them at every role it sets.
             contentItem: Text {
                 text: title.text
                 font: title.font
-                color: title.palette.buttonText
+                color: title.enabled ? Theme.text : Theme.disabledText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
             }
@@ -211,12 +234,6 @@ T.MenuBar {
                 implicitHeight: 40
                 color: title.lit ? Theme.separator : "transparent"
             }
-            Component.onCompleted: if (bar.itemsMade) bar.makeMenu(this, index)
-        }
-        onObjectAdded: (index, object) => bar.insertItem(index, object)
-        onObjectRemoved: (index, object) => {
-            if (object.menu) object.menu.destroy()
-            bar.removeItem(object)
         }
     }
 }

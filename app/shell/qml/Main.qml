@@ -101,18 +101,21 @@ T.ApplicationWindow {
     // Quitting or signing out with unsaved edits asks first. Made (with its
     // file) the first time.
     Loader {
+        id: unsavedQuestion
         objectName: "unsavedQuestionLoader"
         anchors.fill: parent
-        readonly property bool wanted: UnsavedEdits.asking
-        onWantedChanged: load()
-        Component.onCompleted: load()
-        function load() {
-            if (wanted && status === Loader.Null)
-                setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
-        }
+    }
+    readonly property bool unsavedAsking: UnsavedEdits.asking
+    onUnsavedAskingChanged: loadUnsavedQuestion()
+    function loadUnsavedQuestion() {
+        if (unsavedAsking && unsavedQuestion.status === Loader.Null)
+            unsavedQuestion.setSource("qrc:/Corvane/Ui/UnsavedQuestion.qml")
     }
 
-    Component.onCompleted: if (window.app.alertAtStart) window.openAlert()
+    Component.onCompleted: {
+        loadUnsavedQuestion()
+        if (window.app.alertAtStart) window.openAlert()
+    }
 
     // The question before a link opens a place its text did not show (its
     // file made the first time a link waits for it); also for the links of
@@ -123,13 +126,14 @@ T.ApplicationWindow {
     }
 
     // Views read their texts once; a new interface language builds the
-    // window's content anew so every text follows it.
-    Connections {
-        target: L10n
-        function onLanguageChanged() {
-            content.active = false
-            content.active = true
-        }
+    // window's content anew so every text follows it. (The window's own
+    // properties and handlers here and above, rather than objects of their
+    // own with theirs: each such object is a type of its own, which the
+    // window's compile and making pay for before the first frame.)
+    readonly property string language: L10n.language
+    onLanguageChanged: {
+        content.active = false
+        content.active = true
     }
 
     Component {

@@ -20,20 +20,24 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
-            objectName: "volatileNotice"
-            visible: rootView.root.volatileNotice.length > 0
+        // The notice that nothing is kept (no keyring) shows only then: it
+        // is made when it has a text, not with every window.
+        Loader {
             Layout.fillWidth: true
-            implicitHeight: noticeText.implicitHeight + 16
-            color: Theme.dark ? "#4a3b12" : "#fff4d6"
-            T.Label {
-                id: noticeText
-                anchors.fill: parent
-                anchors.margins: 8
-                text: rootView.root.volatileNotice
-                wrapMode: Text.WordWrap
-                color: Theme.text
-                font.pixelSize: Theme.bodySize
+            active: rootView.root.volatileNotice.length > 0
+            sourceComponent: Rectangle {
+                objectName: "volatileNotice"
+                implicitHeight: noticeText.implicitHeight + 16
+                color: Theme.dark ? "#4a3b12" : "#fff4d6"
+                T.Label {
+                    id: noticeText
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    text: rootView.root.volatileNotice
+                    wrapMode: Text.WordWrap
+                    color: Theme.text
+                    font.pixelSize: Theme.bodySize
+                }
             }
         }
 
@@ -52,13 +56,11 @@ Item {
         }
     }
 
-    Connections {
-        target: rootView.root
-        function onIdentityChanged() {
-            if (rootView.root.phase === "signedIn") {
-                phaseContent.active = false
-                phaseContent.active = true
-            }
+    readonly property string identity: root.identity
+    onIdentityChanged: {
+        if (rootView.root.phase === "signedIn") {
+            phaseContent.active = false
+            phaseContent.active = true
         }
     }
 
