@@ -320,7 +320,10 @@ T.Control {
                     anchor: attachButton
                     source: "qrc:/Corvane/Composer/AttachmentMenu.qml"
                     properties: ({ composer: composer })
-                    onItemChanged: if (item !== null) item.manageFiles.connect(manageMenu.open)
+                    // Written as a function: a handler needs the slot's
+                    // meta-object (for its parameters) otherwise, and that
+                    // was made for the window's first frame.
+                    onItemChanged: () => { if (attachMenu.item !== null) attachMenu.item.manageFiles.connect(manageMenu.open) }
                 }
                 MenuOnDemand {
                     id: manageMenu
@@ -339,9 +342,8 @@ T.Control {
                 sourceComponent: ComposerIconButton {
                     id: dictateButton
                     objectName: "dictateButton"
-                    readonly property string symbol: composer.model.dictating ? "stop.circle" : "mic"
                     contentItem: Icon {
-                        name: dictateButton.symbol
+                        name: composer.model.dictating ? "stop.circle" : "mic"
                         size: 18
                         color: Theme.text
                     }

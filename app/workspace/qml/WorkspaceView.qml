@@ -82,11 +82,9 @@ T.Control {
     }
 
     // The sidebar column: 272 points wide at first, 220 to 380 by dragging
-    // its divider; a double click on the divider restores the default.
-    readonly property real sidebarMinimumWidth: 220
-    readonly property real sidebarDefaultWidth: 272
-    readonly property real sidebarMaximumWidth: 380
-    property real sidebarWidth: sidebarDefaultWidth
+    // its divider (see its handle); a double click on the divider restores
+    // the default.
+    property real sidebarWidth: 272
 
     Rectangle {
         anchors.fill: parent
@@ -123,9 +121,9 @@ T.Control {
                     if (!pressed)
                         return
                     const x = mapToItem(root, mouse.x, 0).x
-                    root.sidebarWidth = Math.max(root.sidebarMinimumWidth, Math.min(root.sidebarMaximumWidth, x))
+                    root.sidebarWidth = Math.max(220, Math.min(380, x))
                 }
-                onDoubleClicked: root.sidebarWidth = root.sidebarDefaultWidth
+                onDoubleClicked: root.sidebarWidth = 272
             }
         }
 
