@@ -320,10 +320,7 @@ T.Control {
                     anchor: attachButton
                     source: "qrc:/Corvane/Composer/AttachmentMenu.qml"
                     properties: ({ composer: composer })
-                    // Written as a function: a handler needs the slot's
-                    // meta-object (for its parameters) otherwise, and that
-                    // was made for the window's first frame.
-                    onItemChanged: () => { if (attachMenu.item !== null) attachMenu.item.manageFiles.connect(manageMenu.open) }
+                    onItemChanged: if (item !== null) item.manageFiles.connect(manageMenu.open)
                 }
                 MenuOnDemand {
                     id: manageMenu
