@@ -14,6 +14,7 @@ T.Control {
     objectName: "chatScreenView"
     required property var workspace
     required property var screens
+    readonly property var toolbarModel: screens.chat !== null ? screens.chat.views.toolbar : screens.views.startToolbar
 
     // The window's toolbar for these screens: the open chat's (its place
     // and inspector tabs), else the start view's; both with the running
@@ -24,51 +25,39 @@ T.Control {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        visible: toolbarModel !== null
-        readonly property var toolbarModel: root.screens.chat !== null ? root.screens.chat.views.toolbar
-                                                                        : root.screens.views.startToolbar
-        toolbar: toolbarModel !== null ? toolbarModel : emptyToolbar
+        visible: root.toolbarModel !== null
+        toolbar: root.toolbarModel !== null ? root.toolbarModel : root.emptyToolbar()
     }
 
-    // The open chat's settings panel, made while it is shown.
+    // The open chat's settings panel, made while it is shown (for the
+    // panel it shows).
+    readonly property var settingsPanel: {
+        const settings = root.screens.chatSettings
+        return settings !== null && settings !== undefined && settings.panel ? settings.panel : null
+    }
+    readonly property bool showsSettings: settingsPanel !== null && settingsPanel.shown
+    onSettingsPanelChanged: followSettings()
+    onShowsSettingsChanged: followSettings()
+    function followSettings() {
+        if (showsSettings)
+            chatSettingsSlot.setSource("qrc:/Corvane/ChatSettings/ChatSettingsPanel.qml", { "panel": settingsPanel })
+        else
+            chatSettingsSlot.source = ""
+    }
     Loader {
         id: chatSettingsSlot
         objectName: "chatSettingsSlot"
-        readonly property var settings: root.screens.chatSettings
-        readonly property var panel: settings !== null && settings !== undefined && settings.panel ? settings.panel : null
-        readonly property bool wanted: panel !== null && panel.shown
-        onWantedChanged: reload()
-        onPanelChanged: reload()
-        function reload() {
-            if (wanted)
-                setSource("qrc:/Corvane/ChatSettings/ChatSettingsPanel.qml", { "panel": panel })
-            else
-                source = ""
-        }
     }
 
-    // Stands in until the window's toolbar exists, so bindings stay valid.
-    QtObject {
-        id: emptyToolbar
-        property bool hasChat: false
-        property bool hasPlace: false
-        property string placeTitle: ""
-        property string placeSymbol: ""
-        property string placeTooltip: ""
-        property var tabs: []
-        property string searchText: ""
-        property string searchTooltip: ""
-        property var modelPicker: null
-        property QtObject runningTasks: QtObject {
-            property bool shown: false
-            property string label: ""
-            property string symbol: ""
-            property int badge: 0
-            property var rows: []
-            function choose(chatId) {}
+    // Stands in until the window's toolbar exists, so bindings stay valid
+    // (made only then; the toolbar is hidden meanwhile).
+    function emptyToolbar() {
+        return {
+            hasChat: false, hasPlace: false, placeTitle: "", placeSymbol: "", placeTooltip: "",
+            tabs: [], searchText: "", searchTooltip: "", modelPicker: null,
+            runningTasks: { shown: false, label: "", symbol: "", badge: 0, rows: [], choose: function(chatId) {} },
+            setTab: function(panel, on) {}, search: function() {}
         }
-        function setTab(panel, on) {}
-        function search() {}
     }
 
     // A chat's page is made for that chat and replaced when another is shown.
@@ -79,18 +68,13 @@ T.Control {
         anchors.right: parent.right
         anchors.top: windowToolbar.visible ? windowToolbar.bottom : parent.top
         anchors.bottom: parent.bottom
-        Component.onCompleted: reload()
-        function reload() {
-            if (root.screens.chat !== null)
-                setSource("qrc:/Corvane/ChatScreen/OpenChatPage.qml", { "chat": root.screens.chat, "screens": root.screens })
-            else
-                sourceComponent = startPage
-        }
+        Component.onCompleted: root.showPage()
     }
-
-    Connections {
-        target: root.screens
-        function onChatChanged() { content.reload() }
+    function showPage() {
+        if (root.screens.chat !== null)
+            content.setSource("qrc:/Corvane/ChatScreen/OpenChatPage.qml", { "chat": root.screens.chat, "screens": root.screens })
+        else
+            content.sourceComponent = startPage
     }
 
     Component {
@@ -121,6 +105,7 @@ T.Control {
     property QtObject exportSaveDialog: null
     Connections {
         target: root.screens
+        function onChatChanged() { root.showPage() }
         function onSaveRequested(localFile, proposedName) {
             if (root.exportSaveDialog === null) {
                 const component = Qt.createComponent("ExportSaveDialog.qml")

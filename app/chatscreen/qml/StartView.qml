@@ -40,6 +40,10 @@ Rectangle {
             sourceComponent: root.composer
             active: root.composer !== null
             Layout.fillWidth: true
+            // The column's width from the start, so the composer is made
+            // at the width the column then gives it (made at none, it was
+            // all laid out again at its width).
+            width: parent.width
         }
     }
 }

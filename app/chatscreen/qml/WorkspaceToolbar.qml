@@ -12,6 +12,15 @@ import Corvane.Ui
 T.ToolBar {
     id: root
     required property var toolbar
+    // The chat's model picker, while there is a chat.
+    readonly property var picker: toolbar.hasChat ? toolbar.modelPicker : null
+    onPickerChanged: followPicker()
+    function followPicker() {
+        if (picker !== null && picker !== undefined)
+            pickerSlot.setSource("qrc:/Corvane/Composer/ModelPicker.qml", { "picker": picker })
+        else
+            pickerSlot.source = ""
+    }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
@@ -53,16 +62,8 @@ T.ToolBar {
         Loader {
             id: pickerSlot
             objectName: "modelPickerSlot"
-            readonly property var picker: root.toolbar.hasChat ? root.toolbar.modelPicker : null
             visible: status === Loader.Ready
-            onPickerChanged: reload()
-            Component.onCompleted: reload()
-            function reload() {
-                if (picker !== null && picker !== undefined)
-                    setSource("qrc:/Corvane/Composer/ModelPicker.qml", { "picker": picker })
-                else
-                    source = ""
-            }
+            Component.onCompleted: root.followPicker()
         }
         Loader {
             objectName: "inspectorTabs"

@@ -86,27 +86,27 @@ T.Control {
     }
     // The cloud library sheet, made the first time it is shown (and again
     // for another library picker); it stays made after that.
+    readonly property bool filePickerShown: filePicker !== null && filePicker.shown
+    onFilePickerChanged: { filePickerSlot.source = ""; followFilePicker() }
+    onFilePickerShownChanged: followFilePicker()
+    function followFilePicker() {
+        if (filePickerShown && filePickerSlot.status === Loader.Null)
+            filePickerSlot.setSource("CloudFilePickerSheet.qml", { "picker": filePicker, "texts": texts })
+    }
     Loader {
         id: filePickerSlot
         objectName: "filePickerSlot"
-        readonly property var picker: composer.filePicker
-        readonly property bool wanted: picker !== null && picker.shown
-        onPickerChanged: { source = ""; follow() }
-        onWantedChanged: follow()
-        Component.onCompleted: follow()
-        function follow() {
-            if (wanted && status === Loader.Null)
-                setSource("CloudFilePickerSheet.qml", { "picker": picker, "texts": composer.texts })
-        }
+        Component.onCompleted: composer.followFilePicker()
     }
     // The quick look, made (its file read) the first time it shows a file;
     // it stays made after that.
+    readonly property bool showsPreview: model.previewFile.length > 0
+    onShowsPreviewChanged: if (showsPreview) previewSlot.active = true
     Loader {
+        id: previewSlot
         objectName: "attachmentPreviewSlot"
-        readonly property bool wanted: composer.model.previewFile.length > 0
         active: false
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: if (wanted) active = true
+        Component.onCompleted: if (composer.showsPreview) active = true
         sourceComponent: Item {
             id: previewLayer
             Component.onCompleted: {
@@ -339,9 +339,8 @@ T.Control {
                 sourceComponent: ComposerIconButton {
                     id: dictateButton
                     objectName: "dictateButton"
-                    readonly property string symbol: composer.model.dictating ? "stop.circle" : "mic"
                     contentItem: Icon {
-                        name: dictateButton.symbol
+                        name: composer.model.dictating ? "stop.circle" : "mic"
                         size: 18
                         color: Theme.text
                     }

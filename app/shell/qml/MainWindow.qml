@@ -33,11 +33,18 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             property QtObject workspace: mainWindow.app ? mainWindow.app.workspace : null
-            onWorkspaceChanged: reload()
-            Component.onCompleted: reload()
+            // The first workspace is made at the completion, once the
+            // column has given the loader its size: made from the binding's
+            // first value, the views were made at no size and all laid out
+            // again at the window's. A later one is made at once.
+            property bool completed: false
+            onWorkspaceChanged: if (completed) reload()
+            Component.onCompleted: {
+                completed = true
+                reload()
+            }
             function reload() {
-                // Made once per workspace: the first value of the binding
-                // and the completion both ask.
+                // Made once per workspace.
                 if (workspace && item && item.workspace === workspace)
                     return
                 if (workspace)

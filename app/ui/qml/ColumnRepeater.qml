@@ -30,10 +30,10 @@ Column {
         onItemRemoved: (index, item) => rows.itemRemoved(index, item)
     }
 
-    // The alignments a row may ask for, read once here: looked up in the
-    // placing below, Qt's enumerations were read anew for every row made.
-    readonly property int alignHCenter: Qt.AlignHCenter
-    readonly property int alignRight: Qt.AlignRight
+    // The alignments a row may ask for are Qt.AlignHCenter (4) and
+    // Qt.AlignRight (2), written as their values: looked up in the placing
+    // below, Qt's enumerations were read anew for every row made, and kept
+    // as properties here they were two more of each column's bindings.
 
     function place(item) {
         const layout = item.Layout
@@ -49,9 +49,9 @@ Column {
         if (layout.preferredHeight >= 0)
             item.height = Qt.binding(() => layout.preferredHeight)
         item.x = Qt.binding(() => {
-            if (layout.alignment & rows.alignHCenter)
+            if (layout.alignment & 4)
                 return (rows.width - item.width) / 2
-            if (layout.alignment & rows.alignRight)
+            if (layout.alignment & 2)
                 return rows.width - item.width - layout.rightMargin
             return layout.leftMargin
         })

@@ -161,6 +161,7 @@ T.Control {
         // from the chat list's listener after the window's first frame (an
         // empty list draws nothing); it is kept after that.
         Loader {
+            id: chatGroupsLoader
             objectName: "chatGroupsLoader"
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -168,10 +169,9 @@ T.Control {
             Layout.preferredHeight: 0
             Layout.leftMargin: Theme.spacing
             Layout.rightMargin: Theme.spacing
+            // Turned on by the model's first rows (see the model below).
             active: false
-            readonly property bool wanted: sidebar.rowCount > 0
-            onWantedChanged: if (wanted) active = true
-            Component.onCompleted: if (wanted) active = true
+            Component.onCompleted: if (sidebar.rowCount > 0) active = true
             sourceComponent: ListView {
                 id: groups
                 objectName: "chatGroups"
@@ -398,21 +398,18 @@ T.Control {
         }
         return component.createObject(root, { sidebar: sidebar, view: root })
     }
-    Connections {
-        target: sidebar
-        function onDialogsChanged() {
-            if (sidebar.renaming && !root.renameDialog)
-                root.renameDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarRenameDialog.qml")
-            if (root.renameDialog) {
-                if (sidebar.renaming) root.renameDialog.open()
-                else root.renameDialog.close()
-            }
-            if (sidebar.deleting && !root.deleteDialog)
-                root.deleteDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarDeleteDialog.qml")
-            if (root.deleteDialog) {
-                if (sidebar.deleting) root.deleteDialog.open()
-                else root.deleteDialog.close()
-            }
+    function followDialogs() {
+        if (sidebar.renaming && !root.renameDialog)
+            root.renameDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarRenameDialog.qml")
+        if (root.renameDialog) {
+            if (sidebar.renaming) root.renameDialog.open()
+            else root.renameDialog.close()
+        }
+        if (sidebar.deleting && !root.deleteDialog)
+            root.deleteDialog = root.makeDialog("qrc:/Corvane/Workspace/SidebarDeleteDialog.qml")
+        if (root.deleteDialog) {
+            if (sidebar.deleting) root.deleteDialog.open()
+            else root.deleteDialog.close()
         }
     }
 
@@ -424,5 +421,7 @@ T.Control {
         id: sidebar
         objectName: "sidebarModel"
         workspace: root.workspace
+        onDialogsChanged: root.followDialogs()
+        onRowsChanged: if (sidebar.rowCount > 0) chatGroupsLoader.active = true
     }
 }

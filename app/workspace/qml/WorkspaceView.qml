@@ -23,26 +23,68 @@ T.Control {
     property Component detailInset: null
     readonly property bool showsChatScreen: chatSource.toString().length > 0 && chatScreens !== null
                                             && (workspace.destination === "chat" || workspace.destination === "start")
-    readonly property bool showsAdmin: workspace.destination === "admin"
     readonly property bool showsAssistants: workspace.destination === "assistants" && !workspace.waitsForClosedMode
     readonly property bool showsFiles: workspace.destination === "files" && !workspace.waitsForClosedMode
-    readonly property bool showsAccount: workspace.destination === "account"
-    readonly property bool showsKnowledge: workspace.destination === "knowledge" && !workspace.waitsForClosedMode
-    readonly property bool showsHistory: workspace.destination === "history"
-    readonly property bool showsProjects: workspace.destination === "projects"
-    readonly property bool showsNews: workspace.destination === "news"
-    readonly property bool showsSupport: workspace.destination === "support"
-    readonly property bool showsGroups: workspace.destination === "groups"
-    readonly property bool showsGroupChats: workspace.destination === "groupChats"
-    readonly property bool showsAiAlerts: workspace.destination === "aiAlerts"
-    readonly property bool showsWeeklyReports: workspace.destination === "weeklyReports"
+    // The file of the destination's own screen among those the one screen
+    // loader below makes (each from its own area), or "" while the
+    // destination shows none of them; the sections closed mode gates have
+    // none while they wait.
+    function screenFile() {
+        switch (workspace.destination) {
+        case "admin": return "qrc:/Corvane/Admin/AdminView.qml"
+        case "account": return "qrc:/Corvane/Account/AccountHost.qml"
+        case "history": return "qrc:/Corvane/History/HistoryHost.qml"
+        case "projects": return "qrc:/Corvane/Projects/ProjectsHost.qml"
+        case "news": return "qrc:/Corvane/News/NewsHost.qml"
+        case "support": return "qrc:/Corvane/Support/SupportHost.qml"
+        case "groups": return "qrc:/Corvane/Groups/GroupsHost.qml"
+        case "groupChats": return "qrc:/Corvane/GroupChats/GroupChatsScreen.qml"
+        case "aiAlerts": return "qrc:/Corvane/Monitoring/AiAlertsScreen.qml"
+        case "weeklyReports": return "qrc:/Corvane/Monitoring/WeeklyReportsScreen.qml"
+        case "knowledge": return workspace.waitsForClosedMode ? "" : "qrc:/Corvane/Knowledge/KnowledgeHost.qml"
+        case "transcription": return workspace.waitsForClosedMode ? "" : "qrc:/Corvane/Recording/RecordingHost.qml"
+        }
+        return ""
+    }
+    // The screen is made anew when its file changes, and the weekly reports
+    // also for another group; "" while there is none.
+    readonly property string screenKey: {
+        const file = screenFile()
+        return file.length > 0 && workspace.destination === "weeklyReports" ? file + "#" + workspace.destinationPayload : file
+    }
+    // Makes the destination's screen, or lets it go; the screens whose
+    // file declares the window's workspace get it as they are made.
+    function showScreen() {
+        const file = screenFile()
+        const destination = workspace.destination
+        if (file.length === 0)
+            screenLoader.source = ""
+        else if (destination === "groups" || destination === "groupChats" || destination === "aiAlerts" || destination === "weeklyReports")
+            screenLoader.setSource(file, { "workspace": workspace })
+        else
+            screenLoader.setSource(file)
+    }
+    onScreenKeyChanged: showScreen()
+
+    // Makes a loader's screen while it is active, with the properties it is
+    // made with (`leaves`: lets it go when not).
+    function follow(loader, url, properties, leaves) {
+        if (loader.active)
+            loader.setSource(url, properties)
+        else if (leaves)
+            loader.source = ""
+    }
+    // The file manager follows the window's chat screens.
+    onChatScreensChanged: {
+        if (!filesLoader.item) return
+        filesLoader.item.storedFiles = chatScreens !== null ? chatScreens.storedFiles : null
+        filesLoader.item.screens = chatScreens
+    }
 
     // The sidebar column: 272 points wide at first, 220 to 380 by dragging
-    // its divider; a double click on the divider restores the default.
-    readonly property real sidebarMinimumWidth: 220
-    readonly property real sidebarDefaultWidth: 272
-    readonly property real sidebarMaximumWidth: 380
-    property real sidebarWidth: sidebarDefaultWidth
+    // its divider (see its handle); a double click on the divider restores
+    // the default.
+    property real sidebarWidth: 272
 
     Rectangle {
         anchors.fill: parent
@@ -79,9 +121,9 @@ T.Control {
                     if (!pressed)
                         return
                     const x = mapToItem(root, mouse.x, 0).x
-                    root.sidebarWidth = Math.max(root.sidebarMinimumWidth, Math.min(root.sidebarMaximumWidth, x))
+                    root.sidebarWidth = Math.max(220, Math.min(380, x))
                 }
-                onDoubleClicked: root.sidebarWidth = root.sidebarDefaultWidth
+                onDoubleClicked: root.sidebarWidth = 272
             }
         }
 
@@ -103,15 +145,12 @@ T.Control {
                 Layout.fillHeight: true
 
                 Loader {
+                    id: chatScreenLoader
                     objectName: "chatScreenLoader"
                     anchors.fill: parent
                     active: root.showsChatScreen
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    function reload() {
-                        if (active)
-                            setSource(root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens })
-                    }
+                    Component.onCompleted: root.follow(chatScreenLoader, root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens }, false)
+                    onActiveChanged: root.follow(chatScreenLoader, root.chatSource, { "workspace": root.workspace, "screens": root.chatScreens }, false)
                 }
 
                 // The assistants library, from its own area's file.
@@ -122,165 +161,31 @@ T.Control {
                     source: active ? "qrc:/Corvane/Assistants/AssistantLibraryView.qml" : ""
                 }
 
-                // The file manager, from its own area's file.
+                // The file manager, from its own area's file. The screen
+                // reads the workspace's offline flag, the window's stored
+                // files (thumbnails) and its chat screens (the toolbar
+                // without a chat).
                 Loader {
                     id: filesLoader
                     objectName: "filesLoader"
                     anchors.fill: parent
                     active: root.showsFiles
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    Connections {
-                        target: root
-                        function onChatScreensChanged() {
-                            if (!filesLoader.item) return
-                            filesLoader.item.storedFiles = root.chatScreens !== null ? root.chatScreens.storedFiles : null
-                            filesLoader.item.screens = root.chatScreens
-                        }
-                    }
-                    // The screen reads the workspace's offline flag, the
-                    // window's stored files (thumbnails) and its chat screens
-                    // (the toolbar without a chat).
-                    function reload() {
-                        if (active)
-                            setSource("qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null, "screens": root.chatScreens })
-                        else
-                            source = ""
-                    }
+                    Component.onCompleted: root.follow(filesLoader, "qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null, "screens": root.chatScreens }, true)
+                    onActiveChanged: root.follow(filesLoader, "qrc:/Corvane/Files/FilesHost.qml", { "workspace": root.workspace, "storedFiles": root.chatScreens !== null ? root.chatScreens.storedFiles : null, "screens": root.chatScreens }, true)
                 }
 
-                // The groups dashboard, from its own area's file; the screen
-                // makes its model when it appears.
+                // The other destinations' screens (the administration, the
+                // account, history, projects, news, support, groups, group
+                // chats, the AI alerts, the weekly reports, the knowledge
+                // base, the recorder), each from its own area's file (see
+                // screenFile()); a screen that makes a model makes it when it
+                // appears.
                 Loader {
-                    objectName: "groupsLoader"
+                    id: screenLoader
+                    objectName: "screenLoader"
                     anchors.fill: parent
-                    active: root.showsGroups
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    function reload() {
-                        if (active)
-                            setSource("qrc:/Corvane/Groups/GroupsHost.qml", { "workspace": root.workspace })
-                        else
-                            source = ""
-                    }
-                }
-
-                // The chat history, from its own area's file.
-                Loader {
-                    objectName: "historyLoader"
-                    anchors.fill: parent
-                    active: root.showsHistory
-                    source: active ? "qrc:/Corvane/History/HistoryHost.qml" : ""
-                }
-
-                // The projects screens, from their own area's file.
-                Loader {
-                    objectName: "projectsLoader"
-                    anchors.fill: parent
-                    active: root.showsProjects
-                    source: active ? "qrc:/Corvane/Projects/ProjectsHost.qml" : ""
-                }
-
-                // The account screen, from its own area's file.
-                Loader {
-                    objectName: "accountLoader"
-                    anchors.fill: parent
-                    active: root.showsAccount
-                    source: active ? "qrc:/Corvane/Account/AccountHost.qml" : ""
-                }
-
-                // The group chats, from their own area's file; the screen
-                // makes its model when it appears.
-                Loader {
-                    objectName: "groupChatsLoader"
-                    anchors.fill: parent
-                    active: root.showsGroupChats
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    function reload() {
-                        if (active)
-                            setSource("qrc:/Corvane/GroupChats/GroupChatsScreen.qml", { "workspace": root.workspace })
-                        else
-                            source = ""
-                    }
-                }
-
-                // The AI alerts, from the monitoring area's file; the screen
-                // makes its model when it appears.
-                Loader {
-                    objectName: "aiAlertsLoader"
-                    anchors.fill: parent
-                    active: root.showsAiAlerts
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    function reload() {
-                        if (active)
-                            setSource("qrc:/Corvane/Monitoring/AiAlertsScreen.qml", { "workspace": root.workspace })
-                        else
-                            source = ""
-                    }
-                }
-
-                // The weekly reports of the destination's group (or of all the
-                // user's groups); a new group makes the screen anew.
-                Loader {
-                    objectName: "weeklyReportsLoader"
-                    anchors.fill: parent
-                    active: root.showsWeeklyReports
-                    readonly property string group: root.workspace.destinationPayload
-                    Component.onCompleted: reload()
-                    onActiveChanged: reload()
-                    onGroupChanged: if (active) reload()
-                    function reload() {
-                        if (active)
-                            setSource("qrc:/Corvane/Monitoring/WeeklyReportsScreen.qml", { "workspace": root.workspace })
-                        else
-                            source = ""
-                    }
-                }
-
-                // The news feed and the support page, from their own areas'
-                // files; each makes its model when it appears.
-                Loader {
-                    objectName: "newsLoader"
-                    anchors.fill: parent
-                    active: root.showsNews
-                    source: active ? "qrc:/Corvane/News/NewsHost.qml" : ""
-                }
-                Loader {
-                    objectName: "supportLoader"
-                    anchors.fill: parent
-                    active: root.showsSupport
-                    source: active ? "qrc:/Corvane/Support/SupportHost.qml" : ""
-                }
-
-                // The knowledge base, from its own area's file; over the
-                // destination's heading.
-                Loader {
-                    objectName: "knowledgeLoader"
-                    anchors.fill: parent
-                    z: 1
-                    active: root.showsKnowledge
-                    source: active ? "qrc:/Corvane/Knowledge/KnowledgeHost.qml" : ""
-                }
-
-                // The recorder panel, from its own area's file; over the
-                // destination's heading.
-                Loader {
-                    objectName: "recordingLoader"
-                    anchors.fill: parent
-                    z: 1
-                    active: root.workspace.destination === "transcription" && !root.workspace.waitsForClosedMode
-                    source: active ? "qrc:/Corvane/Recording/RecordingHost.qml" : ""
-                }
-
-                // The administration area, from its own area's file.
-                Loader {
-                    objectName: "adminLoader"
-                    anchors.fill: parent
-                    active: root.showsAdmin
-                    source: active ? "qrc:/Corvane/Admin/AdminView.qml" : ""
-                    onLoaded: item.workspace = root.workspace
+                    Component.onCompleted: if (root.screenKey.length > 0 && status === Loader.Null) root.showScreen()
+                    onLoaded: if (root.workspace.destination === "admin") item.workspace = root.workspace
                 }
 
                 // A section closed mode gates waits while it is checked or not
@@ -294,7 +199,7 @@ T.Control {
                 // The heading of a destination without its own view yet; made
                 // only while it shows.
                 Loader {
-                    active: !root.showsChatScreen && !root.showsAdmin && !root.showsAssistants && !root.showsFiles && !root.showsAccount && !root.showsHistory && !root.showsProjects && !root.showsNews && !root.showsSupport && !root.showsGroups && !root.showsGroupChats && !root.showsAiAlerts && !root.showsWeeklyReports && !root.showsKnowledge && root.workspace.destination !== "transcription" && !root.workspace.waitsForClosedMode
+                    active: !root.showsChatScreen && !root.showsAssistants && !root.showsFiles && root.screenKey.length === 0 && !root.workspace.waitsForClosedMode
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 80, 520)
                     sourceComponent: Column {
@@ -358,38 +263,32 @@ T.Control {
     // The sheets are made when they open, from their own files: the window
     // does not load them (nor the controls only they use) before then.
     Loader {
+        id: paletteLoader
         objectName: "paletteLoader"
         anchors.centerIn: parent
         active: root.workspace.showsCommandPalette
-        Component.onCompleted: follow()
-        onActiveChanged: follow()
-        function follow() {
-            if (active) setSource("CommandPalette.qml", { "workspace": root.workspace })
-        }
+        Component.onCompleted: root.follow(paletteLoader, "CommandPalette.qml", { "workspace": root.workspace }, false)
+        onActiveChanged: root.follow(paletteLoader, "CommandPalette.qml", { "workspace": root.workspace }, false)
     }
 
     Loader {
+        id: shortcutsLoader
         objectName: "shortcutsLoader"
         anchors.centerIn: parent
         active: root.workspace.showsShortcuts && !root.workspace.showsCommandPalette
-        Component.onCompleted: follow()
-        onActiveChanged: follow()
-        function follow() {
-            if (active) setSource("ShortcutsOverview.qml", { "workspace": root.workspace })
-        }
+        Component.onCompleted: root.follow(shortcutsLoader, "ShortcutsOverview.qml", { "workspace": root.workspace }, false)
+        onActiveChanged: root.follow(shortcutsLoader, "ShortcutsOverview.qml", { "workspace": root.workspace }, false)
     }
 
     // The logbook sheet of the help menu, from the sidebar's area; made
     // for each showing, so it starts over, and its live query ends with it.
     Loader {
+        id: logbookLoader
         objectName: "logbookLoader"
         anchors.centerIn: parent
         active: root.workspace.showsLogbook && !root.workspace.showsCommandPalette
-        Component.onCompleted: follow()
-        onActiveChanged: follow()
-        function follow() {
-            if (active) setSource("qrc:/Corvane/Sidebar/LogbookSheet.qml", { "workspace": root.workspace })
-        }
+        Component.onCompleted: root.follow(logbookLoader, "qrc:/Corvane/Sidebar/LogbookSheet.qml", { "workspace": root.workspace }, false)
+        onActiveChanged: root.follow(logbookLoader, "qrc:/Corvane/Sidebar/LogbookSheet.qml", { "workspace": root.workspace }, false)
         onLoaded: item.forceActiveFocus()
     }
 }
