@@ -218,6 +218,13 @@ class GroupChatsRoadTest : public ::testing::Test {
     }, timeout);
     return ok ? found : nullptr;
   }
+  // The toolbar's new-chat button, once it can be used: it stays disabled
+  // until the groups a chat can be for have arrived.
+  QQuickItem* enabledCreateButton() {
+    QQuickItem* button = shown("groupChatCreateButton");
+    if (button == nullptr || !QTest::qWaitFor([&] { return button->isEnabled(); }, 10000)) return nullptr;
+    return button;
+  }
   void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_NE(item, nullptr);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -418,7 +425,7 @@ TEST_F(GroupChatsRoadTest, TheListOpensAChatWhereAMessageIsSentRepliedToAndTheAI
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatAiRequestClose")));
 
   // A new chat for a group opens at once.
-  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatCreateButton")));
+  ASSERT_NO_FATAL_FAILURE(click(enabledCreateButton()));
   ASSERT_NO_FATAL_FAILURE(typeInto(shown("groupChatSetupName"), "  Natuurkunde 2B "));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatSetupGroup-g-2b")));
   QQuickItem* create = shown("groupChatSetupCreate");
@@ -453,7 +460,7 @@ TEST_F(GroupChatsRoadTest, MarkupInNamesOthersChoseIsShownAsWrittenAndFetchesNot
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-groupChats")));
   ASSERT_NO_FATAL_FAILURE(click(shown("groupChatRow-c-ak")));
   ASSERT_NE(shown("groupChatEmpty"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(click(shown("groupChatCreateButton")));
+  ASSERT_NO_FATAL_FAILURE(click(enabledCreateButton()));
   QQuickItem* group = shown("groupChatSetupGroup-g-2b");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->property("text").toString().toStdString(), "Klas 2B " + picture);
