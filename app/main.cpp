@@ -2,9 +2,11 @@
 // object and its window.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QFontDatabase>
@@ -28,6 +30,7 @@
 #include "shell/single_instance.h"
 #include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
+#include "voice/voice_audio_module.h"
 
 int main(int argc, char** argv) {
   using corvane::app::BenchReport;
@@ -56,21 +59,33 @@ int main(int argc, char** argv) {
   // first use, by the first text of the window on the GUI thread; read it
   // here, beside the application's own set-up. The font database locks
   // itself, so the GUI thread waits at most for the rest of it.
-  std::jthread fonts([] { (void)QFontDatabase::families(); });
+  std::atomic<bool> fontsDone = false;
+  std::jthread fonts([&fontsDone] {
+    (void)QFontDatabase::families();
+    fontsDone = true;
+  });
   // The first frame's symbols are drawn from their SVG files on a thread of
   // their own; the window's icons then only fill them in their colours.
-  std::jthread icons([] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
+  std::atomic<bool> iconsDone = false;
+  std::jthread icons([&iconsDone] {
+    (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons());
+    iconsDone = true;
+  });
   // The model catalogue (a script on a JavaScript engine of its own thread)
   // is set up here too: the signed-in workspace asks it for the models the
   // user is offered, and setting it up there held the GUI thread for 5 ms.
   // The settings' catalogue is decoded there too: each signed-in user's
-  // settings read it. First the data cipher's look-up: the launch's restore
-  // opens the backend's sealed token secret with it, on the way to the
-  // signed-in window.
-  std::jthread modelCatalog([] {
+  // settings read it; and the voices' catalogue, which the signed-in
+  // window's live voice reads. First the data cipher's look-up: the launch's
+  // restore opens the backend's sealed token secret with it, on the way to
+  // the signed-in window.
+  std::atomic<bool> modelCatalogDone = false;
+  std::jthread modelCatalog([&modelCatalogDone] {
     corvane::core::DataProtection::prepare();
     (void)corvane::chatmodel::ModelCatalog::shared();
     (void)corvane::chatmodel::sharedSettingsCatalog();
+    (void)corvane::voice::voiceCatalogue();
+    modelCatalogDone = true;
   });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   // Our views import the Basic style themselves; Qt's own dialogs (the file
@@ -111,6 +126,14 @@ int main(int argc, char** argv) {
   BenchReport::step("appObject");
   if (!corvane->start(engine)) return 1;
   BenchReport::step("rootLoaded");
+  // The start's helpers that are through are joined now, before the
+  // signed-in window's hand-over: the threads that hand-over starts then
+  // take their stacks (already mapped and backed) instead of new ones. One
+  // still at work is joined as before, when main ends.
+  for (const auto& [thread, done] : {std::pair{&fonts, &fontsDone}, std::pair{&icons, &iconsDone},
+                                     std::pair{&modelCatalog, &modelCatalogDone}}) {
+    if (done->load() && thread->joinable()) thread->join();
+  }
   // The app benchmark's frame and timing report (app/bench/README.md); off
   // unless CORVANE_BENCH_REPORT names a file.
   const auto benchReport = corvane::app::BenchReport::fromEnvironment(*corvane);
