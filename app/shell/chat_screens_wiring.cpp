@@ -127,8 +127,7 @@ void CorvaneApplication::showOfficeFiles(chatscreen::ChatScreenHost& screens, wo
 
 void CorvaneApplication::followIntegrations(settings::SettingsModel& model, QObject& owner) {
   // The runs' connectors and remote servers follow the user's settings
-  // while these chat screens live; the access is read once if need be,
-  // after the signed-in window's first frame (followWorkspace).
+  // while these chat screens live; the access is read once if need be.
   const auto apply = [this, model = &model] {
     connectorIds_->set(model->agentConnectorTypes());
     remoteMCPServers_->set(model->agentServers());
@@ -136,6 +135,7 @@ void CorvaneApplication::followIntegrations(settings::SettingsModel& model, QObj
   connect(&model, &settings::SettingsModel::accountChanged, &owner, apply);
   connect(&model, &settings::SettingsModel::integrationsChanged, &owner, apply);
   apply();
+  if (!model.integrationsLoaded()) model.loadIntegrations();
 }
 
 void CorvaneApplication::routeNotices(chatscreen::ChatScreenHost& screens, workspace::WorkspaceModel& workspace) {

@@ -1213,19 +1213,14 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
   followWorkspaceActivity(*activity_, workspace_.get());
-  // Once the signed-in window's first frame is through (which shows none of
-  // them, and which their threads' start would otherwise hold up): the
-  // support entry's watch (it appears once the backend allows it, an answer
-  // that came after that frame anyway), the read of the runs' integrations,
-  // the user's local MCP servers (they take seconds to start) and the
-  // settings window's user. A sign-out meanwhile lets go of this workspace:
-  // then none of it happens for it.
-  afterLaunchFrame([this, signedInTo = QPointer<workspace::WorkspaceModel>(workspace_.get()),
-                    signedIn = std::move(*context)] {
+  // The support entry appears once the backend allows it.
+  workspace_->watchSupportAccess();
+  // The user's local MCP servers start, and the settings window gets the
+  // user, once the signed-in window's first frame is through (the window
+  // shows neither; the servers take seconds to start anyway). Meanwhile a
+  // sign-out lets go of this workspace: then neither happens for it.
+  afterLaunchFrame([this, signedInTo = QPointer<workspace::WorkspaceModel>(workspace_.get()), signedIn = std::move(*context)] {
     if (!signedInTo || signedInTo.data() != workspace_.get()) return;
-    workspace_->watchSupportAccess();
-    settings::SettingsModel& integrations = settingsModels_->shared(signedIn);
-    if (!integrations.integrationsLoaded()) integrations.loadIntegrations();
     runtime_->startLocalMCPServers();
     followSettings(signedIn);
   });
