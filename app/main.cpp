@@ -2,6 +2,7 @@
 // object and its window.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "shell/single_instance.h"
 #include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
+#include "voice/voice_audio_module.h"
 
 int main(int argc, char** argv) {
   using corvane::app::BenchReport;
@@ -55,29 +57,35 @@ int main(int argc, char** argv) {
   // plugin was being loaded on another one waited for the load to end (on
   // the C library's lock of the dynamic loader), and each start changes the
   // process's memory map (the new thread's stack) while the engine is made.
-  std::jthread helpers([importRoot = QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString()] {
-    // The plugins of the Qt Quick modules the window imports load beside
-    // the set-up below; the engine then finds them loaded.
-    const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(importRoot, corvane::app::firstFrameQmlModules());
-    // The font list (fontconfig's configuration and caches) is read on its
-    // first use, by the first text of the window on the GUI thread; read it
-    // here, beside the application's own set-up. The font database locks
-    // itself, so the GUI thread waits at most for the rest of it.
-    const std::jthread fonts([] { (void)QFontDatabase::families(); });
-    // The first frame's symbols are drawn from their SVG files on a thread
-    // of their own; the window's icons then only fill them in their colours.
-    const std::jthread icons(
-        [] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
-    // The model catalogue (a script on a JavaScript engine of its own
-    // thread) is set up here too: the signed-in workspace asks it for the
-    // models the user is offered, and setting it up there held the GUI
-    // thread for 5 ms. The settings' catalogue is decoded there too: each
-    // signed-in user's settings read it. First the data cipher's look-up:
-    // the launch's restore opens the backend's sealed token secret with it,
-    // on the way to the signed-in window.
-    corvane::core::DataProtection::prepare();
-    (void)corvane::chatmodel::ModelCatalog::shared();
-    (void)corvane::chatmodel::sharedSettingsCatalog();
+  std::atomic<bool> helpersDone = false;
+  std::jthread helpers([&helpersDone, importRoot = QLibraryInfo::path(QLibraryInfo::QmlImportsPath).toStdString()] {
+    {
+      // The plugins of the Qt Quick modules the window imports load beside
+      // the set-up below; the engine then finds them loaded.
+      const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(importRoot, corvane::app::firstFrameQmlModules());
+      // The font list (fontconfig's configuration and caches) is read on its
+      // first use, by the first text of the window on the GUI thread; read it
+      // here, beside the application's own set-up. The font database locks
+      // itself, so the GUI thread waits at most for the rest of it.
+      const std::jthread fonts([] { (void)QFontDatabase::families(); });
+      // The first frame's symbols are drawn from their SVG files on a thread
+      // of their own; the window's icons then only fill them in their colours.
+      const std::jthread icons(
+          [] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
+      // The model catalogue (a script on a JavaScript engine of its own
+      // thread) is set up here too: the signed-in workspace asks it for the
+      // models the user is offered, and setting it up there held the GUI
+      // thread for 5 ms. The settings' catalogue is decoded there too: each
+      // signed-in user's settings read it, and the voices' catalogue the
+      // signed-in window's live voice reads. First the data cipher's look-up:
+      // the launch's restore opens the backend's sealed token secret with it,
+      // on the way to the signed-in window.
+      corvane::core::DataProtection::prepare();
+      (void)corvane::chatmodel::ModelCatalog::shared();
+      (void)corvane::chatmodel::sharedSettingsCatalog();
+      (void)corvane::voice::voiceCatalogue();
+    }  // the threads started here are through
+    helpersDone = true;
   });
   QGuiApplication::setApplicationName(QStringLiteral("Corvane"));
   // Our views import the Basic style themselves; Qt's own dialogs (the file
@@ -118,6 +126,11 @@ int main(int argc, char** argv) {
   BenchReport::step("appObject");
   if (!corvane->start(engine)) return 1;
   BenchReport::step("rootLoaded");
+  // The start's helpers, once through, are joined before the signed-in
+  // window's hand-over: the threads the hand-over starts then take their
+  // stacks (already mapped and backed) instead of new ones. Still at work,
+  // they are joined as before, when main ends.
+  if (helpersDone.load() && helpers.joinable()) helpers.join();
   // The app benchmark's frame and timing report (app/bench/README.md); off
   // unless CORVANE_BENCH_REPORT names a file.
   const auto benchReport = corvane::app::BenchReport::fromEnvironment(*corvane);

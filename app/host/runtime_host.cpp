@@ -59,12 +59,17 @@ RuntimeHost::RuntimeHost(Options options, QObject* parent)
   std::promise<core::DataProtection> key;
   start_->key = key.get_future().share();
   opening_ = std::async(std::launch::async, [self, options = std::move(options), begin = start_->begin.get_future(),
-                                             key = std::move(key)]() mutable {
+                                             key = std::move(key), managedCommands = managedCommands_]() mutable {
     if (!begin.get()) {
       key.set_value(core::DataProtection::keyless());
       return Opened{};
     }
     Opened opened = open(options, key);
+    // What stands on the store is made here too: the GUI thread then only
+    // takes it over (it made the MCP manager with its thread, the command
+    // manager and read the folders there, on the way to the signed-in
+    // window).
+    prepareOnStore(opened, options.dataFolder, managedCommands);
     postToGuiThread([self] {
       if (!self) return;  // the host went first
       self->ensureOpen();
@@ -99,7 +104,32 @@ RuntimeHost::Opened RuntimeHost::open(const Options& options, std::promise<core:
   auto opened = agent::RuntimeStore::openForHost(options.dataFolder / "runtime", std::move(protection));
   // The window shows the store's own notice; why there was no key is for the log.
   if (keyProblem) std::fprintf(stderr, "corvane: no data key, the runtime is volatile: %s\n", keyProblem->c_str());
-  return {std::move(opened.store), opened.notice};
+  Opened result;
+  result.store = std::move(opened.store);
+  result.notice = opened.notice;
+  return result;
+}
+
+void RuntimeHost::prepareOnStore(Opened& opened, const std::filesystem::path& dataFolder,
+                                 const std::string& managedCommands) {
+  const std::map<std::string, std::string> environment = processEnvironment();
+  opened.localMCP = integrations::LocalMCPManager::create(*opened.store, dataFolder / "mcp-memory", environment,
+                                                          kLocalMCPStartTimeout, core::Clock::system());
+  commands::CommandManagerConfiguration commandConfiguration;
+  commandConfiguration.managedCommands = managedCommands;
+  commandConfiguration.environment = environment;
+  // Sandboxed commands never see the app's own data (keys, runtime store).
+  commandConfiguration.appDataDirectories = {dataFolder.string()};
+  opened.commands = std::make_unique<commands::CommandManager>(std::move(commandConfiguration));
+  // The first values, before anyone follows them.
+  try {
+    opened.allowedRoots = opened.store->allowedRoots();
+  } catch (const std::exception&) {
+  }
+  try {
+    opened.defaultRoot = opened.store->defaultRoot();
+  } catch (const std::exception&) {
+  }
 }
 
 void RuntimeHost::ensureOpen() const {
@@ -110,27 +140,14 @@ void RuntimeHost::ensureOpen() const {
     notice_ = std::move(opened.notice);
     // The registry is the host's own; only the readers that wait are const.
     runner_ = std::make_unique<agent::AgentRunner>(*store_, const_cast<agent::ActiveRuns&>(active_));
-    localMCP_ = integrations::LocalMCPManager::create(*store_, dataFolder_ / "mcp-memory", processEnvironment(),
-                                                      kLocalMCPStartTimeout, core::Clock::system());
-    commands::CommandManagerConfiguration commandConfiguration;
-    commandConfiguration.managedCommands = managedCommands_;
-    commandConfiguration.environment = processEnvironment();
-    // Sandboxed commands never see the app's own data (keys, runtime store).
-    commandConfiguration.appDataDirectories = {dataFolder_.string()};
-    commands_ = std::make_unique<commands::CommandManager>(std::move(commandConfiguration));
+    localMCP_ = std::move(opened.localMCP);
+    commands_ = std::move(opened.commands);
     commands_->setObserver([observers = &const_cast<CommandObservers&>(commandObservers_)](
                                const agent::ChatScope& scope, const agent::CommandEvent& event) {
       observers->dispatch(scope, event);
     });
-    // The first values, before anyone follows them.
-    try {
-      allowedRoots_ = store_->allowedRoots();
-    } catch (const std::exception&) {
-    }
-    try {
-      defaultRoot_ = store_->defaultRoot();
-    } catch (const std::exception&) {
-    }
+    allowedRoots_ = std::move(opened.allowedRoots);
+    defaultRoot_ = std::move(opened.defaultRoot);
     open_ = true;
   });
 }

@@ -133,9 +133,15 @@ class RuntimeHost final : public QObject {
   void opened();
 
  private:
+  // What the opening's thread makes; the store first, so that what stands
+  // on it goes before it.
   struct Opened {
     std::unique_ptr<agent::RuntimeStore> store;
     std::optional<std::string> notice;
+    std::shared_ptr<integrations::LocalMCPManager> localMCP;
+    std::unique_ptr<commands::CommandManager> commands;
+    std::vector<std::string> allowedRoots;
+    std::optional<std::string> defaultRoot;
   };
   // The opening's start and the key it found, shared with dataKeySource().
   struct Start {
@@ -146,7 +152,11 @@ class RuntimeHost final : public QObject {
   // `key` is given the data key (or the keyless protection) before the
   // store opens.
   static Opened open(const Options& options, std::promise<core::DataProtection>& key);
-  // Waits for the opening once, then makes what stands on the store.
+  // On the opening's thread: the MCP servers' and commands' managers on the
+  // opened store, and its approved and default folders.
+  static void prepareOnStore(Opened& opened, const std::filesystem::path& dataFolder,
+                             const std::string& managedCommands);
+  // Waits for the opening once, then takes over what stands on the store.
   void ensureOpen() const;
 
   CommandObservers commandObservers_;

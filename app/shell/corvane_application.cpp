@@ -395,6 +395,7 @@ CorvaneApplication::CorvaneApplication(Options options, QObject* parent)
 CorvaneApplication::~CorvaneApplication() {
   askPreparation(PreparationAsk::take);
   if (preparing_.joinable()) preparing_.join();
+  if (localAnswers_.joinable()) localAnswers_.join();
   chatScreens_.reset();  // its runs report to the workspace
   runtime_->stopLocalMCPServers();
   workspace_.reset();  // its checks use the session's backend and the runtime
@@ -424,6 +425,11 @@ void CorvaneApplication::startPreparing(foundation::DesktopBrand brand, std::fil
       backend_.reset();  // the gate then fails open; sign-in reports the problem
     }
     BenchReport::step("backend");
+    // The embedded backend's own answers (the model and policy functions of
+    // the chat road, the exports and templates) are registered beside the
+    // session's preparation and restore, none of which calls them; the GUI
+    // thread waits for them when it takes the preparation over.
+    startRegisteringLocalAnswers();
     opened.set_value();
     if (withSession && backend_) {
       try {
@@ -478,26 +484,9 @@ void CorvaneApplication::takePrepared() {
   preparedTaken_ = true;
   askPreparation(PreparationAsk::take);
   preparing_.join();
+  if (localAnswers_.joinable()) localAnswers_.join();
   BenchReport::step("prepared");
-  foundation::AppBackend* backend = backend_.get();
-  // The embedded backend answers the model and policy functions of the chat
-  // road itself, over the local model server.
-  if (auto* local = backend != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend->backend()) : nullptr) {
-    // search_documents reads the user's uploaded files with the document
-    // reader of read_file (no pictures: the request names no model).
-    const auto documentText = [](const std::filesystem::path& file, std::stop_token stop) {
-      const documents::DocumentReader reader{documents::LocalDocumentReadOptions{}};
-      return reader.read(file, 0, 100000, {}, std::move(stop)).text;
-    };
-    const foundation::LocalHandlerServices services{.ollama = &runtime_->ollama(),
-                                                    .database = &local->database(),
-                                                    .backend = local,
-                                                    .documentText = documentText};
-    foundation::registerLocalHandlers(local->localFunctions(), services);
-    // And the document exports and templates, with the office writers.
-    office::registerLocalExportHandlers(*local);
-    office::registerLocalTemplateHandlers(*local, services);
-  }
+  if (localAnswersError_) std::rethrow_exception(std::exchange(localAnswersError_, nullptr));
   if (preparationError_) std::rethrow_exception(std::exchange(preparationError_, nullptr));
   if (preparedSession_) {
     // The session model reads the session as the restore left it.
@@ -522,6 +511,33 @@ void CorvaneApplication::takePrepared() {
   } else if (restoreAhead_ && root_->phase() == RootModel::Phase::launching) {
     root_->setPhase(RootModel::Phase::signedOut);  // without a session nobody is signed in
   }
+}
+
+void CorvaneApplication::startRegisteringLocalAnswers() {
+  // The embedded backend answers the model and policy functions of the chat
+  // road itself, over the local model server.
+  auto* local = backend_ != nullptr ? dynamic_cast<backend::LocalBackend*>(&backend_->backend()) : nullptr;
+  if (local == nullptr) return;
+  localAnswers_ = std::jthread([this, local] {
+    try {
+      // search_documents reads the user's uploaded files with the document
+      // reader of read_file (no pictures: the request names no model).
+      const auto documentText = [](const std::filesystem::path& file, std::stop_token stop) {
+        const documents::DocumentReader reader{documents::LocalDocumentReadOptions{}};
+        return reader.read(file, 0, 100000, {}, std::move(stop)).text;
+      };
+      const foundation::LocalHandlerServices services{.ollama = &runtime_->ollama(),
+                                                      .database = &local->database(),
+                                                      .backend = local,
+                                                      .documentText = documentText};
+      foundation::registerLocalHandlers(local->localFunctions(), services);
+      // And the document exports and templates, with the office writers.
+      office::registerLocalExportHandlers(*local);
+      office::registerLocalTemplateHandlers(*local, services);
+    } catch (...) {
+      localAnswersError_ = std::current_exception();  // thrown where the GUI thread takes it over
+    }
+  });
 }
 
 void CorvaneApplication::installMenuHandlers() {
@@ -677,6 +693,9 @@ void CorvaneApplication::startServices() {
   const auto afterFirstFrame = [this, done] {
     if (*done) return;
     *done = true;
+    // What the signed-in window put off until its first frame.
+    launchFramePending_ = false;
+    for (std::function<void()>& work : std::exchange(afterLaunchFrame_, {})) work();
     attachSystemServices();
     gate_->check(false);
     // The start is through a second later (the chat list's rows, the menus'
@@ -684,6 +703,7 @@ void CorvaneApplication::startServices() {
     QTimer::singleShot(kLaunchServicesWait, this, [] { releaseSpareHeap(); });
   };
   if (window_) {
+    launchFramePending_ = true;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(window_.data(), &QQuickWindow::frameSwapped, this, [this, connection, afterFirstFrame] {
       if (root_->phase() == RootModel::Phase::launching) return;
@@ -713,6 +733,14 @@ void CorvaneApplication::startServices() {
   QTimer::singleShot(500, this, [this] {
     if (window_ && !(window_->isVisible() && window_->visibility() != QWindow::Minimized)) raiseWindow();
   });
+}
+
+void CorvaneApplication::afterLaunchFrame(std::function<void()> work) {
+  if (!launchFramePending_) {
+    work();
+    return;
+  }
+  afterLaunchFrame_.push_back(std::move(work));
 }
 
 void CorvaneApplication::pickFolder(const std::optional<std::string>& startIn,
@@ -1017,7 +1045,6 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   // models and their reasoning choices below; its thread works them out
   // meanwhile.
   chatmodel::ModelCatalog::shared().prepareChatModels(settings::tenantModelConfig(context->session), context->claims);
-  runtime_->startLocalMCPServers();
   if (!runtimeAccess_)
     runtimeAccess_ = std::make_unique<workspace::BasicRuntimeAccess>(runtime_->store(), &runtime_->active(), &runtime_->ollama());
   workspace::WorkspaceModel::Services services;
@@ -1188,7 +1215,15 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   followWorkspaceActivity(*activity_, workspace_.get());
   // The support entry appears once the backend allows it.
   workspace_->watchSupportAccess();
-  followSettings(*context);
+  // The user's local MCP servers start, and the settings window gets the
+  // user, once the signed-in window's first frame is through (the window
+  // shows neither; the servers take seconds to start anyway). Meanwhile a
+  // sign-out lets go of this workspace: then neither happens for it.
+  afterLaunchFrame([this, signedInTo = QPointer<workspace::WorkspaceModel>(workspace_.get()), signedIn = std::move(*context)] {
+    if (!signedInTo || signedInTo.data() != workspace_.get()) return;
+    runtime_->startLocalMCPServers();
+    followSettings(signedIn);
+  });
   BenchReport::step("workspace");
   Q_EMIT workspaceChanged();
 }

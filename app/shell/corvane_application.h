@@ -252,6 +252,9 @@ class CorvaneApplication final : public QObject {
   void autosaveFrame(QQuickWindow& window, const std::string& key, const std::optional<core::JSONValue>& saved);
   static void bringForward(QQuickWindow& window);
   void startServices();
+  // Runs `work` once the window's first frame after the launch is through
+  // (see startServices), or at once when there is none to wait for.
+  void afterLaunchFrame(std::function<void()> work);
   // The backend and the session's assembly, made on the preparing thread,
   // which then waits to be asked: to run the launch's restore (and hand
   // over after it) or to end. takePrepared() waits for the thread on the
@@ -262,6 +265,8 @@ class CorvaneApplication final : public QObject {
                       std::function<core::DataProtection()> dataKey);
   // False when the thread was asked already.
   bool askPreparation(PreparationAsk ask);
+  // On the preparing thread, once the backend is open.
+  void startRegisteringLocalAnswers();
   void takePrepared();
   // From any thread.
   foundation::AppBackend* preparedBackend() const;
@@ -319,6 +324,10 @@ class CorvaneApplication final : public QObject {
   std::unique_ptr<foundation::AppBackend> backend_;
   std::unique_ptr<session::PreparedSession> preparedSession_;
   std::exception_ptr preparationError_;
+  // The embedded backend's own answers, registered on a thread the preparing
+  // thread starts once the backend is open; joined where it is taken over.
+  std::jthread localAnswers_;
+  std::exception_ptr localAnswersError_;
   std::shared_future<void> backendOpened_;
   std::mutex preparationMutex_;
   // Also woken by the thread's stop (an application whose constructor threw).
@@ -328,6 +337,8 @@ class CorvaneApplication final : public QObject {
   std::jthread preparing_;
   bool preparedTaken_ = false;
   bool restoreAhead_ = false;  // the launch's restore was given to the preparing thread
+  bool launchFramePending_ = false;  // the window's first frame after the launch is to come
+  std::vector<std::function<void()>> afterLaunchFrame_;
   std::unique_ptr<AppearanceModel> appearance_;
   std::unique_ptr<RootModel> root_;
   std::unique_ptr<RuntimeHost> runtime_;

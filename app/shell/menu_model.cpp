@@ -1,5 +1,7 @@
 #include "shell/menu_model.h"
 
+#include <algorithm>
+
 #include <QVariantMap>
 
 #include "ui/qt_conversions.h"
@@ -103,9 +105,12 @@ void MenuModel::rebuild() {
   if (!isBuilt_) return;  // nobody has read them yet: the first read builds them
   std::vector<Menu> menus = build();
   if (menus == built_) return;
+  const bool sameTitles = std::equal(menus.begin(), menus.end(), built_.begin(), built_.end(),
+                                     [](const Menu& a, const Menu& b) { return a.id == b.id && a.title == b.title; });
   built_ = std::move(menus);
   converted_ = false;
   titled_ = false;
+  if (!sameTitles) Q_EMIT titlesChanged();
   Q_EMIT menusChanged();
 }
 

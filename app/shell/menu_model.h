@@ -20,8 +20,9 @@ class MenuModel final : public QObject {
   Q_PROPERTY(QVariantList menus READ menus NOTIFY menusChanged)
   // [{ id, title }] of the menus: what the bar shows before their items are
   // made, without the items (a read of `menus` turns all of them into
-  // script values).
-  Q_PROPERTY(QVariantList titles READ titles NOTIFY menusChanged)
+  // script values). Told apart from the items' changes, which the bar
+  // ignores until it has made its items.
+  Q_PROPERTY(QVariantList titles READ titles NOTIFY titlesChanged)
 
  public:
   using Text = std::function<std::string(std::string_view key)>;
@@ -41,7 +42,10 @@ class MenuModel final : public QObject {
   Q_INVOKABLE void rebuild();
 
  Q_SIGNALS:
+  // Any change of the menus, their titles' too.
   void menusChanged();
+  // A change of a menu's id or title (before menusChanged).
+  void titlesChanged();
 
  private:
   Text text_;

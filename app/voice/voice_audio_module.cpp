@@ -24,10 +24,14 @@ VoiceAudioFactory desktopVoiceAudio() {
 }
 
 core::JSONValue voiceCatalogue() {
-  QFile file(QStringLiteral(":/Corvane/Voice/voice_catalogue.json"));
-  if (!file.open(QIODevice::ReadOnly)) return core::JSONValue(core::JSONObject{});
-  auto parsed = core::JSONValue::tryParse(file.readAll().toStdString());
-  return parsed && parsed->isObject() ? *parsed : core::JSONValue(core::JSONObject{});
+  // The resource does not change while the process runs: read once.
+  static const core::JSONValue catalogue = [] {
+    QFile file(QStringLiteral(":/Corvane/Voice/voice_catalogue.json"));
+    if (!file.open(QIODevice::ReadOnly)) return core::JSONValue(core::JSONObject{});
+    auto parsed = core::JSONValue::tryParse(file.readAll().toStdString());
+    return parsed && parsed->isObject() ? *parsed : core::JSONValue(core::JSONObject{});
+  }();
+  return catalogue;
 }
 
 }  // namespace corvane::voice

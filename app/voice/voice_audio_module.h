@@ -21,7 +21,9 @@ struct VoiceAudioModule {
 VoiceAudioFactory desktopVoiceAudio();
 
 // The assistant catalogue's voice part shipped with the application: the
-// "realtime" section (models, tools, default settings) and "voices".
+// "realtime" section (models, tools, default settings) and "voices". Read
+// once per process, from whichever thread asks first (the start reads it
+// beside the application's set-up).
 core::JSONValue voiceCatalogue();
 
 }  // namespace corvane::voice

@@ -50,9 +50,12 @@ T.MenuBar {
 
     Component.onCompleted: sync()
 
+    // Until the items are made only a change of the titles matters to the
+    // bar (the items are read fresh when they are made).
     Connections {
         target: bar.menuModel
-        function onMenusChanged() { bar.sync() }
+        function onMenusChanged() { if (bar.itemsMade) bar.sync() }
+        function onTitlesChanged() { if (!bar.itemsMade) bar.sync() }
     }
 
     function sync() {

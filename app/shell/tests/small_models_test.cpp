@@ -127,6 +127,7 @@ TEST(MenuModelTest, LooksItsLabelsUpOnTheFirstReadAndFollowsChangesAfterIt) {
     return std::string(key) + suffix;
   }, "Velmora");
   QSignalSpy changed(&model, &MenuModel::menusChanged);
+  QSignalSpy titlesChanged(&model, &MenuModel::titlesChanged);
   model.setFocus(MenuFocus{});
   model.rebuild();
   EXPECT_EQ(lookups, 0);
@@ -141,9 +142,11 @@ TEST(MenuModelTest, LooksItsLabelsUpOnTheFirstReadAndFollowsChangesAfterIt) {
   suffix = "!";
   model.rebuild();
   EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(titlesChanged.count(), 1) << "the titles are new too";
   EXPECT_EQ(model.menus()[1].toMap().value("title").toString(), "NATIVE.MENU.FILE!");
   model.rebuild();
   EXPECT_EQ(changed.count(), 1) << "the same labels again change nothing";
+  EXPECT_EQ(titlesChanged.count(), 1);
 }
 
 // The bar reads the titles alone until it makes the menus' items: the same
@@ -170,6 +173,7 @@ TEST(MenuModelTest, AnItemsChangeSeenOnlyInTheTitlesIsToldAndReadAfterIt) {
   MenuModel model([](std::string_view key) { return std::string(key); }, "Velmora");
   const QVariantList titles = model.titles();
   QSignalSpy changed(&model, &MenuModel::menusChanged);
+  QSignalSpy titlesChanged(&model, &MenuModel::titlesChanged);
   const auto newChatEnabled = [&model] {
     for (const QVariant& item : model.menus()[1].toMap().value("items").toList()) {
       if (item.toMap().value("command") == "newChat") return item.toMap().value("enabled").toBool();
@@ -188,6 +192,7 @@ TEST(MenuModelTest, AnItemsChangeSeenOnlyInTheTitlesIsToldAndReadAfterIt) {
   model.setFocus(MenuFocus{});
   EXPECT_EQ(changed.count(), 2);
   EXPECT_FALSE(newChatEnabled());
+  EXPECT_EQ(titlesChanged.count(), 0) << "what the items enable is no change of the titles";
 }
 
 }  // namespace
