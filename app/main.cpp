@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QQmlApplicationEngine>
 
+#include "area_resource_trees.h"
 #include "chatmodel/catalog_resources.h"
 #include "chatmodel/model_catalog.h"
 #include "corvane/core/data_protection.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   using corvane::app::BenchReport;
   corvane::app::setHeapGrowthStep(corvane::app::kHeapGrowthStep);
   BenchReport::step("main");
+  corvane::app::useOneResourceTree();
   // The QML types of every area are registered beside the application's and
   // the engine's set-up (they need neither), so the engine's loader thread
   // starts on the window's files as soon as there is an engine.

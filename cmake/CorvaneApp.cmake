@@ -120,6 +120,9 @@ function(corvane_app_area)
     endif()
   endif()
   corvane_app_warnings(${target})
+  # The executable serves every area's resources from one tree
+  # (app/CMakeLists.txt); it finds the areas' resource files here.
+  set_property(GLOBAL APPEND PROPERTY CORVANE_APP_RESOURCE_TARGETS ${target})
 endfunction()
 
 # corvane_app_test(NAME <binary> SOURCES ... DEPS ...)
