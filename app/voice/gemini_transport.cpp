@@ -9,6 +9,8 @@
 #include <QRunnable>
 #include <QThreadPool>
 
+#include "ui/background_jobs.h"
+
 namespace corvane::voice {
 namespace {
 
@@ -116,18 +118,16 @@ void NativeGeminiTransport::openAudio(std::uint64_t operation, const Done& done)
   std::string why;
   std::weak_ptr<NativeGeminiCaptureGate> gate = gate_;
   QPointer<NativeGeminiTransport> self(this);
-  auto captured = [self, gate, operation](core::Bytes pcm) {
+  auto captured = [self, t = this, gate, operation](core::Bytes pcm) {
     auto held = gate.lock();
     if (!held) return;
     const auto first = held->snapshot(now());
     if (!first.accepts()) return;
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, operation, chunk = NativeCapturedAudio{std::move(pcm), first.epoch}]() mutable {
-          NativeGeminiTransport* const t = self.data();
-          if (t != nullptr && t->operation_ == operation) t->captured(std::move(chunk));
-        },
-        Qt::QueuedConnection);
+    // The microphone may call from any thread: the guard is read on the
+    // main thread only.
+    app::postGuarded(self, [t, operation, chunk = NativeCapturedAudio{std::move(pcm), first.epoch}]() mutable {
+      if (t->operation_ == operation) t->captured(std::move(chunk));
+    });
   };
   if (!audio_ || !audio_->start(captured, why)) {
     qWarning("Gemini audio could not start: %s", why.c_str());
@@ -154,7 +154,7 @@ void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
   }
   if (!fetchDocument) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
   QPointer<NativeGeminiTransport> self(this);
-  QThreadPool::globalInstance()->start(QRunnable::create([self, operation, names, fetch = fetchDocument, next] {
+  QThreadPool::globalInstance()->start(QRunnable::create([self, t = this, operation, names, fetch = fetchDocument, next] {
     std::vector<JSONValue> parts;
     std::exception_ptr failure;
     try {
@@ -169,20 +169,15 @@ void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
     } catch (...) {
       failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, operation, parts = std::move(parts), failure, next] {
-          NativeGeminiTransport* const t = self.data();
-          if (t == nullptr) return;
-          if (failure || t->operation_ != operation) return next(failure);
-          GeminiRelayChannel* channel = t->channel_.data();
-          if (channel != nullptr && !parts.empty()) channel->sendContent({relay::Turn{"user", parts}}, false);
-          for (const auto& part : parts) {
-            t->contextCharacters_ += static_cast<std::int64_t>(utf16Length(part.string("text").value_or("")));
-          }
-          next(nullptr);
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(self, [t, operation, parts = std::move(parts), failure, next] {
+      if (failure || t->operation_ != operation) return next(failure);
+      GeminiRelayChannel* channel = t->channel_.data();
+      if (channel != nullptr && !parts.empty()) channel->sendContent({relay::Turn{"user", parts}}, false);
+      for (const auto& part : parts) {
+        t->contextCharacters_ += static_cast<std::int64_t>(utf16Length(part.string("text").value_or("")));
+      }
+      next(nullptr);
+    });
   }));
 }
 

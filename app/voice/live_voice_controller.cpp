@@ -18,6 +18,7 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/flamelink_store.h"
+#include "ui/background_jobs.h"
 #include "ui/sound_settings.h"
 
 namespace corvane::voice {
@@ -46,11 +47,11 @@ void inBackground(QObject* context, std::function<T()> work,
       qWarning("Voice: %s", e.what());
       failure = foundation::nativeErrorMessage(e);
     }
-    QMetaObject::invokeMethod(
-        guard.data(), [guard, done, result = std::move(result), failure = QString::fromStdString(failure)] {
-          if (guard) done(result, failure);
-        },
-        Qt::QueuedConnection);
+    // The context may go while the work runs: the guard is read on the GUI
+    // thread only, never here.
+    app::postGuarded(guard, [done, result = std::move(result), failure = QString::fromStdString(failure)] {
+      done(result, failure);
+    });
   }));
 }
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "corvane/core/cancellation.h"
+#include "ui/background_jobs.h"
 #include "voice/protocol/realtime_endpoint.h"
 
 namespace corvane::voice {
@@ -70,18 +71,16 @@ void NativeRealtimeTransport::connect(const std::string& secret, Done reported) 
 
   QPointer<NativeRealtimeTransport> self(this);
   WebRtcPeer* const raw = peer.get();
-  peer->createOffer([self, op, raw, endpoint, secret, done](std::optional<std::string> offer, std::string error) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, op, raw, endpoint, secret, done, offer = std::move(offer), error = std::move(error)]() mutable {
-          NativeRealtimeTransport* const t = self.data();
-          if (t == nullptr) return;
-          if (!error.empty()) return done(peerFailure(error));
-          if (!offer) return done(connectionFailure());
-          if (!t->current(op) || t->peer_.get() != raw) return done(cancelled());
-          t->offered(op, endpoint, secret, std::move(done), std::move(*offer));
-        },
-        Qt::QueuedConnection);
+  // The peer's callbacks arrive on GStreamer's threads, where the guard is
+  // not read: each hop to the main thread checks it there.
+  peer->createOffer([self, t = this, op, raw, endpoint, secret, done](std::optional<std::string> offer, std::string error) {
+    app::postGuarded(self, [t, op, raw, endpoint, secret, done, offer = std::move(offer),
+                            error = std::move(error)]() mutable {
+      if (!error.empty()) return done(peerFailure(error));
+      if (!offer) return done(connectionFailure());
+      if (!t->current(op) || t->peer_.get() != raw) return done(cancelled());
+      t->offered(op, endpoint, secret, std::move(done), std::move(*offer));
+    });
   });
 }
 
@@ -104,29 +103,22 @@ void NativeRealtimeTransport::offered(std::uint64_t op, const std::string& endpo
       if (t == nullptr) return done(cancelled());
       const auto local = t->peer_ ? t->peer_->localDescription() : std::nullopt;
       if (!t->current(op) || !local) return done(cancelled());
-      t->liveExchange(*local, [self, op, done](std::optional<std::string> answer, std::exception_ptr error) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, op, done, answer = std::move(answer), error] {
-              if (NativeRealtimeTransport* me = self.data()) me->exchanged(op, done, answer, error, true);
-            },
-            Qt::QueuedConnection);
+      // The exchanges may answer on any thread.
+      t->liveExchange(*local, [self, t, op, done](std::optional<std::string> answer, std::exception_ptr error) {
+        app::postGuarded(self, [t, op, done, answer = std::move(answer), error] {
+          t->exchanged(op, done, answer, error, true);
+        });
       });
     });
     return;
   }
   // The direct exchange posts the offer at once, without its candidates.
   if (providerExchange) {
-    providerExchange(secret, offer, [self, op, done](std::optional<std::string> answer, std::exception_ptr error) {
-      QMetaObject::invokeMethod(
-          self.data(),
-          [self, op, done, answer = std::move(answer), error] {
-            NativeRealtimeTransport* const me = self.data();
-            if (me == nullptr) return;
-            if (!error && !me->current(op)) return done(cancelled());
-            me->exchanged(op, done, answer, error, false);
-          },
-          Qt::QueuedConnection);
+    providerExchange(secret, offer, [self, me = this, op, done](std::optional<std::string> answer, std::exception_ptr error) {
+      app::postGuarded(self, [me, op, done, answer = std::move(answer), error] {
+        if (!error && !me->current(op)) return done(cancelled());
+        me->exchanged(op, done, answer, error, false);
+      });
     });
     return;
   }
@@ -174,17 +166,12 @@ void NativeRealtimeTransport::exchanged(std::uint64_t op, Done done, std::option
   }
   QPointer<NativeRealtimeTransport> self(this);
   WebRtcPeer* const raw = peer_.get();
-  peer_->setRemoteAnswer(*answer, [self, op, raw, done](std::string problem) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, op, raw, done, problem = std::move(problem)] {
-          NativeRealtimeTransport* const t = self.data();
-          if (t == nullptr) return;
-          if (!problem.empty()) return done(peerFailure(problem));
-          if (t->peer_.get() == raw) t->startLevelPolling(op);
-          done(nullptr);
-        },
-        Qt::QueuedConnection);
+  peer_->setRemoteAnswer(*answer, [self, t = this, op, raw, done](std::string problem) {
+    app::postGuarded(self, [t, op, raw, done, problem = std::move(problem)] {
+      if (!problem.empty()) return done(peerFailure(problem));
+      if (t->peer_.get() == raw) t->startLevelPolling(op);
+      done(nullptr);
+    });
   });
 }
 
@@ -206,15 +193,12 @@ void NativeRealtimeTransport::finishIceGatheringWait() {
 void NativeRealtimeTransport::wire(const std::shared_ptr<WebRtcPeer>& peer) {
   QPointer<NativeRealtimeTransport> self(this);
   WebRtcPeer* const raw = peer.get();
-  // Each hop to the main thread first checks that the peer is still ours.
-  auto onMain = [self, raw](std::function<void(NativeRealtimeTransport&)> act) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, raw, act = std::move(act)] {
-          NativeRealtimeTransport* const t = self.data();
-          if (t != nullptr && t->peer_.get() == raw) act(*t);
-        },
-        Qt::QueuedConnection);
+  // Each hop to the main thread first checks there that the transport
+  // lives and the peer is still ours.
+  auto onMain = [self, t = this, raw](std::function<void(NativeRealtimeTransport&)> act) {
+    app::postGuarded(self, [t, raw, act = std::move(act)] {
+      if (t->peer_.get() == raw) act(*t);
+    });
   };
   WebRtcPeer::Callbacks callbacks;
   callbacks.channelState = [onMain](WebRtcPeer::ChannelState state) {

@@ -19,6 +19,7 @@
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "rendering/stored_files.h"
+#include "ui/background_jobs.h"
 #include "voice/gemini_transport.h"
 #include "voice/native_realtime_transport.h"
 #include "voice/protocol/usage_queue.h"
@@ -185,43 +186,29 @@ void NativeVoiceModel::inBackground(std::function<T(std::stop_token)> work,
     } catch (...) {
       error = std::current_exception();
     }
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, done, result = std::move(result), error] {
-          if (self) done(result, error);
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(self, [done, result = std::move(result), error] { done(result, error); });
   }));
 }
 
 void NativeVoiceModel::writeInBackground(std::function<void()> write) {
   ++pendingWrites_;
   QPointer<NativeVoiceModel> self(this);
-  writePool().start(QRunnable::create([self, write = std::move(write)] {
+  writePool().start(QRunnable::create([self, m = this, write = std::move(write)] {
     try {
       write();
     } catch (const std::exception& e) {
       qWarning("Voice record write failed: %s", e.what());
-      QMetaObject::invokeMethod(
-          self.data(),
-          [self] {
-            NativeVoiceModel* const m = self.data();
-            if (m != nullptr && m->operation_ != 0 && m->services_->text) {
-              m->error_ = m->services_->text("CHAT.GENERIC_ERROR");
-              Q_EMIT m->changed();
-            }
-          },
-          Qt::QueuedConnection);
+      app::postGuarded(self, [m] {
+        if (m->operation_ != 0 && m->services_->text) {
+          m->error_ = m->services_->text("CHAT.GENERIC_ERROR");
+          Q_EMIT m->changed();
+        }
+      });
     }
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self] {
-          NativeVoiceModel* const m = self.data();
-          if (m == nullptr) return;
-          --m->pendingWrites_;
-          Q_EMIT m->writeSettled();
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(self, [m] {
+      --m->pendingWrites_;
+      Q_EMIT m->writeSettled();
+    });
   }));
 }
 
@@ -421,11 +408,11 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
           sessionID_ = upperUuid();
           QPointer<NativeVoiceModel> self(this);
           auto shared = services_;
-          transport->liveExchange = [self, op, services = shared, payload](const std::string& offer,
+          transport->liveExchange = [self, m = this, op, services = shared, payload](const std::string& offer,
                                                                   NativeRealtimeTransport::Answered answered) {
             JSONValue request = payload;
             request["sdpOffer"] = offer;
-            QThreadPool::globalInstance()->start(QRunnable::create([self, op, services, request, answered] {
+            QThreadPool::globalInstance()->start(QRunnable::create([self, m, op, services, request, answered] {
               std::optional<JSONValue> answer;
               std::exception_ptr refused;
               try {
@@ -433,21 +420,17 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
               } catch (...) {
                 refused = std::current_exception();
               }
-              QMetaObject::invokeMethod(
-                  self.data(),
-                  [self, op, answer, refused, answered] {
-                    NativeVoiceModel* const m = self.data();
-                    if (refused) return answered(std::nullopt, refused);
-                    const auto sdp = answer ? answer->string("sdpAnswer") : std::nullopt;
-                    if (!sdp) return answered(std::nullopt, connectionFailed());
-                    if (m == nullptr || !m->current(op)) {
-                      return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
-                    }
-                    m->sessionID_ = answer->string("liveSessionId").value_or(upperUuid());
-                    m->liveWatchToken_ = answer->string("watchToken");
-                    answered(sdp, nullptr);
-                  },
-                  Qt::QueuedConnection);
+              app::postGuarded(self, [m, op, answer, refused, answered] {
+                if (refused) return answered(std::nullopt, refused);
+                const auto sdp = answer ? answer->string("sdpAnswer") : std::nullopt;
+                if (!sdp) return answered(std::nullopt, connectionFailed());
+                if (!m->current(op)) {
+                  return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
+                }
+                m->sessionID_ = answer->string("liveSessionId").value_or(upperUuid());
+                m->liveWatchToken_ = answer->string("watchToken");
+                answered(sdp, nullptr);
+              });
             }));
           };
           return connectRealtimeTransport(op, std::move(transport), std::string(), std::nullopt);

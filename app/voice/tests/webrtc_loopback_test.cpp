@@ -1,3 +1,6 @@
+#include <chrono>
+#include <iterator>
+#include <memory>
 #include <mutex>
 
 #include <QNetworkAccessManager>
@@ -198,6 +201,29 @@ TEST(WebRtcLoopbackTest, ClosingDuringTheCandidateWaitCancelsTheAttempt) {
   ASSERT_NE(*result, nullptr);
   EXPECT_THROW(std::rethrow_exception(*result), core::CancelledError);
   EXPECT_FALSE(asked);
+}
+
+// The peer and the exchange answer on GStreamer's threads. A transport
+// destroyed at any point of its connection, while those answers are on
+// their way, says its attempt's end once and hears nothing afterwards.
+TEST(WebRtcLoopbackTest, ATransportDestroyedWhileItsPeerAnswersHearsNothingMore) {
+  const int waits[] = {0, 1, 5, 20, 60, 150};
+  for (int round = 0; round < 18; ++round) {
+    AnsweringPeer provider;
+    auto transport = std::make_unique<NativeRealtimeTransport>(tone(false));
+    transport->liveExchange = provider.exchange();
+    transport->iceGatheringWait = std::chrono::milliseconds(50);
+    int said = 0, opened = 0;
+    transport->onOpen = [&opened] { ++opened; };
+    transport->connect("", [&said](std::exception_ptr) { ++said; });
+    QTest::qWait(waits[round % std::size(waits)]);
+    transport.reset();
+    EXPECT_EQ(said, 1) << "round " << round;
+    const int openedBefore = opened;
+    QTest::qWait(100);
+    EXPECT_EQ(said, 1) << "round " << round;
+    EXPECT_EQ(opened, openedBefore) << "round " << round;
+  }
 }
 
 // What the microphone sends while it hears nothing but the speaker: the
