@@ -640,8 +640,11 @@ std::optional<StartResult> startOnce(bool app, Platform platform, int idleMs) {
       if (isEvent(line, "mark") && line.string("name").value_or("") == "controlsStyleBeforeSignedIn")
         figures().add("controlsStyle/" + side, line.number("value").value_or(0) > 0 ? 1.0 : 0.0);
   }
-  if (app && run.report->waitFor(*run.child, [](const JSONValue& l) { return hasMark(l, "chatList"); },
-                                 std::chrono::seconds(30))) {
+  // The chat list may be in the signed-in frame itself (a line the wait
+  // above has read already).
+  const auto chatListShown = [](const JSONValue& l) { return hasMark(l, "chatList"); };
+  if (app && (std::any_of(run.report->lines().begin(), run.report->lines().end(), chatListShown) ||
+              run.report->waitFor(*run.child, chatListShown, std::chrono::seconds(30)))) {
     for (const auto& line : run.report->lines())
       if (hasMark(line, "chatList")) figures().add("chatList/" + side, ms(timeOf(line) - run.child->started()));
   }

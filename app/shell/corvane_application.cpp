@@ -504,6 +504,14 @@ void CorvaneApplication::takePrepared() {
       root_->followSessionPhase(model->phase());
       if (!signedIn) followWorkspace(false);
       if (signedIn) BenchReport::step("signedInViews");
+      // A window that has drawn already (its launch frame, or the phase
+      // before) draws the views at its next update request, which its
+      // platform delivers from a timer: the events queued meanwhile come
+      // first (the chat list's answer, whose rows were then made ahead of
+      // the frame). The request goes ahead of them instead. A window not yet
+      // exposed draws the views when it is.
+      if (window_ && window_->isExposed())
+        QCoreApplication::postEvent(window_.data(), new QEvent(QEvent::UpdateRequest), Qt::HighEventPriority);
     };
     connect(model, &session::SessionModel::phaseChanged, this, follow);
     connect(model, &session::SessionModel::contextChanged, this, follow);
