@@ -101,23 +101,35 @@ const SecretSchema* secretSchema() {
   return &schema;
 }
 
-// The session bus address as the environment gives it, without starting a
-// bus (GLib would spawn dbus-launch when nothing is set).
-std::optional<std::string> sessionBusAddress(const GioLibrary& gio) {
+// Where the environment puts the session bus, without starting one (GLib
+// would spawn dbus-launch when nothing is set): the address it names, or
+// the socket in the user's runtime folder. Nothing when there is neither;
+// told without GIO, so that a process with no session bus does not load it.
+struct SessionBusPlace {
+  std::optional<std::string> address;
+  fs::path socket;
+};
+
+std::optional<SessionBusPlace> sessionBusPlace() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return std::string(address);
+    return SessionBusPlace{std::string(address), {}};
   }
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    const fs::path socket = fs::path(runtime) / "bus";
+    fs::path socket = fs::path(runtime) / "bus";
     struct stat st {};
-    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-      char* escaped = gio.dbusAddressEscapeValue(socket.c_str());
-      std::string address = std::string("unix:path=") + escaped;
-      g_free(escaped);
-      return address;
-    }
+    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return SessionBusPlace{std::nullopt, std::move(socket)};
   }
   return std::nullopt;
+}
+
+std::optional<std::string> sessionBusAddress(const GioLibrary& gio) {
+  const std::optional<SessionBusPlace> place = sessionBusPlace();
+  if (!place) return std::nullopt;
+  if (place->address) return place->address;
+  char* escaped = gio.dbusAddressEscapeValue(place->socket.c_str());
+  std::string address = std::string("unix:path=") + escaped;
+  g_free(escaped);
+  return address;
 }
 
 // A connection of our own (not GLib's shared one), so a probe never keeps a
@@ -567,6 +579,10 @@ std::optional<std::string> LibsecretSecretStore::unusableBecause() {
 }
 
 bool LibsecretSecretStore::serviceReachable(std::chrono::milliseconds timeout) {
+  // No session bus, no service on it: GIO and libsecret are not loaded for
+  // nothing (a start without a desktop session waits for their loading
+  // otherwise, and holds the dynamic loader's lock meanwhile).
+  if (!sessionBusPlace()) return false;
   // A service this process cannot talk to is no keyring for it.
   if (unusableBecause()) return false;
   const GioLibrary& gio = gioLibrary();

@@ -1,7 +1,10 @@
 #include "corvane/core/data_key_store.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -508,6 +511,57 @@ TEST_F(DefaultSecretStoreTest, ExplicitFolderAndHomeFallback) {
   SecretStoreOptions fallback;
   fallback.dataFolderName = "app";
   EXPECT_EQ(defaultKeyFolder(fallback), folder_.path() / "home" / ".local" / "share" / "app" / "keys");
+}
+
+// Without a session bus in the environment (no address, no bus socket in
+// the runtime folder) no keyring can answer: the probe says so at once and
+// loads neither GIO nor libsecret, which a start would otherwise wait for.
+// A runtime folder's "bus" that is no socket is no bus either.
+TEST(SecretServiceProbe, WithoutASessionBusNothingIsLoadedAndNoServiceIsReachable) {
+  const auto loaded = [](const char* library) {
+    void* handle = ::dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr) ::dlclose(handle);
+    return handle != nullptr;
+  };
+  const bool gioBefore = loaded("libgio-2.0.so.0");
+  const bool secretBefore = loaded("libsecret-1.so.0");
+  ScratchFolder runtime("corvane-no-bus");
+  std::ofstream(runtime.path() / "bus") << "not a socket";
+  ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  for (const std::optional<std::string>& folder : {std::optional<std::string>(), std::optional(runtime.path().string())}) {
+    ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", folder);
+    EXPECT_FALSE(LibsecretSecretStore::serviceReachable(std::chrono::seconds(2)));
+  }
+  if (!gioBefore) {
+    EXPECT_FALSE(loaded("libgio-2.0.so.0"));
+  }
+  if (!secretBefore) {
+    EXPECT_FALSE(loaded("libsecret-1.so.0"));
+  }
+}
+
+// A socket in the runtime folder is the session bus: the probe goes on to
+// the service (and finds none behind a socket nobody answers on).
+TEST(SecretServiceProbe, ABusSocketInTheRuntimeFolderIsProbed) {
+  if (LibsecretSecretStore::unusableBecause()) GTEST_SKIP() << "no libsecret here";
+  ScratchFolder runtime("corvane-bus-socket");
+  const fs::path socketPath = runtime.path() / "bus";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  const std::string socketName = socketPath.string();
+  ASSERT_LT(socketName.size(), sizeof(where.sun_path));
+  std::copy(socketName.begin(), socketName.end(), where.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof(where)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::close(listener);  // the socket file stays; connecting to it is refused
+  ScopedEnvironment address("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", runtime.path().string());
+  EXPECT_FALSE(LibsecretSecretStore::serviceReachable(std::chrono::seconds(2)));
+  void* gio = ::dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_NE(gio, nullptr) << "the probe did not go on to the bus";
+  if (gio != nullptr) ::dlclose(gio);
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ class LibsecretSecretStore final : public SecretStore {
   // operation of a store then fails with kNotAvailable and that reason.
   static std::optional<std::string> unusableBecause();
   // True when a Secret Service owns its name on the session bus, or can be
-  // started by the bus, answering within `timeout`. Never starts a bus.
+  // started by the bus, answering within `timeout`. Never starts a bus;
+  // without one in the environment it answers at once, loading nothing.
   static bool serviceReachable(std::chrono::milliseconds timeout);
   // Waits up to `timeout` for a Secret Service to take its name on the
   // session bus (a keyring started with the session may come up after us).
