@@ -75,6 +75,24 @@ function(corvane_quiet_qt_helpers target)
   endforeach()
 endfunction()
 
+# corvane_app_loaded_module(NAME <target> SOURCES ... [LINKS ...] [AUTOMOC])
+# A shared library beside the executable that the app loads on first use
+# (a heavy library's layer: audio, WebRTC, speech, ...), so the library it
+# wraps is not loaded at every start: only its entry point is exported.
+function(corvane_app_loaded_module)
+  cmake_parse_arguments(M "AUTOMOC" "NAME" "SOURCES;LINKS" ${ARGN})
+  add_library(${M_NAME} SHARED ${M_SOURCES})
+  target_include_directories(${M_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${M_NAME} PRIVATE ${M_LINKS})
+  set_target_properties(${M_NAME} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON POSITION_INDEPENDENT_CODE ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  if(M_AUTOMOC)
+    set_target_properties(${M_NAME} PROPERTIES AUTOMOC ON)
+  endif()
+  corvane_source_warnings(${M_SOURCES})
+endfunction()
+
 # corvane_app_area(NAME <area> URI <Corvane.Area> SOURCES ... QML ... RESOURCES ... DEPS ...)
 # One static library corvane_app_<area> with its .h/.cpp pairs side by side.
 # Its QML files form the module <URI>, loaded by qrc URL
