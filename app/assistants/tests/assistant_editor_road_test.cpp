@@ -7,6 +7,7 @@
 // the AI's proposal undone and a revision conflict that keeps the draft.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -14,9 +15,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
@@ -53,6 +56,8 @@ class AssistantEditorRoadTest : public ::testing::Test {
     app.chooseWorkFolder(work);
     testing::addLocalModelRoutes(model);
   }
+  // A held answer is let go before the application closes.
+  ~AssistantEditorRoadTest() override { letGo(); }
 
   backend::LocalBackend& local() { return app.local(); }
 
@@ -62,9 +67,10 @@ class AssistantEditorRoadTest : public ::testing::Test {
     });
     local().localFunctions().registerHandler(
         "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
-          std::lock_guard lock(mutex);
+          std::unique_lock lock(mutex);
           calls.push_back(data);
           const std::string action = data.string("action").value_or("");
+          heldGone.wait(lock, [&] { return held != action; });
           if (action == "creation-capabilities") return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", false}});
           if (action == "read-list") return JSONValue::object({{"records", JSONValue(records)}});
           if (action == "editor")
@@ -183,6 +189,19 @@ class AssistantEditorRoadTest : public ::testing::Test {
     ASSERT_TRUE(image.save(testing::screenshotFolder() + "/" + name + ".png")) << name.toStdString();
   }
 
+  // The answers to "manageAssistant" calls of that action wait until letGo().
+  void hold(const std::string& action) {
+    std::lock_guard lock(mutex);
+    held = action;
+  }
+  void letGo() {
+    {
+      std::lock_guard lock(mutex);
+      held.clear();
+    }
+    heldGone.notify_all();
+  }
+
   std::vector<JSONValue> sent(std::string_view action) {
     std::lock_guard lock(mutex);
     std::vector<JSONValue> out;
@@ -204,6 +223,8 @@ class AssistantEditorRoadTest : public ::testing::Test {
   std::string uid;
   std::string revision = "rev-1";
   bool conflict = false;
+  std::string held;
+  std::condition_variable heldGone;
   testing::RoadApp app{temp.path(), model.baseUrl()};
 };
 
@@ -631,6 +652,80 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
                  w.contains("Unable to assign"))
         << w.toStdString();
   }
+}
+
+// An editor closed while its load or its save still runs keeps its model
+// until its window is gone, whichever of the two deferred deletions the
+// event loop runs first, so no binding of the closing window reads a model
+// that is gone. The save still ends with what was typed, and the editor
+// opens again at once.
+TEST_F(AssistantEditorRoadTest, AnEditorClosedWhileItsLoadOrSaveRunsGoesBeforeItsModel) {
+  testing::WarningCollector warnings;
+  serve();
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  // On the assistants tab Ctrl+Shift+N opens the editor of a new assistant.
+  const auto openNew = [&] {
+    app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    return QTest::qWaitFor(
+        [&] { return editorWindow() != nullptr && editorWindow()->isExposed() && editor() != nullptr; }, 10000);
+  };
+
+  for (const std::string action : {"editor", "save"}) {
+    SCOPED_TRACE(action);
+    const std::size_t before = sent(action).size();
+    if (action == "editor") hold(action);
+    ASSERT_TRUE(openNew());
+    QPointer<QQuickWindow> window = editorWindow();
+    QPointer<assistants::AssistantEditorModel> editing = editor();
+    if (action == "save") {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !editing->loading(); }, 10000));
+      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Taalhulp"));
+      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met spelling"));
+      ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Verbeter de spelling."));
+      ASSERT_TRUE(editing->canSave()) << editing->error().toStdString();
+      hold(action);
+      ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(action).size() == before + 1; }, 10000));
+    ASSERT_TRUE(editing->busy());
+    bool modelWentFirst = false;
+    QObject::connect(editing.data(), &QObject::destroyed, [&] { modelWentFirst = !window.isNull(); });
+
+    // Closed from outside its window (as signing out does), and the held
+    // answer handled before the window's deferred deletion has run: plain
+    // event rounds, as QTest::qWaitFor would also run that deletion.
+    AssistantEditorHub::shared().closeEditor();
+    EXPECT_EQ(editorWindow(), nullptr);
+    EXPECT_EQ(editor(), nullptr);
+    letGo();
+    for (int round = 0; round < 2000 && !editing.isNull() && editing->busy(); ++round) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(modelWentFirst) << "the model went while its window was still there";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() && editing.isNull(); }, 5000));
+  }
+  // The save ended with what was typed, and the library lists it.
+  const auto saves = sent("save");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].member("record")->string("naam"), "Taalhulp");
+  EXPECT_EQ(saves[0].member("record")->string("systeemPrompt"), "Verbeter de spelling.");
+  const std::string id = saves[0].member("record")->string("id").value_or("");
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + id)), nullptr);
+
+  // The editor opens again at once, empty and loaded.
+  ASSERT_TRUE(openNew());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->draft().name, "");
+  ASSERT_NE(waitIn(editorWindow(), "assistantEditorName"), nullptr);
+  AssistantEditorHub::shared().closeEditor();
+  QTest::qWait(100);
+  for (const QString& w : warnings.warnings()) EXPECT_FALSE(w.contains("qrc:/Corvane/Assistants/")) << w.toStdString();
 }
 
 }  // namespace
