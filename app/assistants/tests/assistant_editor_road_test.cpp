@@ -181,6 +181,22 @@ class AssistantEditorRoadTest : public ::testing::Test {
     flickable->setProperty("contentY", std::min(std::max(0.0, y - 8), most));
     QTest::qWait(120);
   }
+  // Serves the scripted calls, signs the road account in through the
+  // window (its uid in `uid`) and opens the assistants library.
+  void openLibrary() {
+    serve();
+    uid = app.signIn({}, {1280, 860});
+    ASSERT_FALSE(uid.empty());
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+    ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  }
+  // Types what Save needs: a name, a summary and the instructions.
+  void fillIn(QQuickWindow* window, const QString& name, const QString& summary, const QString& prompt) {
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", name));
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", summary));
+    ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", prompt));
+  }
   static void shoot(QQuickWindow* window, const QString& name) {
     QTest::qWait(200);
     const QImage image = window->grabWindow();
@@ -407,11 +423,7 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
 // it without a save, Save in the question saves and closes.
 TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardOrCancel) {
   testing::WarningCollector warnings;
-  serve();
-  uid = app.signIn({}, {1280, 860});
-  ASSERT_FALSE(uid.empty());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
-  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
   const auto openNew = [&] {
     QQuickItem* entry = nullptr;
     const bool ok = QTest::qWaitFor([&] {
@@ -468,10 +480,7 @@ TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardO
   // Save in the question saves the typed assistant and closes.
   ASSERT_TRUE(openNew());
   window = editorWindow();
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Taalhulp"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met spelling"));
-  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Verbeter de spelling."));
+  ASSERT_NO_FATAL_FAILURE(fillIn(window, "Taalhulp", "Helpt met spelling", "Verbeter de spelling."));
   window->close();
   ASSERT_NE(waitIn(window, "unsavedChangesMessage"), nullptr);
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "unsavedChangesSave"));
@@ -488,11 +497,7 @@ TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardO
 
 TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindowsMenuSharesIt) {
   testing::WarningCollector warnings;
-  serve();
-  uid = app.signIn({}, {1280, 860});
-  ASSERT_FALSE(uid.empty());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
-  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
   const auto chooseCreate = [&](const QString& name) {
     QQuickItem* entry = nullptr;
     const bool ok = QTest::qWaitFor([&] {
@@ -512,10 +517,7 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   EXPECT_TRUE(editor()->isRole());
   EXPECT_EQ(itemIn(window, "assistantEditorVoice"), nullptr);
   EXPECT_EQ(itemIn(window, "assistantEditorStep-ownership"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Mentor"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Plant mijn week"));
-  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Help me plannen."));
+  ASSERT_NO_FATAL_FAILURE(fillIn(window, "Mentor", "Plant mijn week", "Help me plannen."));
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role"));
   ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
   {
@@ -661,11 +663,7 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
 // opens again at once.
 TEST_F(AssistantEditorRoadTest, AnEditorClosedWhileItsLoadOrSaveRunsGoesBeforeItsModel) {
   testing::WarningCollector warnings;
-  serve();
-  uid = app.signIn({}, {1280, 860});
-  ASSERT_FALSE(uid.empty());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
-  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
   // On the assistants tab Ctrl+Shift+N opens the editor of a new assistant.
   const auto openNew = [&] {
     app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
@@ -682,10 +680,7 @@ TEST_F(AssistantEditorRoadTest, AnEditorClosedWhileItsLoadOrSaveRunsGoesBeforeIt
     QPointer<assistants::AssistantEditorModel> editing = editor();
     if (action == "save") {
       ASSERT_TRUE(QTest::qWaitFor([&] { return !editing->loading(); }, 10000));
-      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Taalhulp"));
-      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met spelling"));
-      ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
-      ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Verbeter de spelling."));
+      ASSERT_NO_FATAL_FAILURE(fillIn(window, "Taalhulp", "Helpt met spelling", "Verbeter de spelling."));
       ASSERT_TRUE(editing->canSave()) << editing->error().toStdString();
       hold(action);
       ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
