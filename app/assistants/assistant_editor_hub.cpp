@@ -11,6 +11,28 @@
 
 namespace corvane::assistants {
 
+namespace {
+
+// A window's model goes only after the window, so no binding of a closing
+// window reads a model that is gone, whichever deferred deletion runs
+// first; an editor's save (or load, AI edit, upload) still running then
+// ends first.
+void outliveWindow(QObject* model, QQuickWindow* window) {
+  QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+  QObject::connect(window, &QObject::destroyed, model, [model] {
+    auto* editor = qobject_cast<AssistantEditorModel*>(model);
+    if (editor == nullptr || !editor->busy()) {
+      model->deleteLater();
+      return;
+    }
+    QObject::connect(editor, &AssistantEditorModel::stateChanged, editor, [editor] {
+      if (!editor->busy()) editor->deleteLater();
+    });
+  });
+}
+
+}  // namespace
+
 AssistantEditorHub& AssistantEditorHub::shared() {
   static AssistantEditorHub hub;
   return hub;
@@ -69,23 +91,12 @@ bool AssistantEditorHub::edit(const QString& key) {
 bool AssistantEditorHub::openEditor(AssistantEditorModel* model) {
   if (model == nullptr) return false;
   closeEditor();  // one editor at a time
-  QQuickWindow* window = showWindow(QStringLiteral("AssistantEditorWindow.qml"), model, editorWindow_);
+  QQuickWindow* window = showWindow(QStringLiteral("AssistantEditorWindow.qml"), model, editorWindow_, editor_);
   if (window == nullptr) return false;
-  editor_ = model;
   Q_EMIT windowsChanged();
   return true;
 }
 
-// A save still running when its window closes ends on its own: the model
-// stays until it is no longer busy.
-void AssistantEditorHub::letFinish(QObject* object) {
-  auto* model = qobject_cast<AssistantEditorModel*>(object);
-  if (model == nullptr || !model->busy()) return;
-  model->setParent(nullptr);
-  connect(model, &AssistantEditorModel::stateChanged, model, [model] {
-    if (!model->busy()) model->deleteLater();
-  });
-}
 AssistantDetailModel* AssistantEditorHub::newDetail(const QString& key) const {
   auto* library = qobject_cast<AssistantsModel*>(AssistantsHub::shared().model());
   if (!services_ || library == nullptr) return nullptr;
@@ -112,20 +123,17 @@ bool AssistantEditorHub::showDetail(const QString& key) {
   auto* model = newDetail(key);
   if (model == nullptr) return false;
   closeDetail();  // one at a time
-  QQuickWindow* window = showWindow(QStringLiteral("AssistantDetailWindow.qml"), model, detailWindow_);
+  QQuickWindow* window = showWindow(QStringLiteral("AssistantDetailWindow.qml"), model, detailWindow_, detail_);
   if (window == nullptr) return false;
-  detail_ = model;
   Q_EMIT windowsChanged();
   return true;
 }
 
 void AssistantEditorHub::closeEditor() {
   QQuickWindow* window = editorWindow_.data();
-  QObject* model = editor_.data();
   editorWindow_.clear();
   editor_.clear();
   if (window != nullptr) {
-    letFinish(model);
     window->close();
     window->deleteLater();
   }
@@ -143,7 +151,8 @@ void AssistantEditorHub::closeDetail() {
   Q_EMIT windowsChanged();
 }
 
-QQuickWindow* AssistantEditorHub::showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot) {
+QQuickWindow* AssistantEditorHub::showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot,
+                                             QPointer<QObject>& modelSlot) {
   if (engine_ == nullptr || model == nullptr) {
     delete model;
     return nullptr;
@@ -159,17 +168,17 @@ QQuickWindow* AssistantEditorHub::showWindow(const QString& file, QObject* model
     delete model;
     return nullptr;
   }
-  // The model lives as long as its window.
-  model->setParent(window);
+  outliveWindow(model, window);
   if (parent != nullptr) window->setTransientParent(parent);
-  connect(window, &QQuickWindow::visibleChanged, this, [this, window, model, &slot](bool visible) {
+  connect(window, &QQuickWindow::visibleChanged, this, [this, window, &slot, &modelSlot](bool visible) {
     if (visible || window != slot) return;
     slot.clear();
-    letFinish(model);
+    modelSlot.clear();
     window->deleteLater();
     Q_EMIT windowsChanged();
   });
   slot = window;
+  modelSlot = model;
   window->show();
   return window;
 }

@@ -90,11 +90,13 @@ class AssistantEditorHub final : public QObject {
   void windowsChanged();
 
  private:
-  QQuickWindow* showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot);
+  // Shows the window of `file` over `model`, held in `slot` and `modelSlot`
+  // until it closes; the model goes after the window.
+  QQuickWindow* showWindow(const QString& file, QObject* model, QPointer<QQuickWindow>& slot,
+                           QPointer<QObject>& modelSlot);
   AssistantEditorModel* makeEditor(std::optional<LibraryItem> item, bool role);
   AssistantDetailModel* newDetail(const QString& key) const;
   bool openEditor(AssistantEditorModel* model);
-  void letFinish(QObject* model);
 
   std::optional<Services> services_;
   QPointer<QQmlEngine> engine_;

@@ -7,6 +7,7 @@
 // the AI's proposal undone and a revision conflict that keeps the draft.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -14,9 +15,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include "corvane/backend/functions.h"
 #include "corvane/backend/local_backend.h"
@@ -53,6 +56,8 @@ class AssistantEditorRoadTest : public ::testing::Test {
     app.chooseWorkFolder(work);
     testing::addLocalModelRoutes(model);
   }
+  // A held answer is let go before the application closes.
+  ~AssistantEditorRoadTest() override { letGo(); }
 
   backend::LocalBackend& local() { return app.local(); }
 
@@ -62,9 +67,10 @@ class AssistantEditorRoadTest : public ::testing::Test {
     });
     local().localFunctions().registerHandler(
         "manageAssistant", [this](const JSONValue& data, const backend::CallContext&) {
-          std::lock_guard lock(mutex);
+          std::unique_lock lock(mutex);
           calls.push_back(data);
           const std::string action = data.string("action").value_or("");
+          heldGone.wait(lock, [&] { return held != action; });
           if (action == "creation-capabilities") return JSONValue::object({{"canCreate", true}, {"canCreateWithAi", false}});
           if (action == "read-list") return JSONValue::object({{"records", JSONValue(records)}});
           if (action == "editor")
@@ -175,12 +181,41 @@ class AssistantEditorRoadTest : public ::testing::Test {
     flickable->setProperty("contentY", std::min(std::max(0.0, y - 8), most));
     QTest::qWait(120);
   }
+  // Serves the scripted calls, signs the road account in through the
+  // window (its uid in `uid`) and opens the assistants library.
+  void openLibrary() {
+    serve();
+    uid = app.signIn({}, {1280, 860});
+    ASSERT_FALSE(uid.empty());
+    ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+    ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  }
+  // Types what Save needs: a name, a summary and the instructions.
+  void fillIn(QQuickWindow* window, const QString& name, const QString& summary, const QString& prompt) {
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", name));
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", summary));
+    ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
+    ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", prompt));
+  }
   static void shoot(QQuickWindow* window, const QString& name) {
     QTest::qWait(200);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     QDir().mkpath(testing::screenshotFolder());
     ASSERT_TRUE(image.save(testing::screenshotFolder() + "/" + name + ".png")) << name.toStdString();
+  }
+
+  // The answers to "manageAssistant" calls of that action wait until letGo().
+  void hold(const std::string& action) {
+    std::lock_guard lock(mutex);
+    held = action;
+  }
+  void letGo() {
+    {
+      std::lock_guard lock(mutex);
+      held.clear();
+    }
+    heldGone.notify_all();
   }
 
   std::vector<JSONValue> sent(std::string_view action) {
@@ -204,6 +239,8 @@ class AssistantEditorRoadTest : public ::testing::Test {
   std::string uid;
   std::string revision = "rev-1";
   bool conflict = false;
+  std::string held;
+  std::condition_variable heldGone;
   testing::RoadApp app{temp.path(), model.baseUrl()};
 };
 
@@ -386,11 +423,7 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
 // it without a save, Save in the question saves and closes.
 TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardOrCancel) {
   testing::WarningCollector warnings;
-  serve();
-  uid = app.signIn({}, {1280, 860});
-  ASSERT_FALSE(uid.empty());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
-  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
   const auto openNew = [&] {
     QQuickItem* entry = nullptr;
     const bool ok = QTest::qWaitFor([&] {
@@ -447,10 +480,7 @@ TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardO
   // Save in the question saves the typed assistant and closes.
   ASSERT_TRUE(openNew());
   window = editorWindow();
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Taalhulp"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Helpt met spelling"));
-  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Verbeter de spelling."));
+  ASSERT_NO_FATAL_FAILURE(fillIn(window, "Taalhulp", "Helpt met spelling", "Verbeter de spelling."));
   window->close();
   ASSERT_NE(waitIn(window, "unsavedChangesMessage"), nullptr);
   ASSERT_NO_FATAL_FAILURE(clickIn(window, "unsavedChangesSave"));
@@ -467,11 +497,7 @@ TEST_F(AssistantEditorRoadTest, ClosingTheEditorWithUnsavedEditsAsksSaveDiscardO
 
 TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindowsMenuSharesIt) {
   testing::WarningCollector warnings;
-  serve();
-  uid = app.signIn({}, {1280, 860});
-  ASSERT_FALSE(uid.empty());
-  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
-  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
   const auto chooseCreate = [&](const QString& name) {
     QQuickItem* entry = nullptr;
     const bool ok = QTest::qWaitFor([&] {
@@ -491,10 +517,7 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
   EXPECT_TRUE(editor()->isRole());
   EXPECT_EQ(itemIn(window, "assistantEditorVoice"), nullptr);
   EXPECT_EQ(itemIn(window, "assistantEditorStep-ownership"), nullptr);
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", "Mentor"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorSummary", "Plant mijn week"));
-  ASSERT_NO_FATAL_FAILURE(scrollTo("instructions"));
-  ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorPrompt", "Help me plannen."));
+  ASSERT_NO_FATAL_FAILURE(fillIn(window, "Mentor", "Plant mijn week", "Help me plannen."));
   ASSERT_NO_FATAL_FAILURE(shoot(window, "assistant-editor-role"));
   ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
   {
@@ -631,6 +654,73 @@ TEST_F(AssistantEditorRoadTest, ARoleAndAVoiceAssistantAreMadeAndTheDetailWindow
                  w.contains("Unable to assign"))
         << w.toStdString();
   }
+}
+
+// An editor closed while its load or its save still runs keeps its model
+// until its window is gone, whichever of the two deferred deletions the
+// event loop runs first, so no binding of the closing window reads a model
+// that is gone. The save still ends with what was typed, and the editor
+// opens again at once.
+TEST_F(AssistantEditorRoadTest, AnEditorClosedWhileItsLoadOrSaveRunsGoesBeforeItsModel) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(openLibrary());
+  // On the assistants tab Ctrl+Shift+N opens the editor of a new assistant.
+  const auto openNew = [&] {
+    app.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    return QTest::qWaitFor(
+        [&] { return editorWindow() != nullptr && editorWindow()->isExposed() && editor() != nullptr; }, 10000);
+  };
+
+  for (const std::string action : {"editor", "save"}) {
+    SCOPED_TRACE(action);
+    const std::size_t before = sent(action).size();
+    if (action == "editor") hold(action);
+    ASSERT_TRUE(openNew());
+    QPointer<QQuickWindow> window = editorWindow();
+    QPointer<assistants::AssistantEditorModel> editing = editor();
+    if (action == "save") {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !editing->loading(); }, 10000));
+      ASSERT_NO_FATAL_FAILURE(fillIn(window, "Taalhulp", "Helpt met spelling", "Verbeter de spelling."));
+      ASSERT_TRUE(editing->canSave()) << editing->error().toStdString();
+      hold(action);
+      ASSERT_NO_FATAL_FAILURE(clickIn(window, "assistantEditorSave"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent(action).size() == before + 1; }, 10000));
+    ASSERT_TRUE(editing->busy());
+    bool modelWentFirst = false;
+    QObject::connect(editing.data(), &QObject::destroyed, [&] { modelWentFirst = !window.isNull(); });
+
+    // Closed from outside its window (as signing out does), and the held
+    // answer handled before the window's deferred deletion has run: plain
+    // event rounds, as QTest::qWaitFor would also run that deletion.
+    AssistantEditorHub::shared().closeEditor();
+    EXPECT_EQ(editorWindow(), nullptr);
+    EXPECT_EQ(editor(), nullptr);
+    letGo();
+    for (int round = 0; round < 2000 && !editing.isNull() && editing->busy(); ++round) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(modelWentFirst) << "the model went while its window was still there";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull() && editing.isNull(); }, 5000));
+  }
+  // The save ended with what was typed, and the library lists it.
+  const auto saves = sent("save");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].member("record")->string("naam"), "Taalhulp");
+  EXPECT_EQ(saves[0].member("record")->string("systeemPrompt"), "Verbeter de spelling.");
+  const std::string id = saves[0].member("record")->string("id").value_or("");
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + id)), nullptr);
+
+  // The editor opens again at once, empty and loaded.
+  ASSERT_TRUE(openNew());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->draft().name, "");
+  ASSERT_NE(waitIn(editorWindow(), "assistantEditorName"), nullptr);
+  AssistantEditorHub::shared().closeEditor();
+  QTest::qWait(100);
+  for (const QString& w : warnings.warnings()) EXPECT_FALSE(w.contains("qrc:/Corvane/Assistants/")) << w.toStdString();
 }
 
 }  // namespace
