@@ -8,30 +8,10 @@
 #include "assistants/assistant_editor_model.h"
 #include "assistants/assistants_model.h"
 #include "assistants/file_library_model.h"
+#include "ui/window_model.h"
 
 namespace corvane::assistants {
 
-namespace {
-
-// A window's model goes only after the window, so no binding of a closing
-// window reads a model that is gone, whichever deferred deletion runs
-// first; an editor's save (or load, AI edit, upload) still running then
-// ends first.
-void outliveWindow(QObject* model, QQuickWindow* window) {
-  QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-  QObject::connect(window, &QObject::destroyed, model, [model] {
-    auto* editor = qobject_cast<AssistantEditorModel*>(model);
-    if (editor == nullptr || !editor->busy()) {
-      model->deleteLater();
-      return;
-    }
-    QObject::connect(editor, &AssistantEditorModel::stateChanged, editor, [editor] {
-      if (!editor->busy()) editor->deleteLater();
-    });
-  });
-}
-
-}  // namespace
 
 AssistantEditorHub& AssistantEditorHub::shared() {
   static AssistantEditorHub hub;
@@ -168,7 +148,11 @@ QQuickWindow* AssistantEditorHub::showWindow(const QString& file, QObject* model
     delete model;
     return nullptr;
   }
-  outliveWindow(model, window);
+  if (auto* editor = qobject_cast<AssistantEditorModel*>(model)) {
+    app::deleteAfterWindow(editor, window, &AssistantEditorModel::busy, &AssistantEditorModel::stateChanged);
+  } else {
+    app::deleteAfterWindow(model, window);
+  }
   if (parent != nullptr) window->setTransientParent(parent);
   connect(window, &QQuickWindow::visibleChanged, this, [this, window, &slot, &modelSlot](bool visible) {
     if (visible || window != slot) return;

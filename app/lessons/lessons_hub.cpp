@@ -8,29 +8,10 @@
 #include "lessons/lesson_editor_model.h"
 #include "lessons/lesson_worksheet_model.h"
 #include "lessons/student_lessons_model.h"
+#include "ui/window_model.h"
 
 namespace corvane::lessons {
 
-namespace {
-
-// The model goes after its window, so no binding of the closing window
-// reads a model that is gone; a save still running then ends first.
-template <class Model>
-void letFinish(Model* model, QQuickWindow* window) {
-  if (model == nullptr) return;
-  model->setParent(nullptr);
-  QObject::connect(window, &QObject::destroyed, model, [model] {
-    if (!model->isWorking()) {
-      model->deleteLater();
-      return;
-    }
-    QObject::connect(model, &Model::stateChanged, model, [model] {
-      if (!model->isWorking()) model->deleteLater();
-    });
-  });
-}
-
-}  // namespace
 
 LessonsHub& LessonsHub::shared() {
   static LessonsHub hub;
@@ -140,7 +121,7 @@ void LessonsHub::closeEditor() {
   editorWindow_.clear();
   editor_.clear();
   if (window == nullptr) return;
-  letFinish(model, window);
+  app::deleteAfterWindow(model, window, &LessonEditorModel::isWorking, &LessonEditorModel::stateChanged);
   window->close();
   window->deleteLater();
   Q_EMIT windowsChanged();
@@ -152,7 +133,7 @@ void LessonsHub::closeWorksheet() {
   worksheetWindow_.clear();
   worksheet_.clear();
   if (window == nullptr) return;
-  letFinish(model, window);
+  app::deleteAfterWindow(model, window, &LessonWorksheetModel::isWorking, &LessonWorksheetModel::stateChanged);
   window->close();
   window->deleteLater();
   Q_EMIT windowsChanged();
