@@ -20,7 +20,6 @@
 #include "admin/shell/admin_workspace.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
 
@@ -68,10 +67,7 @@ class WorkingScreen final : public QObject {
 class AdminScreenTeardownTest : public ::testing::Test {
  protected:
   AdminScreenTeardownTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
   }
   ~AdminScreenTeardownTest() override { clearAdminScreens(); }
