@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
   // style's plugin brings it with the other plugins above, on their thread.
   qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
 
+  // The poster behind core::postToUi outlives the application object and the
+  // engine: while they go, their workers' hand-backs are queued (and dropped
+  // with it) rather than run on the workers, as they would without a poster.
+  corvane::app::UiThreadPoster poster;
   // The engine and the window's files first: the Qt Quick modules they
   // import are read on the engine's loader thread while the application
   // object is made below.
@@ -114,7 +118,6 @@ int main(int argc, char** argv) {
   if (!instance.claim()) return 0;  // the running copy shows its window
   BenchReport::step("singleInstance");
 
-  corvane::app::UiThreadPoster poster;
   try {
     corvane.emplace(corvane::app::CorvaneApplication::Options{});
   } catch (const corvane::foundation::FoundationError& error) {

@@ -28,6 +28,7 @@
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/native_brand.h"
 #include "corvane/foundation/settings_store.h"
+#include "ui/background_jobs.h"
 #include "ui/gui_tasks.h"
 #include "ui/l10n_bridge.h"
 #include "ui/qt_conversions.h"
@@ -205,11 +206,9 @@ void AssistantsModel::startListening() {
       backend::DocumentPath::fromSegments({"accounts", context_.uid}), [self](const backend::DocumentSnapshot& snap) {
         if (!snap.exists()) return;
         DocumentData data = *snap.data;
-        if (AssistantsModel* model = self.data()) {
-          app::postQueued(model, [self, data = std::move(data)]() mutable {
-            if (AssistantsModel* m = self.data()) m->accountDelivered(std::move(data));
-          });
-        }
+        app::postGuarded(self, [data = std::move(data)](AssistantsModel& m) mutable {
+          m.accountDelivered(std::move(data));
+        });
       })));
   if (lessonsAvailable()) {
     auto& lessons = store.database("lessen");
@@ -221,11 +220,9 @@ void AssistantsModel::startListening() {
                              .whereEqualTo(backend::FieldPath("_fl_meta_.createdBy"), context_.uid)
                              .whereEqualTo(backend::FieldPath("_fl_meta_.status"), status);
       const auto deliver = [self, status](std::vector<AssistantItem> items) {
-        if (AssistantsModel* model = self.data()) {
-          app::postQueued(model, [self, status, items = std::move(items)]() mutable {
-            if (AssistantsModel* m = self.data()) m->lessonsDelivered(status, std::move(items));
-          });
-        }
+        app::postGuarded(self, [status, items = std::move(items)](AssistantsModel& m) mutable {
+          m.lessonsDelivered(status, std::move(items));
+        });
       };
       listeners_.push_back(std::make_unique<backend::ListenerRegistration>(lessons.listenQuery(
           query,

@@ -4,13 +4,14 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QVariantMap>
 
 #include "composer/composer_preferences.h"
 #include "corvane/foundation/settings_store.h"
 #include "host/runtime_host.h"
+#include "ui/background_jobs.h"
 #include "ui/interface_locale.h"
 #include "workspace/workspace_model.h"
 
@@ -122,7 +123,8 @@ void LocalModeModel::checkOllama(bool manual) {
   ++pending_;
   Q_EMIT ollamaChanged();
   agent::OllamaClient* client = &services_.runtime->ollama();
-  work_.emplace_back([this, client, manual](std::stop_token stop) {
+  QPointer<LocalModeModel> self(this);
+  work_.emplace_back([self, client, manual](std::stop_token stop) {
     agent::OllamaStatus status = client->status(stop);
     std::vector<agent::OllamaModelInfo> models;
     if (status.connected) {
@@ -132,20 +134,17 @@ void LocalModeModel::checkOllama(bool manual) {
         models.clear();  // the server answered: connected, without models
       }
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, status = std::move(status), models = std::move(models), manual]() mutable {
-          --pending_;
-          ollama_ = std::move(status);
-          models_ = std::move(models);
-          if (workspace::WorkspaceModel* workspace = workspaceModel()) workspace->refreshLocalModels();
-          if (manual && !ollama_->connected)
-            notice(ollama_->error ? text("LOCAL.OLLAMA.CONNECTION_FAILED", {{"error", *ollama_->error}})
-                                  : text("LOCAL.OLLAMA.DISCONNECTED"));
-          checking_ = pending_ > 0;
-          Q_EMIT ollamaChanged();
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(self, [status = std::move(status), models = std::move(models), manual](LocalModeModel& m) mutable {
+      --m.pending_;
+      m.ollama_ = std::move(status);
+      m.models_ = std::move(models);
+      if (workspace::WorkspaceModel* workspace = m.workspaceModel()) workspace->refreshLocalModels();
+      if (manual && !m.ollama_->connected)
+        m.notice(m.ollama_->error ? m.text("LOCAL.OLLAMA.CONNECTION_FAILED", {{"error", *m.ollama_->error}})
+                                  : m.text("LOCAL.OLLAMA.DISCONNECTED"));
+      m.checking_ = m.pending_ > 0;
+      Q_EMIT m.ollamaChanged();
+    });
   });
 }
 

@@ -10,6 +10,7 @@
 #include "corvane/backend/functions.h"
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/settings_store.h"
+#include "ui/background_jobs.h"
 #include "ui/interface_locale.h"
 #include "workspace/background_work.h"
 #include "workspace/workspace_model.h"
@@ -106,7 +107,8 @@ void GroupChatsModel::call(Lane lane, JSONValue request, std::function<void(JSON
   request["env"] = JSONValue(protocol::kEnvironment);
   auto& worker = lanes_[static_cast<std::size_t>(lane)];
   if (!worker) worker = std::make_unique<workspace::WorkerQueue>();
-  worker->post([this, call = services_.call, request = std::move(request), answered = std::move(answered),
+  QPointer<GroupChatsModel> self(this);
+  worker->post([self, call = services_.call, request = std::move(request), answered = std::move(answered),
                 failed = std::move(failed)](std::stop_token stop) {
     JSONValue answer;
     std::exception_ptr failure;
@@ -117,13 +119,10 @@ void GroupChatsModel::call(Lane lane, JSONValue request, std::function<void(JSON
       failure = std::current_exception();
     }
     if (stop.stop_requested()) return;
-    QMetaObject::invokeMethod(
-        this,
-        [answered, failed, answer = std::move(answer), failure] {
-          if (failure) failed(failure);
-          else answered(answer.isObject() ? answer : JSONValue::object());
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(self, [answered, failed, answer = std::move(answer), failure] {
+      if (failure) failed(failure);
+      else answered(answer.isObject() ? answer : JSONValue::object());
+    });
   });
 }
 

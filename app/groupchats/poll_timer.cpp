@@ -1,12 +1,18 @@
 #include "groupchats/poll_timer.h"
 
+#include <QPointer>
+
+#include "ui/background_jobs.h"
+
 namespace corvane::groupchats {
 
 void PollTimer::start(std::chrono::nanoseconds after, QObject* context, std::function<void()> due) {
   cancel();
-  thread_ = std::jthread([&clock = clock_, after, context, due = std::move(due)](std::stop_token stop) {
+  // The guard is taken here, on the context's thread, and read there.
+  QPointer<QObject> guard(context);
+  thread_ = std::jthread([&clock = clock_, after, guard, due = std::move(due)](std::stop_token stop) {
     if (!clock.sleepFor(after, stop) || stop.stop_requested()) return;
-    QMetaObject::invokeMethod(context, due, Qt::QueuedConnection);
+    app::postGuarded(guard, due);
   });
 }
 

@@ -10,9 +10,10 @@
 
 namespace corvane::groupchats {
 
-// Runs one callback on a QObject's thread once a span of the injected
-// clock has passed. Starting it again, cancel() and the destructor end a
-// wait that is still running; a callback already posted may still arrive,
+// Runs one callback on the GUI thread, for a QObject living there, once a
+// span of the injected clock has passed; the callback is dropped if the
+// object went meanwhile. Starting it again, cancel() and the destructor end
+// a wait that is still running; a callback already posted may still arrive,
 // so callers check their own generation.
 class PollTimer {
  public:

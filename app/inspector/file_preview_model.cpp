@@ -1,6 +1,5 @@
 #include "inspector/file_preview_model.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -14,6 +13,7 @@
 
 #include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/translation_catalogs.h"
+#include "ui/background_jobs.h"
 #include "ui/image_sources.h"
 #include "ui/qt_conversions.h"
 
@@ -40,12 +40,9 @@ void runAside(QObject* model, std::vector<std::jthread>& workers, Work work, App
     } catch (...) {
       error = std::string();
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, apply = std::move(apply), result = std::move(result), error = std::move(error)]() mutable {
-          if (guard) apply(std::move(result), std::move(error));
-        },
-        Qt::QueuedConnection);
+    app::postGuarded(guard, [apply = std::move(apply), result = std::move(result), error = std::move(error)]() mutable {
+      apply(std::move(result), std::move(error));
+    });
   });
 }
 

@@ -3,7 +3,9 @@
 #include <mutex>
 #include <set>
 
-#include <QMetaObject>
+#include <QPointer>
+
+#include "ui/background_jobs.h"
 
 namespace corvane::legacyimport {
 
@@ -57,15 +59,12 @@ void LegacyImportCoordinator::setPhase(const QString& phase, const QString& mess
 
 void LegacyImportCoordinator::onWorker(std::function<std::function<void()>()> work) {
   if (worker_.joinable()) worker_.join();
+  // The guard is taken here, on the GUI thread; the worker only copies it.
   QPointer<LegacyImportCoordinator> self(this);
-  worker_ = std::jthread([self, work = std::move(work), target = this] {
+  worker_ = std::jthread([self, work = std::move(work)] {
     std::function<void()> done = work();
-    QMetaObject::invokeMethod(
-        target,
-        [self, done = std::move(done)] {
-          if (self && done) done();
-        },
-        Qt::QueuedConnection);
+    if (!done) return;
+    app::postGuarded(self, std::move(done));
   });
 }
 

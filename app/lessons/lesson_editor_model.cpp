@@ -11,7 +11,7 @@
 #include "corvane/foundation/l10n.h"
 #include "lessons/lesson_text.h"
 #include "lessons/localized_texts.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
@@ -238,7 +238,7 @@ void LessonEditorModel::save() {
       failure = app::toQString(assistants::friendlyErrorMessage(std::current_exception()));
       if (failure.isEmpty()) failure = localized("ERRORS.GENERIC");
     }
-    app::postQueued(self.data(), [self, failure] {
+    app::postGuarded(self, [self, failure] {
       LessonEditorModel* m = self.data();
       if (m == nullptr) return;
       m->saving_ = false;
@@ -294,7 +294,7 @@ bool LessonEditorModel::sendAiEdit(const QString& request) {
     } catch (...) {
       conflict = isAborted(std::current_exception());
     }
-    app::postQueued(self.data(), [self, answer, conflict, generation] {
+    app::postGuarded(self, [self, answer, conflict, generation] {
       LessonEditorModel* m = self.data();
       if (m == nullptr || generation != m->aiGeneration_ || !m->aiBusy_) return;  // stopped meanwhile
       if (answer) m->applyAiAnswer(*answer);

@@ -13,7 +13,7 @@
 #include "lessons/lesson_text.h"
 #include "lessons/localized_texts.h"
 #include "lessons/record_fields.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 
@@ -143,7 +143,7 @@ void LessonWorksheetModel::load(bool remake) {
     } catch (...) {
       failure = worksheetErrorMessage(std::current_exception(), true);
     }
-    app::postQueued(self.data(), [self, record, failure] {
+    app::postGuarded(self, [self, record, failure] {
       LessonWorksheetModel* m = self.data();
       if (m == nullptr) return;
       m->makingTimer_.stop();
@@ -265,7 +265,7 @@ void LessonWorksheetModel::saveThen(std::function<void(bool)> done) {
         record = assistants::AssistantBackend(*functions, tenant).callFunction("bewaarLesWerkblad", payload, kSaveTimeoutSeconds, stop);
     } catch (...) {
     }
-    app::postQueued(self.data(), [self, record, done] {
+    app::postGuarded(self, [self, record, done] {
       LessonWorksheetModel* m = self.data();
       if (m == nullptr) return;
       m->busy_ = false;
@@ -312,7 +312,7 @@ void LessonWorksheetModel::requestPdf(bool answers) {
     } catch (...) {
       failure = worksheetErrorMessage(std::current_exception());
     }
-    app::postQueued(self.data(), [self, made, failure] {
+    app::postGuarded(self, [self, made, failure] {
       LessonWorksheetModel* m = self.data();
       if (m == nullptr) return;
       m->busy_ = false;
@@ -387,7 +387,7 @@ bool LessonWorksheetModel::sendAiEdit(const QString& request) {
                      .callFunction("bewerkLesWerkbladMetAi", payload, kAiEditTimeoutSeconds, stopper->get_token());
     } catch (...) {
     }
-    app::postQueued(self.data(), [self, answer, generation] {
+    app::postGuarded(self, [self, answer, generation] {
       LessonWorksheetModel* m = self.data();
       if (m == nullptr || generation != m->aiGeneration_ || !m->aiBusy_) return;  // stopped meanwhile
       m->aiBusy_ = false;

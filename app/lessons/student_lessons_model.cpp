@@ -11,7 +11,7 @@
 #include "corvane/backend/query.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "lessons/lesson_record.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 #include "workspace/background_work.h"
 #include "workspace/workspace_model.h"
@@ -109,11 +109,9 @@ void StudentLessonsModel::startListening() {
     const auto query =
         base.whereArrayContains(backend::FieldPath("gedeeldMetGroepen"), DocumentValue(backend::DocumentReference{databaseName, path}));
     const auto deliver = [self, path](std::vector<AssistantItem> items, bool failed) {
-      if (StudentLessonsModel* model = self.data()) {
-        app::postQueued(model, [self, path, items = std::move(items), failed]() mutable {
-          if (StudentLessonsModel* m = self.data()) m->receive(path, std::move(items), failed);
-        });
-      }
+      app::postGuarded(self, [path, items = std::move(items), failed](StudentLessonsModel& m) mutable {
+        m.receive(path, std::move(items), failed);
+      });
     };
     listeners_.push_back(std::make_unique<backend::ListenerRegistration>(database.listenQuery(
         query,
@@ -164,7 +162,7 @@ void StudentLessonsModel::open(const QString& recordId) {
   worker_->post([self, library, item = *found, place, offline](std::stop_token stop) {
     assistants::AssistantsModel::Started started;
     if (library) started = library->startItem(item, place, offline, stop);
-    app::postQueued(self.data(), [self, started] {
+    app::postGuarded(self, [self, started] {
       StudentLessonsModel* m = self.data();
       if (m == nullptr) return;
       m->starting_ = false;

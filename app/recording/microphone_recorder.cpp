@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include "recording/on_gui.h"
 #include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
@@ -86,10 +85,10 @@ void MicrophoneRecorder::start(std::unique_ptr<recording::EncryptedAudioWriter> 
   auto sink = std::make_shared<recording::CaptureSink>(std::move(writer), maxBytes);
   QPointer<MicrophoneRecorder> self(this);
   sink->onAppended = [self](std::uint64_t written, std::optional<recording::WriteFailure> failure) {
-    onGui(self, [written, failure](MicrophoneRecorder& m) { m.handleAppended(written, failure); });
+    app::postGuarded(self, [written, failure](MicrophoneRecorder& m) { m.handleAppended(written, failure); });
   };
   sink->onLevel = [self](double value) {
-    onGui(self, [value](MicrophoneRecorder& m) { m.handleLevel(value); });
+    app::postGuarded(self, [value](MicrophoneRecorder& m) { m.handleLevel(value); });
   };
   sink_ = sink;
   {

@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include "corvane/foundation/file_failure.h"
-#include "recording/on_gui.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -35,7 +35,7 @@ void TranscriptionModel::upsertSelected(RecordFields fields, std::string_view su
     } catch (const std::exception&) {
       failure = foundation::nativeErrorMessage(std::current_exception());
     }
-    onGui(self, [failure, successKey, done](TranscriptionModel& m) {
+    app::postGuarded(self, [failure, successKey, done](TranscriptionModel& m) {
       if (failure) {
         m.notifyText(*failure, true);
       } else if (!successKey.empty()) {
@@ -92,7 +92,7 @@ void TranscriptionModel::renameTranscript(const QString& id, const QString& titl
     } catch (const std::exception&) {
       ok = false;
     }
-    onGui(self, [ok](TranscriptionModel& m) {
+    app::postGuarded(self, [ok](TranscriptionModel& m) {
       m.notify(ok ? "FEATURES.TRANSCRIPTIE.HISTORY_TITLE_UPDATED" : "FEATURES.TRANSCRIPTIE.HISTORY_TITLE_UPDATE_ERROR",
                !ok);
       Q_EMIT m.workFinished();
@@ -122,7 +122,7 @@ void TranscriptionModel::deleteTranscript(const QString& qid) {
     } catch (const std::exception&) {
       ok = false;
     }
-    onGui(self, [ok, id](TranscriptionModel& m) {
+    app::postGuarded(self, [ok, id](TranscriptionModel& m) {
       if (ok && m.selection_ == id) m.setSelection({});
       m.notify(ok ? "FEATURES.TRANSCRIPTIE.DELETED" : "FEATURES.TRANSCRIPTIE.DELETE_ERROR", !ok);
       Q_EMIT m.workFinished();

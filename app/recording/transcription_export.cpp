@@ -11,8 +11,8 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/private_cache_folder.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -50,7 +50,7 @@ void TranscriptionModel::exportTranscript(bool minutes, const QString& format, b
       }
     } catch (const std::exception&) {
     }
-    onGui(self, [ok, destination](TranscriptionModel& m) {
+    app::postGuarded(self, [ok, destination](TranscriptionModel& m) {
       m.exporting_ = false;
       m.notify(ok ? "FEATURES.TRANSCRIPTIE.EXPORT_SUCCESS" : "FEATURES.TRANSCRIPTIE.EXPORT_ERROR", !ok);
       Q_EMIT m.stateChanged();

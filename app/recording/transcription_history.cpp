@@ -8,8 +8,8 @@
 #include <QPointer>
 
 #include "corvane/backend/query.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -142,14 +142,14 @@ void TranscriptionModel::startHistoryListener() {
           records.push_back(recording::TranscriptRecord::fromDocument(
               document.id(), document.exists() ? *document.data : backend::DocumentData{}));
         }
-        onGui(self, [records = std::move(records)](TranscriptionModel& m) mutable {
+        app::postGuarded(self, [records = std::move(records)](TranscriptionModel& m) mutable {
           m.transcripts_ = std::move(records);
           m.historyLoaded_ = true;
           Q_EMIT m.transcriptsChanged();
         });
       },
       [self](const backend::BackendError&) {
-        onGui(self, [](TranscriptionModel& m) {
+        app::postGuarded(self, [](TranscriptionModel& m) {
           if (m.historyLoaded_) return;
           m.historyLoaded_ = true;
           m.notify("FEATURES.TRANSCRIPTIE.LOAD_HISTORY_ERROR", true);

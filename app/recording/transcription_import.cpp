@@ -12,8 +12,8 @@
 #include "composer/transcript_text.h"
 #include "corvane/core/uuid.h"
 #include "corvane/recording/audio_import.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -97,7 +97,7 @@ void TranscriptionModel::importAudioFile(const QString& file, const QString& con
       if (e.code() == recording::RecordingStoreErrorCode::invalid) refusal = kUnsupportedFile;
     } catch (const std::exception&) {
     }
-    onGui(self, [r, stored, refusal](TranscriptionModel& m) {
+    app::postGuarded(self, [r, stored, refusal](TranscriptionModel& m) {
       if (!stored) {
         m.busy_.erase(r.id);
         m.noteTranscribing();
@@ -143,7 +143,7 @@ void TranscriptionModel::finishImport(LocalRecording r) {
       } catch (const std::exception&) {
       }
     }
-    onGui(self, [id = r.id, ok](TranscriptionModel& m) {
+    app::postGuarded(self, [id = r.id, ok](TranscriptionModel& m) {
       m.busy_.erase(id);
       m.noteTranscribing();
       if (!ok) {
@@ -164,7 +164,7 @@ void TranscriptionModel::loadCloudAudioFiles() {
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, cloud = &cloud_](std::stop_token stop) {
     const auto files = cloud->listCloudAudioFiles(stop);
-    onGui(self, [files](TranscriptionModel& m) {
+    app::postGuarded(self, [files](TranscriptionModel& m) {
       QVariantList rows;
       for (const auto& f : files) {
         QVariantMap row;
@@ -224,7 +224,7 @@ void TranscriptionModel::loadTranscription(const QString& fileId, const QString&
         failed = true;
       }
     }
-    onGui(self, [createdId, title, failed](TranscriptionModel& m) {
+    app::postGuarded(self, [createdId, title, failed](TranscriptionModel& m) {
       if (createdId) {
         m.setSelection(QString::fromStdString(*createdId));
         m.setTab(QStringLiteral("transcript"));

@@ -12,8 +12,8 @@
 
 #include "corvane/core/uuid.h"
 #include "corvane/foundation/file_failure.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -63,7 +63,7 @@ void TranscriptionModel::generateMinutes(const QString& model) {
             } else {
               streamed += delta;
             }
-            onGui(self, [streamed](TranscriptionModel& m) {
+            app::postGuarded(self, [streamed](TranscriptionModel& m) {
               m.streamedMinutes_ = streamed;
               Q_EMIT m.minutesChanged();
             });
@@ -76,7 +76,7 @@ void TranscriptionModel::generateMinutes(const QString& model) {
       }
     } catch (const std::exception&) {
     }
-    onGui(self, [ok](TranscriptionModel& m) {
+    app::postGuarded(self, [ok](TranscriptionModel& m) {
       m.streamedMinutes_.clear();
       m.generatingMinutes_ = false;
       m.notify(ok ? "FEATURES.TRANSCRIPTIE.MINUTES_GENERATED" : "FEATURES.TRANSCRIPTIE.MINUTES_ERROR", !ok);
@@ -139,7 +139,9 @@ void TranscriptionModel::loadPrompts() {
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, cloud = &cloud_](std::stop_token stop) {
     recording::StoredPrompts stored = cloud->readPrompts(stop);
-    onGui(self, [stored = std::move(stored)](TranscriptionModel& m) mutable { m.applyPrompts(std::move(stored)); });
+    app::postGuarded(self, [stored = std::move(stored)](TranscriptionModel& m) mutable {
+      m.applyPrompts(std::move(stored));
+    });
   });
 }
 
@@ -207,7 +209,7 @@ void TranscriptionModel::storePrompts(std::vector<recording::TranscriptionPrompt
     } catch (const std::exception&) {
       failure = foundation::nativeErrorMessage(std::current_exception());
     }
-    onGui(self, [failure, showNotice](TranscriptionModel& m) {
+    app::postGuarded(self, [failure, showNotice](TranscriptionModel& m) {
       if (failure) {
         m.notifyText(*failure, true);
       } else if (showNotice) {
@@ -265,7 +267,7 @@ void TranscriptionModel::improve(bool minutes, const QString& instruction, const
       }
     } catch (const std::exception&) {
     }
-    onGui(self, [ok, minutes](TranscriptionModel& m) {
+    app::postGuarded(self, [ok, minutes](TranscriptionModel& m) {
       m.improving_ = false;
       if (ok) {
         m.notify(minutes ? "FEATURES.TRANSCRIPTIE.SAVED" : "FEATURES.TRANSCRIPTIE.TRANSCRIPTION_IMPROVED", false);

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "corvane/foundation/backend_callable.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 #include "ui/interface_locale.h"
 #include "ui/l10n_bridge.h"
 #include "workspace/closed_mode_rules.h"
@@ -175,7 +175,7 @@ void TranscriptionModel::checkAccess() {
       allowed = workspace::readClosedModeRestrictions(reply).transcription;
     } catch (const std::exception&) {
     }
-    onGui(self, [allowed](TranscriptionModel& m) {
+    app::postGuarded(self, [allowed](TranscriptionModel& m) {
       if (m.accessAllowed_ == allowed) return;
       m.accessAllowed_ = allowed;
       Q_EMIT m.accessChanged();

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "corvane/core/uuid.h"
-#include "recording/on_gui.h"
+#include "ui/background_jobs.h"
 #include "ui/sound_settings.h"
 
 namespace corvane::recording_app {
@@ -242,7 +242,7 @@ void TranscriptionModel::stopRecording() {
       cloud->upsertTranscript(id, RecordFields{{"id", id}, {"text", ""}, {"status", "completed"}, {"duration", duration}});
     } catch (const std::exception&) {
     }
-    onGui(self, [id](TranscriptionModel& m) {
+    app::postGuarded(self, [id](TranscriptionModel& m) {
       m.refreshLocal();
       m.uploadLocalRecording(QString::fromStdString(id));
     });

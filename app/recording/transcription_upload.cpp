@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "corvane/foundation/cloud_only_callables.h"
-#include "recording/on_gui.h"
 #include "recording/transcription_shared.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::recording_app {
 
@@ -183,7 +183,7 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
       text = cloud->waitForTranscript(*r.fileId, false, true, stop, wait);
     } catch (const std::exception&) {
     }
-    onGui(self, [r, text](TranscriptionModel& m) {
+    app::postGuarded(self, [r, text](TranscriptionModel& m) {
       if (!text || m.busy_.count(r.id)) {
         m.watched_.erase(r.id);
         m.noteTranscribing();
@@ -205,7 +205,7 @@ void TranscriptionModel::watchProcessing(const LocalRecording& r) {
           saved = true;
         } catch (const std::exception&) {
         }
-        onGui(self, [r, saved](TranscriptionModel& owner) {
+        app::postGuarded(self, [r, saved](TranscriptionModel& owner) {
           owner.watched_.erase(r.id);
           owner.noteTranscribing();
           if (saved && owner.ownsRecording(r)) {
@@ -297,7 +297,7 @@ void TranscriptionModel::runUpload(LocalRecording r) {
   QPointer<TranscriptionModel> self(this);
   jobs_.start([self, r, uploaded, cloud = &cloud_, store = &store_, owned = ownerCheck(r)](std::stop_token stop) mutable {
     const auto setProgress = [self, id = r.id](Progress::Phase phase, double value, bool onlyWhileConverting) {
-      onGui(self, [id, phase, value, onlyWhileConverting](TranscriptionModel& m) {
+      app::postGuarded(self, [id, phase, value, onlyWhileConverting](TranscriptionModel& m) {
         const auto it = m.progress_.find(id);
         if (it == m.progress_.end()) return;
         if (onlyWhileConverting && it->second.phase != Progress::Phase::converting) return;
@@ -319,12 +319,12 @@ void TranscriptionModel::runUpload(LocalRecording r) {
             store->writeManifest(r);
           } catch (const std::exception&) {
           }
-          onGui(self, [r](TranscriptionModel& m) { m.notifyText(m.lossText(r).toStdString(), true); });
+          app::postGuarded(self, [r](TranscriptionModel& m) { m.notifyText(m.lossText(r).toStdString(), true); });
         } else {
           r.lostBytes.reset();  // read whole this time
         }
       } catch (const std::exception&) {
-        onGui(self, [r](TranscriptionModel& m) {
+        app::postGuarded(self, [r](TranscriptionModel& m) {
           m.markFailed(r, RecordingFailure::conversion, RecordingStatus::stopped);
           m.finishRun(r.id);
         });
@@ -346,7 +346,7 @@ void TranscriptionModel::runUpload(LocalRecording r) {
         } catch (const std::exception&) {
         }
       } catch (const std::exception&) {
-        onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
+        app::postGuarded(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
         return;
       }
     }
@@ -354,10 +354,10 @@ void TranscriptionModel::runUpload(LocalRecording r) {
       if (!owned()) throw recording::RecordingStoreError(recording::RecordingStoreErrorCode::invalid, "not owned");
       cloud->linkAudio(r, *r.audioUrl, recording::audioContentType(r.importedExtension.value_or("wav")));
     } catch (const std::exception&) {
-      onGui(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
+      app::postGuarded(self, [r](TranscriptionModel& m) { m.endFailedUpload(r); });
       return;
     }
-    onGui(self, [r](TranscriptionModel& m) mutable {
+    app::postGuarded(self, [r](TranscriptionModel& m) mutable {
       r.status = RecordingStatus::processing;
       try {
         m.store_.writeManifest(r);
@@ -406,7 +406,7 @@ void TranscriptionModel::runProcessing(LocalRecording r) {
                                                  {"text", transcript},
                                                  {"status", "completed"},
                                                  {"duration", std::round(r.durationSeconds())}});
-      onGui(self, [r](TranscriptionModel& m) {
+      app::postGuarded(self, [r](TranscriptionModel& m) {
         if (m.ownsRecording(r)) {
           m.completeTranscription(r);
         } else {
@@ -417,7 +417,7 @@ void TranscriptionModel::runProcessing(LocalRecording r) {
       // The embedded backend has no speech engine for recordings: that is
       // said, not a failure to try again and again.
       const bool needsCloud = foundation::isCloudOnlyError(error);
-      onGui(self, [r, needsCloud](TranscriptionModel& m) {
+      app::postGuarded(self, [r, needsCloud](TranscriptionModel& m) {
         if (needsCloud) m.needsCloud_.insert(r.id);
         if (m.ownsRecording(r)) {
           m.markFailed(r, RecordingFailure::processing, std::nullopt);

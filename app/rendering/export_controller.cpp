@@ -4,7 +4,7 @@
 
 #include "chatmodel/text_source.h"
 #include "corvane/foundation/file_failure.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 
 namespace corvane::rendering {
 
@@ -44,15 +44,15 @@ void ExportController::start(const QString& response, const QString& format, boo
       failure = QString::fromStdString(
           foundation::nativeFailureLine(chatmodel::TextSource::shared().text("DOCUMENT_EXPORT.ERROR"), error));
     }
-    if (stop.stop_requested() || !self) return;
-    app::postToGuiThread([self, file, failure, suggestedName] {
-      if (!self) return;
+    if (stop.stop_requested()) return;
+    // The guard is read on the GUI thread only.
+    app::postGuarded(self, [file, failure, suggestedName](ExportController& controller) {
       if (!failure.isEmpty()) {
-        emit self->noticeChanged(failure);
+        emit controller.noticeChanged(failure);
         return;
       }
-      emit self->noticeChanged({});
-      emit self->readyToSave(file, suggestedName);
+      emit controller.noticeChanged({});
+      emit controller.readyToSave(file, suggestedName);
     });
   });
 }

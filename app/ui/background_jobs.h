@@ -6,6 +6,8 @@
 #include <memory>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 #include <QPointer>
 
@@ -42,12 +44,22 @@ class BackgroundJobs {
   std::list<Job> jobs_;
 };
 
-// Queues `task` on the GUI thread; it runs only if `guard` (a pointer taken
-// on the GUI thread) still points at a live object by then.
+// Queues `task` on the GUI thread from any thread; it runs only if `guard`
+// still points at a live object by then, and is handed that object when it
+// takes one (`task(object)`), else called bare. The guard must be taken on
+// the GUI thread while the object lives (a worker copies it, never makes
+// one from a raw pointer) and is read on the GUI thread only, so the object
+// may go at any time before the task runs.
 template <class T, class Task>
 void postGuarded(QPointer<T> guard, Task task) {
   postToGuiThread([guard, task = std::move(task)]() mutable {
-    if (guard.data() != nullptr) task();
+    T* object = guard.data();
+    if (object == nullptr) return;
+    if constexpr (std::is_invocable_v<Task&, T&>) {
+      task(*object);
+    } else {
+      task();
+    }
   });
 }
 

@@ -12,30 +12,30 @@
 
 namespace corvane::app {
 
-namespace {
-
-// The target of queued tasks. Kept behind a shared guard so a task posted by
-// a worker while the poster is being destroyed finds either a live target
-// or none, never a dangling one.
-struct PosterTarget {
+// The target of queued tasks, shared with the installed poster. A worker
+// may still run a copy of the poster after it was uninstalled (the
+// dispatcher calls it outside its lock), so the poster posts only under
+// `mutex` while `receiver` is set, and the destructor clears it under the
+// same lock before the object goes: a task posted meanwhile is queued while
+// the receiver lives (and dropped with it) or not at all.
+struct UiThreadPoster::Target {
   std::mutex mutex;
-  QPointer<QObject> receiver;
+  QObject* receiver = nullptr;
 };
 
-}  // namespace
-
-UiThreadPoster::UiThreadPoster(QObject* parent) : QObject(parent) {
-  auto target = std::make_shared<PosterTarget>();
-  target->receiver = this;
-  core::setUiPoster([target](core::UiTask task) {
+UiThreadPoster::UiThreadPoster(QObject* parent) : QObject(parent), target_(std::make_shared<Target>()) {
+  target_->receiver = this;
+  core::setUiPoster([target = target_](core::UiTask task) {
     std::lock_guard lock(target->mutex);
-    if (!target->receiver) {
-      return;
-    }
-    postQueued(target->receiver.data(), std::move(task));
+    if (target->receiver == nullptr) return;
+    postQueued(target->receiver, std::move(task));
   });
 }
 
-UiThreadPoster::~UiThreadPoster() { core::setUiPoster(nullptr); }
+UiThreadPoster::~UiThreadPoster() {
+  core::setUiPoster(nullptr);
+  std::lock_guard lock(target_->mutex);
+  target_->receiver = nullptr;
+}
 
 }  // namespace corvane::app

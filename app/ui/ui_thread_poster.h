@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QPointer>
 
@@ -17,6 +19,12 @@ class UiThreadPoster final : public QObject {
 
   UiThreadPoster(const UiThreadPoster&) = delete;
   UiThreadPoster& operator=(const UiThreadPoster&) = delete;
+
+ private:
+  struct Target;
+  // Shared with the installed poster, which a worker may still be running
+  // after this object uninstalled it.
+  std::shared_ptr<Target> target_;
 };
 
 }  // namespace corvane::app

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QPointer>
 
 #include "admin/assistants/assistant_admin_operations.h"
 #include "admin/assistants/assistants_admin_model.h"
@@ -19,6 +19,7 @@
 #include "corvane/foundation/file_names.h"
 #include "corvane/foundation/private_cache_folder.h"
 #include "rendering/url_opener.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -175,21 +176,17 @@ void AssistantsAdminModel::startUpload(int id) {
     }
     valuesChanged();
   };
-  // The transfer's progress reaches the row on the GUI thread; Qt drops the
-  // call when the model is gone first.
-  AssistantsAdminModel* target = this;
-  const auto progress = [target, id, generation](double done) {
-    QMetaObject::invokeMethod(
-        target,
-        [target, id, generation, done] {
-          if (!target->editor_ || generation != target->editorGeneration_) return;
-          for (auto& upload : target->editor_->uploads)
-            if (upload.id == id && upload.running && done > upload.progress) {
-              upload.progress = done;
-              Q_EMIT target->editorChanged();
-            }
-        },
-        Qt::QueuedConnection);
+  // The transfer's progress reaches the row on the GUI thread, while the
+  // model is there (the guard is taken here and read there).
+  const auto progress = [guard = QPointer<AssistantsAdminModel>(this), id, generation](double done) {
+    postGuarded(guard, [id, generation, done](AssistantsAdminModel& target) {
+      if (!target.editor_ || generation != target.editorGeneration_) return;
+      for (auto& upload : target.editor_->uploads)
+        if (upload.id == id && upload.running && done > upload.progress) {
+          upload.progress = done;
+          Q_EMIT target.editorChanged();
+        }
+    });
   };
   jobs_.run(
       this,

@@ -18,7 +18,7 @@
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/local_environment_title.h"
 #include "corvane/foundation/native_brand.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 #include "ui/unsaved_edits.h"
 
@@ -85,6 +85,7 @@ AdminWorkspace::~AdminWorkspace() {
   // their jobs read are still here.
   qDeleteAll(findChildren<AdminOrganizationModel*>(Qt::FindDirectChildrenOnly));
   qDeleteAll(findChildren<AdminTenantsModel*>(Qt::FindDirectChildrenOnly));
+  for (const QPointer<QObject>& screen : retiredScreens_) delete screen.data();
   delete screenModel_.data();
 }
 
@@ -98,9 +99,11 @@ std::shared_ptr<NativeAdminModel> AdminWorkspace::makeModel(session::LoginTenant
 }
 
 void AdminWorkspace::watch(NativeAdminModel& watched) {
-  // Told on the thread that changed it; the views hear it on theirs.
-  watched.setObserver([this, watched = &watched](NativeAdminModel::Field field) {
-    postQueued(this, [this, field, watched] {
+  // Told on the thread that changed it; the views hear it on theirs, while
+  // this workspace is there (the guard is taken here and read there).
+  const QPointer<AdminWorkspace> guard(this);
+  watched.setObserver([this, guard, watched = &watched](NativeAdminModel::Field field) {
+    postGuarded(guard, [this, field, watched] {
       if (field == NativeAdminModel::Field::adminTenants && watched == root_.get()) Q_EMIT tenantsChanged();
       // The models of tenants left behind say nothing more.
       if (watched != model_.get()) return;
@@ -373,7 +376,13 @@ void AdminWorkspace::refreshRegisteredScreen() {
   // The screens the workspace builds itself come first.
   if (shown && !(path_.empty() && (organization_ || tenantList_))) screen = adminScreenFor(*shown);
   if (screen && shown == registeredRoute_ && screenModel_) return;
-  if (screenModel_) screenModel_->deleteLater();
+  if (screenModel_) {
+    // Kept until it goes: a job of it may still run, and must end before
+    // this workspace's models do.
+    std::erase_if(retiredScreens_, [](const QPointer<QObject>& gone) { return gone.isNull(); });
+    retiredScreens_.push_back(screenModel_);
+    screenModel_->deleteLater();
+  }
   screenModel_.clear();
   registeredRoute_.reset();
   screenSource_.clear();

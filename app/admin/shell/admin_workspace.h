@@ -268,6 +268,9 @@ class AdminWorkspace final : public QObject {
   std::optional<AdminRoute> registeredRoute_;  // the route the registered screen is of
   QString screenSource_;
   QPointer<QObject> screenModel_;
+  // The screens left for deleteLater that have not gone yet: they go with
+  // this workspace's own, before its models.
+  std::vector<QPointer<QObject>> retiredScreens_;
   int dataGeneration_ = 0;
 
   // The directory search.

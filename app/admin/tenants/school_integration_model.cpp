@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 
 #include "admin/branding/branding_operations.h"
 #include "admin/model/native_admin_model.h"
@@ -13,7 +14,7 @@
 #include "admin/tenants/school_integration_values.h"
 #include "admin/tenants/school_sync.h"
 #include "admin/values/school_system_links.h"
-#include "ui/gui_tasks.h"
+#include "ui/background_jobs.h"
 #include "ui/qt_conversions.h"
 
 namespace corvane::app::admin {
@@ -44,9 +45,13 @@ SchoolIntegrationModel::SchoolIntegrationModel(NativeAdminModel& model, const Ad
     }
     if (!busy()) load(false);
   });
-  // The model's busy flag disables the screen too.
-  observer_ = model_.addObserver([this](NativeAdminModel::Field field) {
-    if (field == NativeAdminModel::Field::busy) postQueued(this, [this] { Q_EMIT changed(); });
+  // The model's busy flag disables the screen too. The administration's
+  // other jobs change it on their threads, and may still tell this observer
+  // after the screen removed it and went: the observer holds only a guard
+  // taken here, read on the GUI thread.
+  observer_ = model_.addObserver([guard = QPointer<SchoolIntegrationModel>(this)](NativeAdminModel::Field field) {
+    if (field != NativeAdminModel::Field::busy) return;
+    postGuarded(guard, [](SchoolIntegrationModel& screen) { Q_EMIT screen.changed(); });
   });
 }
 

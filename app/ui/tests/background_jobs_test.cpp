@@ -41,24 +41,28 @@ TEST(BackgroundJobs, FinishedJobsAreReapedAtTheNextStart) {
   EXPECT_EQ(jobs.running(), 0U);
 }
 
-TEST(BackgroundJobs, AGuardedPostIsDroppedWhenItsObjectHasGone) {
+TEST(BackgroundJobs, AGuardedPostIsDroppedWhenItsObjectHasGoneAndElseHandedTheObjectWhenItTakesOne) {
   auto alive = std::make_unique<QObject>();
   auto gone = std::make_unique<QObject>();
   int ranAlive = 0;
   int ranGone = 0;
+  QObject* handed = nullptr;
   {
     BackgroundJobs jobs;
     QPointer<QObject> aliveGuard = alive.get();
     QPointer<QObject> goneGuard = gone.get();
     jobs.start([&, aliveGuard, goneGuard](std::stop_token) {
       postGuarded(aliveGuard, [&ranAlive] { ++ranAlive; });
+      postGuarded(aliveGuard, [&handed](QObject& object) { handed = &object; });
       postGuarded(goneGuard, [&ranGone] { ++ranGone; });
+      postGuarded(goneGuard, [&ranGone](QObject&) { ++ranGone; });
     });
   }
   gone.reset();
-  processUntil([&] { return ranAlive == 1; });
+  processUntil([&] { return ranAlive == 1 && handed != nullptr; });
   QCoreApplication::processEvents();
   EXPECT_EQ(ranAlive, 1);
+  EXPECT_EQ(handed, alive.get());
   EXPECT_EQ(ranGone, 0);
 }
 

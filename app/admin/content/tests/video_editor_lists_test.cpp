@@ -25,10 +25,7 @@ using core::JSONValue;
 class VideoEditorListsTest : public ::testing::Test {
  protected:
   VideoEditorListsTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
   }
 

@@ -21,7 +21,6 @@
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -48,10 +47,7 @@ backend::DocumentData newsItem(const char* title, std::int64_t order, const char
 class NewsScreenTest : public ::testing::Test {
  protected:
   NewsScreenTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     backend::WriteBatch batch;
     batch.set(DocumentPath("nieuws/a"), newsItem("Nieuwe lessen", 1));
     batch.set(DocumentPath("nieuws/b"), newsItem("Onderhoud", 2, "publish", "verzenden"));

@@ -17,7 +17,6 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/file_failure.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
 
@@ -31,10 +30,7 @@ using core::JSONValue;
 class AdminImportTest : public ::testing::Test {
  protected:
   AdminImportTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     backend::WriteBatch batch;
     batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("De Linde")}});
     local->database("lokaal").commit(batch);

@@ -12,7 +12,6 @@
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
 
@@ -26,10 +25,7 @@ using core::JSONValue;
 class AdminOrganizationDeleteTest : public ::testing::Test {
  protected:
   AdminOrganizationDeleteTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     auto& db = local->database("lokaal");
     const DocumentValue schoolA(backend::DocumentReference{db.name(), "scholen/a"});
     backend::WriteBatch batch;

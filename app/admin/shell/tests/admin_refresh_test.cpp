@@ -19,7 +19,6 @@
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
 
@@ -48,10 +47,7 @@ qlonglong tileAlerts(const QVariantList& sections, const char* route) {
 class AdminRefreshTest : public ::testing::Test {
  protected:
   AdminRefreshTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     backend::WriteBatch batch;
     batch.set(DocumentPath("scholen/a"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("A")}});
     batch.set(DocumentPath("scholen/b"), {{"_fl_meta_", fixtures::recordMeta("scholen")}, {"naam", DocumentValue("B")}});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+
 #include "admin/shell/admin_workspace.h"
 #include "corvane/backend/document_database.h"
 #include "corvane/backend/document_value.h"
@@ -7,8 +10,19 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/core/json_value.h"
 #include "corvane/foundation/function_gateway.h"
+#include "corvane/foundation/local_sign_in.h"
 
 namespace corvane::app::admin::fixtures {
+
+// The embedded backend with its data in `dataFolder` and the local sign-in's
+// accounts seeded.
+inline std::unique_ptr<backend::LocalBackend> openSeededBackend(const std::filesystem::path& dataFolder) {
+  backend::BackendConfig config;
+  config.dataFolder = dataFolder;
+  auto local = backend::LocalBackend::open(config);
+  foundation::LocalSignIn(*local).seed();
+  return local;
+}
 
 // The "_fl_meta_" field of a published content record of `schema`.
 inline backend::DocumentValue recordMeta(const char* schema, const char* tenant = "lokaal",

@@ -20,7 +20,6 @@
 #include "admin/usage/qml_registration.h"
 #include "admin/shell/tests/admin_test_support.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "testing/road_support.h"
 #include "testing/view_harness.h"
@@ -34,10 +33,7 @@ using core::JSONValue;
 class SystemLogbookRoadTest : public ::testing::Test {
  protected:
   SystemLogbookRoadTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     local->localFunctions().registerHandler("listAdminLogbook", [this](const JSONValue& data, const backend::CallContext&) {
       std::lock_guard lock(mutex);
       calls.push_back(data);

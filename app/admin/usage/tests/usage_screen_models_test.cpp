@@ -23,7 +23,6 @@
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/desktop_brand.h"
 #include "corvane/foundation/function_gateway.h"
-#include "corvane/foundation/local_sign_in.h"
 #include "corvane/testing/temp_dir.h"
 #include "ui/ui_thread_poster.h"
 
@@ -37,10 +36,7 @@ using core::JSONValue;
 class UsageScreenModelsTest : public ::testing::Test {
  protected:
   UsageScreenModelsTest() {
-    backend::BackendConfig config;
-    config.dataFolder = dir.path() / "backend";
-    local = backend::LocalBackend::open(config);
-    foundation::LocalSignIn(*local).seed();
+    local = fixtures::openSeededBackend(dir.path() / "backend");
     gateway = std::make_unique<foundation::FunctionGateway>(*local);
     script();
     workspace = std::make_unique<AdminWorkspace>(
