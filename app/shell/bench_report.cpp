@@ -600,6 +600,10 @@ std::unique_ptr<BenchReport> BenchReport::fromEnvironment(CorvaneApplication& ap
 BenchReport::BenchReport(CorvaneApplication& app, std::FILE* file) : app_(app), file_(file) {}
 
 BenchReport::~BenchReport() {
+  {
+    std::lock_guard lock(swapGate_->mutex);
+    swapGate_->report = nullptr;
+  }
   installSpeedMarks(nullptr);
   {
     StartSteps& steps = startSteps();
@@ -678,7 +682,17 @@ void BenchReport::watch(QQuickWindow* window) {
   // afterAnimating is emitted on the GUI thread before every frame; the swap
   // may come from the render thread, so its time is taken where it happens.
   connect(window, &QQuickWindow::afterAnimating, this, &BenchReport::afterAnimating, Qt::DirectConnection);
-  connect(window, &QQuickWindow::frameSwapped, this, &BenchReport::frameSwapped, Qt::DirectConnection);
+  {
+    std::lock_guard lock(swapGate_->mutex);
+    swapGate_->report = this;
+  }
+  connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [gate = swapGate_] {
+        std::lock_guard lock(gate->mutex);
+        if (gate->report != nullptr) gate->report->frameSwapped();
+      },
+      Qt::DirectConnection);
 }
 
 namespace {

@@ -75,6 +75,15 @@ class BenchReport final : public QObject, public SpeedMarkSink {
 
   CorvaneApplication& app_;
   QPointer<QQuickWindow> window_;
+  // The swap's way in from the render thread: the connection belongs to the
+  // window, which may outlive the report and swap a frame while the report
+  // goes; the report is taken off here first, so a swap never reaches it
+  // once it is going.
+  struct SwapGate {
+    std::mutex mutex;
+    BenchReport* report = nullptr;
+  };
+  std::shared_ptr<SwapGate> swapGate_ = std::make_shared<SwapGate>();
   std::mutex mutex_;  // the file and the pending frame fields
   std::FILE* file_;
   std::vector<std::string> pendingMarks_;
