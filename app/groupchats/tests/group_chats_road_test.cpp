@@ -227,6 +227,10 @@ class GroupChatsRoadTest : public ::testing::Test {
   }
   void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
     ASSERT_NE(item, nullptr);
+    // Where the item is once the window's layouts are through: a change just
+    // before (an opened chat hides the toolbar's refresh button) moves it at
+    // the next polish, and a click at the place it had lands beside it.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseMove(harness->window(), center.toPoint());
     QTest::mouseClick(harness->window(), button, {}, center.toPoint());
