@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <fstream>
 
 #include "corvane/foundation/translation_catalogs.h"
@@ -89,6 +90,8 @@ class InspectorViewTest : public ::testing::Test {
   }
   void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    // Where the item is once the window's layouts are through.
+    (void)QQuickTest::qWaitForPolish(harness_.window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, center.toPoint());
     harness_.settle(100);

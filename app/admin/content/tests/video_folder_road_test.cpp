@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "admin/content/qml_registration.h"
 #include "admin/content/video_library_model.h"
@@ -109,6 +110,8 @@ class VideoFolderRoadTest : public ::testing::Test {
   }
   void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    // Where the item is once the window's layouts are through.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
     harness->settle(120);

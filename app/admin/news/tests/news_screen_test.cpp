@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include "admin/news/news_screen_model.h"
 #include "admin/news/qml_registration.h"
@@ -90,6 +91,8 @@ class NewsScreenTest : public ::testing::Test {
   }
   void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    // Where the item is once the window's layouts are through.
+    (void)QQuickTest::qWaitForPolish(harness->window(), 5000);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(harness->window(), Qt::LeftButton, {}, center.toPoint());
     harness->settle(100);
