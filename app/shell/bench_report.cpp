@@ -757,7 +757,6 @@ void BenchReport::frameSwapped() {
   // Asked from the GUI thread: the swap may have come from the render thread.
   QMetaObject::invokeMethod(this, [this] {
     if (continuous_ && window_) window_->update();
-    Q_EMIT frameShown();
   }, Qt::QueuedConnection);
 }
 

@@ -63,10 +63,6 @@ class BenchReport final : public QObject, public SpeedMarkSink {
   CorvaneApplication& app() { return app_; }
   QQuickWindow* window() const { return window_; }
 
- Q_SIGNALS:
-  // After every frame line, on the GUI thread.
-  void frameShown();
-
  private:
   BenchReport(CorvaneApplication& app, std::FILE* file);
   void watch(QQuickWindow* window);
