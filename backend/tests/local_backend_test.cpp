@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -604,6 +607,30 @@ TEST_F(LocalBackendTest, HandlerFailureIsInternalWithoutItsText) {
     EXPECT_EQ(error.status(), "internal");
     EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos);
   }
+}
+
+// A call its caller gave up on still runs when the backend goes; asked to
+// stop, it asks for a database on its way out. The backend waits for it and
+// ends (it waited for the call while holding the lock the call needed).
+TEST_F(LocalBackendTest, ABackendGoingWaitsForAGivenUpCallThatStillAsksForADatabase) {
+  auto backend = open();
+  LocalBackend* const raw = backend.get();
+  std::atomic<bool> reached = false;
+  backend->localFunctions().registerHandler("lingering", [raw, &reached](const JSONValue&, const CallContext& context) {
+    while (!context.stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)raw->trustedDatabase("late").get(DocumentPath("c/a"));
+    reached = true;
+    return JSONValue("done");
+  });
+  CallOptions brief;
+  brief.timeout = std::chrono::milliseconds(20);
+  EXPECT_THROW(backend->functions().call("lingering", JSONValue(), brief), FunctionsError);
+  auto going = std::async(std::launch::async, [&backend] { backend.reset(); });
+  if (going.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "the backend did not end while a given-up call asked for a database\n");
+    std::_Exit(1);  // its threads wait for each other: nothing else would end the test
+  }
+  EXPECT_TRUE(reached);
 }
 
 TEST_F(LocalBackendTest, HandlersAreSharedByEveryRegion) {

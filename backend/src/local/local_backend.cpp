@@ -70,11 +70,15 @@ class LocalBackendImpl final : public LocalBackend {
   }
 
   ~LocalBackendImpl() override {
-    // Databases and functions own threads that may call into the others.
-    std::lock_guard lock(mutex_);
-    functions_.clear();
-    ruled_.clear();
-    databases_.clear();
+    // Databases and functions own threads that may call into the others and
+    // into this backend (a running call asks for its database). Each map is
+    // taken out under the lock and emptied outside it, the functions first:
+    // their running calls end while the databases are still there. Emptied
+    // under the lock, a call asking for a database waited for the lock that
+    // the join of its own thread held, and neither ended.
+    takeAndClear(functions_);
+    takeAndClear(ruled_);
+    takeAndClear(databases_);
   }
 
   std::string_view kind() const noexcept override { return "local"; }
@@ -173,6 +177,21 @@ class LocalBackendImpl final : public LocalBackend {
   std::shared_ptr<CallableRegistry> registry_;
   std::unique_ptr<AccessRules> rules_;
   std::unique_ptr<RuledObjectStorage> ruledStorage_;
+
+  // Empties `map` outside the lock, again while a call still running meanwhile
+  // made a new entry.
+  template <class Map>
+  void takeAndClear(Map& map) {
+    for (;;) {
+      Map taken;
+      {
+        std::lock_guard lock(mutex_);
+        taken.swap(map);
+      }
+      if (taken.empty()) return;
+      taken.clear();
+    }
+  }
 
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<LocalDocumentDatabase>, std::less<>> databases_;
