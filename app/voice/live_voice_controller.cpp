@@ -7,9 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QRunnable>
 #include <QScreen>
-#include <QThreadPool>
 #include <QUuid>
 
 #include "chatmodel/chat_catalog.h"
@@ -27,17 +25,20 @@ namespace {
 using backend::DocumentValue;
 using core::JSONValue;
 
+// The work runs among the controller's own jobs, which its going asks to
+// stop and waits for: the work reads the session's backend, which goes after
+// the controller (on the shared pool it could still run once both had gone).
 template <class T>
-void inBackground(QObject* context, std::function<T()> work,
+void inBackground(app::BackgroundJobs& jobs, QObject* context, std::function<T(std::stop_token)> work,
                   std::function<void(std::optional<T>, const QString& failure)> done) {
   QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start(QRunnable::create([guard, work = std::move(work), done = std::move(done)] {
+  jobs.start([guard, work = std::move(work), done = std::move(done)](std::stop_token stop) {
     std::optional<T> result;
     // The user's line for what went wrong (nativeErrorMessage); empty when
     // the work succeeded.
     std::string failure;
     try {
-      result = work();
+      result = work(stop);
     } catch (const backend::FunctionsError& e) {
       // A backend that does not serve live voice (the embedded one) is an
       // answer, not a fault worth a warning.
@@ -52,7 +53,7 @@ void inBackground(QObject* context, std::function<T()> work,
     app::postGuarded(guard, [done, result = std::move(result), failure = QString::fromStdString(failure)] {
       done(result, failure);
     });
-  }));
+  });
 }
 
 bool isOfflineChat(const std::string& id) { return id.rfind("offline-", 0) == 0; }
@@ -279,7 +280,7 @@ void LiveVoiceController::afterAccess(std::function<void()> then, bool force) {
   const JSONValue payload = JSONValue::object(
       {{"locale", voice->tenant}, {"supportLanguage", services_.language ? services_.language() : std::string("nl")}});
   inBackground<JSONValue>(
-      this, [voice, payload] { return voice->call("checkRealtimeAccess", payload, {}); },
+      jobs_, this, [voice, payload](std::stop_token stop) { return voice->call("checkRealtimeAccess", payload, stop); },
       [this, then](std::optional<JSONValue> answer, const QString&) {
         const bool allowed = answer && answer->flag("allowed") == std::optional<bool>(true);
         if (accessAllowed_ != allowed) {
@@ -360,8 +361,8 @@ void LiveVoiceController::startNewChat(const JSONValue& voice, std::optional<std
         const auto schoolId = services_.schoolId;
         const std::string description = voice.string("beschrijving").value_or("");
         inBackground<bool>(
-            this,
-            [services, configuration, chatId, title, voiceId, schoolId, description] {
+            jobs_, this,
+            [services, configuration, chatId, title, voiceId, schoolId, description](std::stop_token) {
               foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
               JSONValue record = JSONValue::object({
                   {"id", JSONValue(chatId)},
@@ -412,8 +413,8 @@ void LiveVoiceController::resumeChat(const std::string& id) {
     std::vector<JSONValue> history;
   };
   inBackground<Read>(
-      this,
-      [services, id] {
+      jobs_, this,
+      [services, id](std::stop_token) {
         foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
         Read read;
         auto& chats = records.database("chats");
@@ -454,8 +455,8 @@ void LiveVoiceController::resumeChat(const std::string& id) {
         const NativeVoiceConfiguration configuration = makeConfiguration(record);
         history_ = read->history;
         inBackground<bool>(
-            this,
-            [services, id, configuration] {
+            jobs_, this,
+            [services, id, configuration](std::stop_token) {
               foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
               records.database("chats").commit(backend::WriteBatch().update(
                   backend::DocumentPath::fromSegments({"chats", id}),
@@ -501,8 +502,8 @@ void LiveVoiceController::launch(const NativeVoiceConfiguration& configuration, 
         // The tenant's retention of chat messages, looked up until found.
         auto services = services_.voice;
         inBackground<std::optional<std::string>>(
-            this,
-            [services] {
+            jobs_, this,
+            [services](std::stop_token) {
               foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
               return chatMessageRetention(records);
             },
@@ -564,8 +565,8 @@ void LiveVoiceController::stop() {
     auto services = services_.voice;
     const std::string id = *chatId_;
     inBackground<bool>(
-        this,
-        [services, id] {
+        jobs_, this,
+        [services, id](std::stop_token) {
           foundation::FlamelinkStore records(*services->backend, services->uid, services->tenant);
           records.database("chats").commit(backend::WriteBatch().update(
               backend::DocumentPath::fromSegments({"chats", id}),

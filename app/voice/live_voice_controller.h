@@ -18,6 +18,7 @@
 
 #include "composer/live_voice_button_model.h"
 #include "corvane/core/json_value.h"
+#include "ui/background_jobs.h"
 #include "voice/native_voice_model.h"
 #include "voice/protocol/voice_configuration.h"
 
@@ -264,6 +265,9 @@ class LiveVoiceController final : public QObject, public composer::LiveVoiceHost
   };
   std::optional<PendingStart> pendingStart_;
   void settlePendingStart(std::optional<std::string> chatId);
+  // The blocking work on the session's backend (last: it goes first, asked
+  // to stop and waited for, while everything it reads is still there).
+  app::BackgroundJobs jobs_;
 };
 
 // Where the application keeps the window's controller (one per signed-in

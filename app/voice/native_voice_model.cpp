@@ -178,16 +178,18 @@ template <class T>
 void NativeVoiceModel::inBackground(std::function<T(std::stop_token)> work,
                                     std::function<void(std::optional<T>, std::exception_ptr)> done) {
   QPointer<NativeVoiceModel> self(this);
-  QThreadPool::globalInstance()->start(QRunnable::create([self, work = std::move(work), done = std::move(done)] {
+  // Among the model's own jobs: its going asks them to stop and waits for
+  // them, so none reads the session's backend after it went.
+  jobs_.start([self, work = std::move(work), done = std::move(done)](std::stop_token stop) {
     std::optional<T> result;
     std::exception_ptr error;
     try {
-      result = work({});
+      result = work(stop);
     } catch (...) {
       error = std::current_exception();
     }
     app::postGuarded(self, [done, result = std::move(result), error] { done(result, error); });
-  }));
+  });
 }
 
 void NativeVoiceModel::writeInBackground(std::function<void()> write) {

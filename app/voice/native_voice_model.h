@@ -18,6 +18,7 @@
 
 #include "corvane/backend/backend.h"
 #include "corvane/core/json_value.h"
+#include "ui/background_jobs.h"
 #include "voice/protocol/gemini_live.h"
 #include "voice/protocol/live_transcript_turns.h"
 #include "voice/protocol/voice_configuration.h"
@@ -276,6 +277,9 @@ class NativeVoiceModel final : public QObject {
   DeadlineHandle usageCheckpoint_;
   DeadlineHandle usagePause_;
   bool usageRetry_ = false;
+  // The blocking work on the session's backend (last: it goes first, asked
+  // to stop and waited for, while everything it reads is still there).
+  app::BackgroundJobs jobs_;
 };
 
 // The output text of an "executeRealtimeTool" answer: "content", then a

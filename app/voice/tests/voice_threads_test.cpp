@@ -1,10 +1,11 @@
 // The window's voice controller and its session run their backend calls on
-// the thread pool and hear the answers on the GUI thread. One that goes
-// while an answer is on its way hears nothing, and the answer's hand-over is
-// one the thread checker can follow.
+// threads of their own and hear the answers on the GUI thread. One that goes
+// while an answer is on its way waits for the call, hears nothing, and the
+// answer's hand-over is one the thread checker can follow.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -78,6 +79,13 @@ void settlePool() {
   QCoreApplication::processEvents();
 }
 
+// Until `answered` holds (the answer handed over to the GUI thread), then the
+// rest of what was posted.
+void settleWhen(const std::function<bool()>& answered) {
+  (void)QTest::qWaitFor(answered, 10000);
+  settlePool();
+}
+
 TEST(VoiceThreads, AnAccessAnswerReachesTheControllerOnTheGuiThread) {
   auto gate = std::make_shared<Gate>();
   auto controller = controllerAnsweringThrough(gate);
@@ -86,7 +94,7 @@ TEST(VoiceThreads, AnAccessAnswerReachesTheControllerOnTheGuiThread) {
   controller->refreshAccess(true);
   gate->waitForEntered(1);
   gate->open();
-  settlePool();
+  settleWhen([&heard] { return heard > 0; });
   EXPECT_EQ(heard, 1);
   EXPECT_TRUE(controller->available());
 }
@@ -98,7 +106,7 @@ TEST(VoiceThreads, ARefusedAccessReachesTheSessionOnTheGuiThread) {
   ASSERT_TRUE(session.connecting());
   gate->waitForEntered(1);
   gate->open();
-  settlePool();
+  settleWhen([&session] { return !session.connecting(); });
   EXPECT_FALSE(session.connecting());
   EXPECT_FALSE(session.error().isEmpty());
 }
@@ -115,7 +123,7 @@ struct Owner {
 // the destruction; round after round, none may reach the gone owner (nor
 // crash in the post itself).
 TEST(VoiceThreads, AnOwnerDestroyedWhileItsAnswersArriveHearsNone) {
-  // Each call holds a pool thread until the gate opens.
+  // Each call holds a thread of its owner until the gate opens.
   const int threads = QThreadPool::globalInstance()->maxThreadCount();
   const Owner owners[] = {
       {"controller", std::min(4, threads),
