@@ -207,10 +207,7 @@ void NativeVoiceModel::writeInBackground(std::function<void()> write) {
         }
       });
     }
-    app::postGuarded(self, [m] {
-      --m->pendingWrites_;
-      Q_EMIT m->writeSettled();
-    });
+    app::postGuarded(self, [m] { --m->pendingWrites_; });
   }));
 }
 

@@ -166,8 +166,6 @@ class NativeVoiceModel final : public QObject {
  Q_SIGNALS:
   void changed();
   void levelChanged();
-  // A record write ended (for tests and the finishing work).
-  void writeSettled();
 
  private:
   template <class T>
