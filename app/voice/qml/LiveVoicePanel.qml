@@ -162,6 +162,12 @@ Window {
                 ignoreUnknownSignals: true
                 function onChanged() { transcriptArea.followTranscript() }
             }
+            // The words' new height comes with the layout, which may come
+            // after the follow above: it follows that too.
+            Connections {
+                target: transcriptArea.contentItem
+                function onContentHeightChanged() { transcriptArea.followTranscript() }
+            }
             ColumnLayout {
                 width: transcriptArea.availableWidth
                 spacing: 10
