@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 #include <QMimeDatabase>
-#include <QRunnable>
-#include <QThreadPool>
 
 #include "ui/background_jobs.h"
 
@@ -154,7 +152,7 @@ void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
   }
   if (!fetchDocument) return next(std::make_exception_ptr(GeminiFailure(GeminiFailure::Kind::context)));
   QPointer<NativeGeminiTransport> self(this);
-  QThreadPool::globalInstance()->start(QRunnable::create([self, t = this, operation, names, fetch = fetchDocument, next] {
+  jobs_.start([self, t = this, operation, names, fetch = fetchDocument, next](std::stop_token) {
     std::vector<JSONValue> parts;
     std::exception_ptr failure;
     try {
@@ -178,7 +176,7 @@ void NativeGeminiTransport::giveDocuments(std::uint64_t operation, Done next) {
       }
       next(nullptr);
     });
-  }));
+  });
 }
 
 void NativeGeminiTransport::sendContext() {

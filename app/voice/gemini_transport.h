@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "corvane/core/json_value.h"
+#include "ui/background_jobs.h"
 #include "voice/gemini_direct_channel.h"
 #include "voice/gemini_relay_channel.h"
 #include "voice/protocol/audio_guards.h"
@@ -94,6 +95,9 @@ class NativeGeminiTransport final : public QObject, public NativeVoiceTransport 
   std::int64_t micChunks_ = 0;
   std::int64_t micSent_ = 0;
   double micPeak_ = 0;
+  // The documents' fetches from the session's backend (last: the transport
+  // going asks them to stop and waits for them, while the backend is there).
+  app::BackgroundJobs jobs_;
 };
 
 }  // namespace corvane::voice

@@ -162,9 +162,17 @@ std::vector<std::string> voiceProviders(const JSONValue& tenant, const std::vect
 }
 
 LiveVoiceController::LiveVoiceController(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)) {
+  // What outlasts a session (a realtime call's usage watch) runs among the
+  // controller's jobs: its going stops and waits for them, before the
+  // session's backend goes.
+  if (services_.voice) {
+    services_.voice->beyondSession = [this](std::function<void(std::stop_token)> work) { jobs_.start(std::move(work)); };
+  }
+}
 
 LiveVoiceController::~LiveVoiceController() {
+  if (services_.voice) services_.voice->beyondSession = nullptr;
   panel_.reset();
   if (NativeVoiceModel* session = session_.data()) session->stop();
 }

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include <QRunnable>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QUuid>
 
 #include "corvane/backend/functions.h"
@@ -41,16 +39,6 @@ std::string voiceFailureTypeName(const std::exception& error) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(mangled);
-}
-
-// Record writes go one after the other, in the order they were made.
-QThreadPool& writePool() {
-  static QThreadPool* pool = [] {
-    auto* p = new QThreadPool;
-    p->setMaxThreadCount(1);
-    return p;
-  }();
-  return *pool;
 }
 
 // A boot-time timer descriptor watched by the event loop.
@@ -195,7 +183,7 @@ void NativeVoiceModel::inBackground(std::function<T(std::stop_token)> work,
 void NativeVoiceModel::writeInBackground(std::function<void()> write) {
   ++pendingWrites_;
   QPointer<NativeVoiceModel> self(this);
-  writePool().start(QRunnable::create([self, m = this, write = std::move(write)] {
+  writes_.start([self, m = this, write = std::move(write)] {
     try {
       write();
     } catch (const std::exception& e) {
@@ -208,7 +196,7 @@ void NativeVoiceModel::writeInBackground(std::function<void()> write) {
       });
     }
     app::postGuarded(self, [m] { --m->pendingWrites_; });
-  }));
+  });
 }
 
 void NativeVoiceModel::set(bool NativeVoiceModel::*field, bool value) {
@@ -411,11 +399,14 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
                                                                   NativeRealtimeTransport::Answered answered) {
             JSONValue request = payload;
             request["sdpOffer"] = offer;
-            QThreadPool::globalInstance()->start(QRunnable::create([self, m, op, services, request, answered] {
+            // Among the session's own jobs: the transport asking is the
+            // session's, so the session is there when it asks.
+            if (self.isNull()) return answered(std::nullopt, std::make_exception_ptr(core::CancelledError("voice session ended")));
+            m->jobs_.start([self, m, op, services, request, answered](std::stop_token stop) {
               std::optional<JSONValue> answer;
               std::exception_ptr refused;
               try {
-                answer = services->call("createRealtimeClientSecret", request, {});
+                answer = services->call("createRealtimeClientSecret", request, stop);
               } catch (...) {
                 refused = std::current_exception();
               }
@@ -430,7 +421,7 @@ void NativeVoiceModel::connectRealtime(std::uint64_t op, const std::string& supp
                 m->liveWatchToken_ = answer->string("watchToken");
                 answered(sdp, nullptr);
               });
-            }));
+            });
           };
           return connectRealtimeTransport(op, std::move(transport), std::string(), std::nullopt);
         }
@@ -474,19 +465,28 @@ void NativeVoiceModel::watchRealtimeCall(std::optional<std::string> callID, cons
   if (callID) data["callId"] = *callID;
   auto services = services_;
   // Outlives the session: the backend measures the call until it ends.
-  QThreadPool::globalInstance()->start(QRunnable::create([services, data] {
+  auto watch = [services, data](std::stop_token stop) {
     try {
       if (services->callWithTimeout) {
-        services->callWithTimeout("watchRealtimeCall", data, kRealtimeWatchTimeoutSeconds, {});
+        services->callWithTimeout("watchRealtimeCall", data, kRealtimeWatchTimeoutSeconds, stop);
       } else {
-        services->call("watchRealtimeCall", data, {});
+        services->call("watchRealtimeCall", data, stop);
       }
+    } catch (const core::CancelledError&) {
+      // The app is going: the call ends with it.
     } catch (const backend::FunctionsError& e) {
-      qWarning("REALTIME_USAGE_NOT_WATCHED %ld", static_cast<long>(e.code()));
+      if (e.code() != backend::FunctionsErrorCode::cancelled) {
+        qWarning("REALTIME_USAGE_NOT_WATCHED %ld", static_cast<long>(e.code()));
+      }
     } catch (...) {
       qWarning("REALTIME_USAGE_NOT_WATCHED 0");
     }
-  }));
+  };
+  if (services->beyondSession) {
+    services->beyondSession(std::move(watch));
+  } else {
+    jobs_.start(std::move(watch));
+  }
 }
 
 void NativeVoiceModel::startFailed(std::uint64_t op, std::exception_ptr error) {

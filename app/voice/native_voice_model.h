@@ -107,6 +107,11 @@ struct NativeVoiceServices {
   std::function<std::chrono::system_clock::time_point()> now;
   // The text of a key in the language of the session's messages.
   std::function<QString(const std::string& key)> text;
+  // Runs blocking work that outlasts the session (the backend measures a
+  // realtime call until it ends) among the jobs of whoever holds the
+  // sessions, which stops and waits for it before the backend goes; called
+  // on the GUI thread. Unset: among the session's own jobs.
+  std::function<void(std::function<void(std::stop_token)>)> beyondSession;
 };
 
 // One live spoken conversation of a chat: the transport, the running
@@ -278,6 +283,9 @@ class NativeVoiceModel final : public QObject {
   // The blocking work on the session's backend (last: it goes first, asked
   // to stop and waited for, while everything it reads is still there).
   app::BackgroundJobs jobs_;
+  // The records' writes, in the order they were made; those still queued
+  // when the session goes are done before it has gone.
+  app::OrderedJobs writes_;
 };
 
 // The output text of an "executeRealtimeTool" answer: "content", then a

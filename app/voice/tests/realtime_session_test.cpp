@@ -1,17 +1,19 @@
 #include "corvane/backend/local_backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "corvane/backend/write_batch.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/testing/temp_dir.h"
+#include "voice/live_voice_controller.h"
 #include "voice/native_voice_model.h"
 #include "voice/tests/answering_peer.h"
 
@@ -89,6 +91,23 @@ class RealtimeSessionTest : public ::testing::Test {
     return out;
   }
   std::shared_ptr<NativeVoiceServices> servicesOf() { return services_; }
+  // Counts the calls of the services still under way on the caller's side.
+  std::shared_ptr<std::atomic<int>> countCalls() {
+    auto calling = std::make_shared<std::atomic<int>>(0);
+    const auto counted = [calling](auto call) {
+      return [calling, call](const std::string& name, const JSONValue& payload, auto... rest) {
+        ++*calling;
+        struct Done {
+          std::atomic<int>& count;
+          ~Done() { --count; }
+        } done{*calling};
+        return call(name, payload, rest...);
+      };
+    };
+    services_->call = counted(services_->call);
+    services_->callWithTimeout = counted(services_->callWithTimeout);
+    return calling;
+  }
   bool providerChannelOpen() {
     std::lock_guard lock(provider.mutex);
     return provider.open;
@@ -601,6 +620,68 @@ TEST_F(RealtimeSessionTest, ALiveSessionClosedBeforeAnyTurnAsksForANewStart) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connected(); }, 10000));
   EXPECT_EQ(model->error(), "text:SPRAAKCHAT.RESTART_REQUIRED");
   EXPECT_TRUE(messages().empty());
+}
+
+// The usage watch lasts as long as the call: when the session goes while the
+// backend still watches, the watch is asked to stop and waited for, so no
+// call is left reading a backend that goes next.
+TEST_F(RealtimeSessionTest, AUsageWatchStillRunningWhenTheSessionGoesIsStoppedAndWaitedFor) {
+  std::atomic<bool> watching = false;
+  std::atomic<bool> sawStop = false;
+  local->localFunctions().registerHandler("watchRealtimeCall", [&](const JSONValue&, const backend::CallContext& call) {
+    watching = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!call.stop.stop_requested() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    sawStop = call.stop.stop_requested();
+    return JSONValue::object({{"ok", true}});
+  });
+  const std::shared_ptr<std::atomic<int>> calling = countCalls();
+  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watching.load(); }, 10000));
+  model->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+  model.reset();
+  EXPECT_EQ(calling->load(), 0) << "the session went while its watch still ran";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sawStop.load(); }, 10000));
+}
+
+// Held by the window's controller, the watch outlasts the session that
+// started it, and goes with the controller.
+TEST_F(RealtimeSessionTest, AUsageWatchOfTheControllersSessionsOutlastsTheSessionAndGoesWithTheController) {
+  std::atomic<bool> watching = false;
+  std::atomic<bool> sawStop = false;
+  local->localFunctions().registerHandler("watchRealtimeCall", [&](const JSONValue&, const backend::CallContext& call) {
+    watching = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!call.stop.stop_requested() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    sawStop = call.stop.stop_requested();
+    return JSONValue::object({{"ok", true}});
+  });
+  const std::shared_ptr<std::atomic<int>> calling = countCalls();
+  LiveVoiceController::Services controllerServices;
+  controllerServices.voice = servicesOf();
+  auto controller = std::make_unique<LiveVoiceController>(std::move(controllerServices));
+  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watching.load(); }, 10000));
+  model->stop();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+  model.reset();
+  EXPECT_EQ(calling->load(), 1) << "the watch ended with its session";
+  EXPECT_FALSE(sawStop.load());
+  controller.reset();
+  EXPECT_EQ(calling->load(), 0) << "the controller went while the watch still ran";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sawStop.load(); }, 10000));
+  EXPECT_FALSE(servicesOf()->beyondSession) << "the sessions' services still lead to a controller that has gone";
 }
 
 }  // namespace
