@@ -22,29 +22,4 @@ std::size_t BackgroundJobs::running() const {
   return count;
 }
 
-void OrderedJobs::start(Work work) {
-  if (finished_) return;
-  if (!queue_) {
-    queue_ = core::makeChannel<Work>();
-    thread_ = std::jthread([queue = queue_] {
-      while (std::optional<Work> job = queue->receive()) {
-        // A job reports its own failures; one that escapes does not keep
-        // the later ones from being done.
-        try {
-          (*job)();
-        } catch (...) {
-        }
-      }
-    });
-  }
-  queue_->send(std::move(work));
-}
-
-void OrderedJobs::finish() {
-  finished_ = true;
-  if (!queue_) return;
-  queue_->finish();
-  if (thread_.joinable()) thread_.join();
-}
-
 }  // namespace corvane::app

@@ -11,7 +11,6 @@
 
 #include <QPointer>
 
-#include "corvane/core/channel.h"
 #include "ui/gui_tasks.h"
 
 namespace corvane::app {
@@ -43,31 +42,6 @@ class BackgroundJobs {
     std::jthread thread;
   };
   std::list<Job> jobs_;
-};
-
-// Blocking work of a GUI-thread model that must be done in the order it was
-// asked for (a record's writes): one job after another, on one thread of the
-// set's own, started with the first job. Destroying the set does what is
-// queued and waits for it, so nothing asked for is dropped; an owner declares
-// it after everything its jobs read.
-class OrderedJobs {
- public:
-  using Work = std::function<void()>;
-
-  OrderedJobs() = default;
-  OrderedJobs(const OrderedJobs&) = delete;
-  OrderedJobs& operator=(const OrderedJobs&) = delete;
-  ~OrderedJobs() { finish(); }
-
-  void start(Work work);
-
-  // Does what is queued, waits for it, and then takes no more jobs.
-  void finish();
-
- private:
-  std::shared_ptr<core::Channel<Work>> queue_;
-  std::jthread thread_;
-  bool finished_ = false;
 };
 
 // Queues `task` on the GUI thread from any thread; it runs only if `guard`

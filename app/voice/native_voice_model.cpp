@@ -183,7 +183,8 @@ void NativeVoiceModel::inBackground(std::function<T(std::stop_token)> work,
 void NativeVoiceModel::writeInBackground(std::function<void()> write) {
   ++pendingWrites_;
   QPointer<NativeVoiceModel> self(this);
-  writes_.start([self, m = this, write = std::move(write)] {
+  if (!writes_) writes_ = std::make_unique<chatrun::JobWriteQueue>();
+  writes_->post([self, m = this, write = std::move(write)] {
     try {
       write();
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 
 #include "corvane/backend/backend.h"
 #include "corvane/core/json_value.h"
+#include "chatrun/job_write_queue.h"
 #include "ui/background_jobs.h"
 #include "voice/protocol/gemini_live.h"
 #include "voice/protocol/live_transcript_turns.h"
@@ -283,9 +284,10 @@ class NativeVoiceModel final : public QObject {
   // The blocking work on the session's backend (last: it goes first, asked
   // to stop and waited for, while everything it reads is still there).
   app::BackgroundJobs jobs_;
-  // The records' writes, in the order they were made; those still queued
-  // when the session goes are done before it has gone.
-  app::OrderedJobs writes_;
+  // The records' writes, in the order they were made, on a thread started
+  // with the first; those still queued when the session goes are done
+  // before it has gone.
+  std::unique_ptr<chatrun::JobWriteQueue> writes_;
 };
 
 // The output text of an "executeRealtimeTool" answer: "content", then a

@@ -1,8 +1,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <stdexcept>
-#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,37 +39,6 @@ TEST(BackgroundJobs, FinishedJobsAreReapedAtTheNextStart) {
   jobs.stopAll();
   EXPECT_TRUE(second);
   EXPECT_EQ(jobs.running(), 0U);
-}
-
-TEST(OrderedJobs, JobsAreDoneOneAfterAnotherInTheirOrderAndGoingDoesWhatIsQueued) {
-  std::vector<int> done;
-  std::atomic<int> inside = 0;
-  std::atomic<bool> overlapped = false;
-  {
-    OrderedJobs jobs;
-    for (int i = 0; i < 50; ++i) {
-      jobs.start([&, i] {
-        if (inside.fetch_add(1) != 0) overlapped = true;
-        if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        done.push_back(i);
-        inside.fetch_sub(1);
-      });
-    }
-  }  // the set goes with most of them still queued
-  ASSERT_EQ(done.size(), 50U) << "nothing asked for is dropped";
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(done[static_cast<std::size_t>(i)], i);
-  EXPECT_FALSE(overlapped);
-}
-
-TEST(OrderedJobs, AJobThatThrowsLeavesTheLaterOnesAndAFinishedSetTakesNoMore) {
-  std::vector<int> done;
-  OrderedJobs jobs;
-  jobs.start([] { throw std::runtime_error("disk full"); });
-  jobs.start([&] { done.push_back(1); });
-  jobs.finish();
-  jobs.start([&] { done.push_back(2); });
-  jobs.finish();
-  EXPECT_EQ(done, std::vector<int>{1});
 }
 
 TEST(BackgroundJobs, AGuardedPostIsDroppedWhenItsObjectHasGoneAndElseHandedTheObjectWhenItTakesOne) {
