@@ -172,10 +172,15 @@ TEST_P(RulesRaceTest, AWriteNeverLandsAfterTheChangeThatRefusesIt) {
   std::atomic<bool> writing{true};
   int landed = 0;
   int refused = 0;
+  int rounds = 0;
   std::vector<BackendErrorCode> unexpected;
   // Joined however the flips below end, so a failed one fails the test, not the program.
+  // On a loaded machine every write may meet the right taken away; the
+  // writer then goes on until one lands, so the check below has writes to
+  // judge (within a bound: none at all is a failure).
   std::jthread writer([&] {
-    for (int round = 0; round < kWrites; ++round) {
+    for (int round = 0; round < kWrites || (landed == 0 && round < 20 * kWrites); ++round) {
+      ++rounds;
       try {
         studentWrites(c, round);
         ++landed;
@@ -191,7 +196,7 @@ TEST_P(RulesRaceTest, AWriteNeverLandsAfterTheChangeThatRefusesIt) {
   writer.join();
   flips.emplace_back(flip(c.revocation, true, violations), true);
   EXPECT_TRUE(unexpected.empty());
-  EXPECT_EQ(landed + refused, kWrites);
+  EXPECT_EQ(landed + refused, rounds);
   EXPECT_EQ(violations, 0) << "the student's change sat on another user's chat";
 
   if (c.revocation != Revocation::chatChangesMaker) {
