@@ -622,29 +622,49 @@ TEST_F(RealtimeSessionTest, ALiveSessionClosedBeforeAnyTurnAsksForANewStart) {
   EXPECT_TRUE(messages().empty());
 }
 
+// A live-turn session whose usage watch the backend holds open until the
+// call is given up, connected and ended, its record writes through; the
+// watch still runs.
+class RealtimeWatchTest : public RealtimeSessionTest {
+ protected:
+  void startEndedWithTheWatchOpen() {
+    local->localFunctions().registerHandler("watchRealtimeCall", [this](const JSONValue&, const backend::CallContext& call) {
+      watching = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!call.stop.stop_requested() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      sawStop = call.stop.stop_requested();
+      return JSONValue::object({{"ok", true}});
+    });
+    calling = countCalls();
+    const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
+                                                                "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
+    model->start(configuration, "chat-1", {}, std::nullopt, "nl");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watching.load(); }, 10000));
+    model->stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+  }
+
+  // The backend goes here, before what its handler writes (a failed test
+  // may leave the watch running).
+  void TearDown() override {
+    RealtimeSessionTest::TearDown();
+    model.reset();
+    local.reset();
+  }
+
+  std::atomic<bool> watching = false;
+  std::atomic<bool> sawStop = false;
+  std::shared_ptr<std::atomic<int>> calling;
+};
+
 // The usage watch lasts as long as the call: when the session goes while the
 // backend still watches, the watch is asked to stop and waited for, so no
 // call is left reading a backend that goes next.
-TEST_F(RealtimeSessionTest, AUsageWatchStillRunningWhenTheSessionGoesIsStoppedAndWaitedFor) {
-  std::atomic<bool> watching = false;
-  std::atomic<bool> sawStop = false;
-  local->localFunctions().registerHandler("watchRealtimeCall", [&](const JSONValue&, const backend::CallContext& call) {
-    watching = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!call.stop.stop_requested() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    sawStop = call.stop.stop_requested();
-    return JSONValue::object({{"ok", true}});
-  });
-  const std::shared_ptr<std::atomic<int>> calling = countCalls();
-  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
-                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
-  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return watching.load(); }, 10000));
-  model->stop();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+TEST_F(RealtimeWatchTest, AUsageWatchStillRunningWhenTheSessionGoesIsStoppedAndWaitedFor) {
+  ASSERT_NO_FATAL_FAILURE(startEndedWithTheWatchOpen());
   model.reset();
   EXPECT_EQ(calling->load(), 0) << "the session went while its watch still ran";
   EXPECT_TRUE(QTest::qWaitFor([&] { return sawStop.load(); }, 10000));
@@ -652,29 +672,11 @@ TEST_F(RealtimeSessionTest, AUsageWatchStillRunningWhenTheSessionGoesIsStoppedAn
 
 // Held by the window's controller, the watch outlasts the session that
 // started it, and goes with the controller.
-TEST_F(RealtimeSessionTest, AUsageWatchOfTheControllersSessionsOutlastsTheSessionAndGoesWithTheController) {
-  std::atomic<bool> watching = false;
-  std::atomic<bool> sawStop = false;
-  local->localFunctions().registerHandler("watchRealtimeCall", [&](const JSONValue&, const backend::CallContext& call) {
-    watching = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!call.stop.stop_requested() && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    sawStop = call.stop.stop_requested();
-    return JSONValue::object({{"ok", true}});
-  });
-  const std::shared_ptr<std::atomic<int>> calling = countCalls();
+TEST_F(RealtimeWatchTest, AUsageWatchOfTheControllersSessionsOutlastsTheSessionAndGoesWithTheController) {
   LiveVoiceController::Services controllerServices;
   controllerServices.voice = servicesOf();
   auto controller = std::make_unique<LiveVoiceController>(std::move(controllerServices));
-  const auto configuration = NativeVoiceConfiguration::decode(JSONValue::parse(R"({"model":"gpt-live-1"})"), "", {},
-                                                              "nl", JSONValue::parse(R"({"tools":[]})"), std::nullopt);
-  model->start(configuration, "chat-1", {}, std::nullopt, "nl");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 30000)) << model->error().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return watching.load(); }, 10000));
-  model->stop();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return model->writesSettled(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(startEndedWithTheWatchOpen());
   model.reset();
   EXPECT_EQ(calling->load(), 1) << "the watch ended with its session";
   EXPECT_FALSE(sawStop.load());
