@@ -281,8 +281,9 @@ class NativeVoiceModel final : public QObject {
   DeadlineHandle usageCheckpoint_;
   DeadlineHandle usagePause_;
   bool usageRetry_ = false;
-  // The blocking work on the session's backend (last: it goes first, asked
-  // to stop and waited for, while everything it reads is still there).
+  // The blocking work on the session's backend (among the last: it goes
+  // right after the writes below, asked to stop and waited for, while
+  // everything it reads is still there).
   app::BackgroundJobs jobs_;
   // The records' writes, in the order they were made, on a thread started
   // with the first; those still queued when the session goes are done
