@@ -591,7 +591,10 @@ TEST_F(TranscriptionModelTest, ATranscriptIsNotDeletedWhileItsRecordingIsTranscr
   EXPECT_GE(told.count(), 1);
   model->deleteTranscript(QString::fromStdString(id));
   ASSERT_TRUE(QTest::qWaitFor([&] { return transcriptDocument(id).empty(); }, 5000));
-  EXPECT_EQ(model->noticeText(), QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"));
+  // The notice comes with the delete's answer on the GUI thread, a moment
+  // after the record has gone.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model->noticeText() == QStringLiteral("FEATURES.TRANSCRIPTIE.DELETED"); }, 5000))
+      << model->noticeText().toStdString();
 }
 
 TEST_F(TranscriptionModelTest, AStartedRecordingIsShownOnTheTranscriptTabWithItsKeywordsTrimmed) {
