@@ -281,13 +281,16 @@ bool sleeperAlive(const std::string& marker) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string text = readFile(entry.path() / "cmdline");
     for (auto& ch : text) ch = ch == '\0' ? ' ' : ch;
-    if (text.find(marker) != std::string::npos && text.find("sh -c") == std::string::npos) return true;
+    // The whole last argument: "sleep 317.12" is not "sleep 317.1".
+    if (text.find(marker + " ") != std::string::npos && text.find("sh -c") == std::string::npos) return true;
   }
   return false;
 }
 
 TEST_F(CommandSandboxTest, SetsidEscapeEndsWithTheCommand) {
-  const std::string marker = "sleep 317";
+  // This process's own sleeper: another copy of the test running at the
+  // same time has one of its own, which this test must not take for its.
+  const std::string marker = "sleep 317." + std::to_string(::getpid());
   CommandSandbox::Options o;
   o.workspace = work.string();
   o.tempDir = temp;
