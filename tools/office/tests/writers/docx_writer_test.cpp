@@ -215,10 +215,7 @@ TEST(DocxWriter, FixtureOpensInOtherReaders) {
     EXPECT_TRUE(has(text.output, t)) << t << "\n"
                                      << (formulaModule ? "" : "(LibreOffice's formula module is not installed)\n")
                                      << text.output;
-  const auto shot = testing::screenshotFolder() / "docx-page";
-  std::filesystem::remove(shot.string() + "-1.png");
-  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(folder.path() / "fixture.pdf") + " " + quoted(shot));
-  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(testing::shootPages(folder.path() / "fixture.pdf", "docx-page", "-r 60 -f 1 -l 1").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

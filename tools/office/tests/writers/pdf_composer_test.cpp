@@ -231,10 +231,7 @@ TEST(PdfComposer, FixtureShowsItsTexts) {
     EXPECT_TRUE(has(text.output, t)) << t << "\n" << text.output;
   const auto images = run("pdfimages -list " + quoted(path));
   EXPECT_TRUE(has(images.output, "image")) << images.output;
-  const auto shot = testing::screenshotFolder() / "pdf-page";
-  std::filesystem::remove(shot.string() + "-1.png");
-  run("pdftoppm -png -r 60 -f 1 -l 1 " + quoted(path) + " " + quoted(shot));
-  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(testing::shootPages(path, "pdf-page", "-r 60 -f 1 -l 1").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

@@ -73,10 +73,7 @@ TEST(PptxWriter, FixtureOpensInOtherReaders) {
   const auto text = run("pdftotext " + quoted(folder.path() / "fixture.pdf") + " -");
   for (const char* t : {"Kwartaalrapport", "Eerste punt", "Noord", "return a + b", "Formule", "(a+b)/2"})
     EXPECT_TRUE(has(text.output, t)) << t << "\n" << text.output;
-  const auto shot = testing::screenshotFolder() / "pptx-slide";
-  std::filesystem::remove(shot.string() + "-1.png");
-  run("pdftoppm -png -r 40 " + quoted(folder.path() / "fixture.pdf") + " " + quoted(shot));
-  EXPECT_EQ(testing::readFile(shot.string() + "-1.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(testing::shootPages(folder.path() / "fixture.pdf", "pptx-slide", "-r 40").substr(0, 4), "\x89PNG");
 }
 
 }  // namespace

@@ -75,6 +75,26 @@ inline std::filesystem::path screenshotFolder() {
   std::filesystem::create_directories(p);
   return p;
 }
+
+// Draws `pdf`'s pages with `pdftoppm` (its `options` beside "-png") as
+// <name>-<page>.png in the screenshot folder and returns the first page's
+// bytes. The pages are drawn in a folder of their own and each moved in
+// whole, so a copy of the test running at the same time never reads or
+// removes another's picture half made.
+inline std::string shootPages(const std::filesystem::path& pdf, const std::string& name, const std::string& options) {
+  const TempFolder drawn;
+  run("pdftoppm -png " + options + " " + quoted(pdf) + " " + quoted(drawn.path() / name));
+  const std::string first = readFile((drawn.path() / (name + "-1.png")).string());
+  const std::string mine = drawn.path().filename().string();
+  for (const auto& page : std::filesystem::directory_iterator(drawn.path())) {
+    // Copied beside its place first: the rename into it is one step.
+    const auto beside = screenshotFolder() / ("." + page.path().filename().string() + "." + mine);
+    std::error_code ec;
+    std::filesystem::copy_file(page.path(), beside, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(beside, screenshotFolder() / page.path().filename(), ec);
+  }
+  return first;
+}
 #endif
 
 }  // namespace corvane::office::testing
