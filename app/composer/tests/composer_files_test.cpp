@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <QImage>
 #include <QMimeData>
 
 #include <QSignalSpy>
@@ -25,6 +26,15 @@ class ComposerFilesTest : public ::testing::Test {
     std::ofstream(dir_.path() / name) << content;
     return QUrl::fromLocalFile(QString::fromStdString((dir_.path() / name).string()));
   }
+  // A picture the composer can read: an unreadable one is refused, and its
+  // upload stopped, as soon as its preview has been tried.
+  QUrl picture(const std::string& name) {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString path = QString::fromStdString((dir_.path() / name).string());
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return QUrl::fromLocalFile(path);
+  }
   static QStringList names(const ComposerModel& model) {
     QStringList out;
     for (auto* attachment : model.attachments()) out.append(attachment->name());
@@ -40,7 +50,7 @@ TEST_F(ComposerFilesTest, ThreeDroppedFilesBecomeThreeChipsInTheDropsOrderAndLin
   auto model = make();
   QSignalSpy notices(model.get(), &ComposerModel::noticeRequested);
   EXPECT_TRUE(model->dropUrls({file("c.txt"), QUrl(QStringLiteral("https://example.org/page")), file("a.pdf"),
-                               file("b.png")}));
+                               picture("b.png")}));
   EXPECT_EQ(names(*model), (QStringList{"c.txt", "a.pdf", "b.png"}));
   EXPECT_EQ(notices.count(), 0);
   EXPECT_TRUE(waitFor([&] { return store_.waiting() == 3; }));
