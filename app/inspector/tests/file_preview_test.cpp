@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -17,7 +19,9 @@ namespace fs = std::filesystem;
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("corvane-preview-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The process's own: another copy of the tests may run at the same time.
+    root_ = fs::temp_directory_path() / ("corvane-preview-" + std::to_string(::getpid()) + "-" +
+                                         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     // The drawn pages go to the user's private temporary folder: one of the

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -18,7 +20,7 @@ class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("corvane-inspector-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ("corvane-inspector-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);

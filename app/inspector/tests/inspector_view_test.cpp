@@ -1,6 +1,8 @@
 // The inspector's views over their real models, offscreen: every panel
 // loads without a QML warning, and the screenshots of the progress tab and
 // of the files tab with a Word, a workbook and a PDF preview.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -35,7 +37,8 @@ class InspectorViewTest : public ::testing::Test {
  protected:
   InspectorViewTest() {
     root_ = fs::temp_directory_path() /
-            ("corvane-inspector-view-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+            ("corvane-inspector-view-" + std::to_string(::getpid()) + "-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
             "Rapport";
     fs::remove_all(root_.parent_path());
     fs::create_directories(root_ / "docs");
