@@ -4,6 +4,8 @@
 // then. pdfinfo (poppler) checks the page size.
 #include "host/pdf_module.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -52,7 +54,8 @@ Outcome render(const QString& html, std::chrono::milliseconds timeout = std::chr
 }
 
 std::string pdfInfo(const QByteArray& pdf) {
-  const std::string path = std::filesystem::temp_directory_path() / "corvane-pdf-test.pdf";
+  // The process's own: another copy of the tests may run at the same time.
+  const std::string path = std::filesystem::temp_directory_path() / ("corvane-pdf-test-" + std::to_string(::getpid()) + ".pdf");
   std::ofstream(path, std::ios::binary).write(pdf.constData(), pdf.size());
   std::string output;
   if (FILE* pipe = ::popen(("pdfinfo " + path + " 2>&1").c_str(), "r")) {
