@@ -54,7 +54,7 @@ constexpr std::array kFirstFrameIcons = {
     WarmIcon{"person.3", 16},               WarmIcon{"sparkles.rectangle.stack", 16},
     WarmIcon{"books.vertical", 16},         WarmIcon{"checklist", 16},     WarmIcon{"doc.on.doc", 16},
     WarmIcon{"gearshape.2", 16},            WarmIcon{"waveform", 16},      WarmIcon{"person.fill", 18},
-    WarmIcon{"doc.questionmark", 18},       WarmIcon{"wifi", 14},          WarmIcon{"slider.horizontal.3", 16},
+    WarmIcon{"lifepreserver.fill", 18},     WarmIcon{"wifi", 14},          WarmIcon{"slider.horizontal.3", 16},
     WarmIcon{"magnifyingglass", 12},        WarmIcon{"mic", 18},           WarmIcon{"doc", 14},
     WarmIcon{"folder", 16},                 WarmIcon{"chevron.down", 18},
 };

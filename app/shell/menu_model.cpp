@@ -1,6 +1,7 @@
 #include "shell/menu_model.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QVariantMap>
 
@@ -99,6 +100,21 @@ void MenuModel::trigger(const QString& command) {
   if (const auto handler = handlers_.find(name); handler != handlers_.end() && handler->second) {
     handler->second(argument);
   }
+}
+
+QString MenuModel::keysOf(const QString& command) const {
+  const std::string wanted = toStdString(command);
+  const std::function<const MenuItem*(const std::vector<MenuItem>&)> find =
+      [&](const std::vector<MenuItem>& items) -> const MenuItem* {
+    for (const MenuItem& item : items) {
+      if (!item.separator && item.command == wanted) return &item;
+      if (const MenuItem* inner = find(item.children)) return inner;
+    }
+    return nullptr;
+  };
+  for (const Menu& menu : built())
+    if (const MenuItem* item = find(menu.items)) return toQString(item->shortcut);
+  return {};
 }
 
 void MenuModel::rebuild() {

@@ -40,6 +40,9 @@ class MenuModel final : public QObject {
   void setHandler(const std::string& command, std::function<void(const std::string& argument)> handler);
   Q_INVOKABLE void trigger(const QString& command);
   Q_INVOKABLE void rebuild();
+  // The keys shown beside a command's item ("" without an item or keys),
+  // for a view that must answer them where the menu cannot.
+  Q_INVOKABLE QString keysOf(const QString& command) const;
 
  Q_SIGNALS:
   // Any change of the menus, their titles' too.

@@ -170,7 +170,7 @@ QString SidebarModel::icon(const QString& symbol) {
       {"shippingbox", "checklist"},       {"tray", "doc"},
       {"plus", "square.and.pencil"},      {"pin.fill", "flag"},
       {"icloud.slash", "wifi.slash"},     {"icloud", "wifi"},
-      {"person.crop.circle.fill", "person.fill"}, {"questionmark.circle", "doc.questionmark"},
+      {"person.crop.circle.fill", "person.fill"}, {"questionmark.circle", "lifepreserver.fill"},
       {"exclamationmark.circle.fill", "xmark.octagon"}, {"photo.on.rectangle", "photo"},
   };
   return kDrawnAs.value(symbol, symbol);

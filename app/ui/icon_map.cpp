@@ -223,6 +223,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"arrow.forward.circle", "actions/go-next-symbolic.svg", "\u2192"},
       // The support entry of the navigation.
       {"lifepreserver", "categories/system-help-symbolic.svg", "?"},
+      {"lifepreserver.fill", "legacy/help-browser-symbolic.svg", "?"},
       {"note.text", "mimetypes/text-x-generic-symbolic.svg", "\u25A4"},
       {"paintpalette", "legacy/preferences-color-symbolic.svg", "\u25D0"},
       {"person.3", "legacy/system-users-symbolic.svg", "\u263A"},

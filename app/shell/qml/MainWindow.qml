@@ -130,7 +130,7 @@ Rectangle {
         function load() {
             if (wanted) {
                 if (status === Loader.Null)
-                    setSource("qrc:/Corvane/Shell/OnboardingLayer.qml", { model: model })
+                    setSource("qrc:/Corvane/Shell/OnboardingLayer.qml", { model: model, menus: mainWindow.app.menus })
             } else
                 source = ""
         }

@@ -4,9 +4,11 @@ import QtQuick
 // belong to); made only while the sheet shows.
 Item {
     required property QtObject model
+    required property QtObject menus
 
     OnboardingSheet {
         objectName: "onboardingSheet"
         model: parent.model
+        menus: parent.menus
     }
 }

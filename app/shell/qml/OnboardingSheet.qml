@@ -11,6 +11,9 @@ import Corvane.Ui
 Popup {
     id: sheet
     property QtObject model
+    // The window's menus: the sheet keeps the window's keys from them while
+    // it shows, all but quitting (below).
+    property QtObject menus: null
     property bool showsFolder: false
     visible: model !== null && model.visible
     modal: true
@@ -19,6 +22,15 @@ Popup {
     width: 520
     padding: 24
     background: Rectangle { color: Theme.surface; radius: 12; border.color: Theme.separator }
+
+    // A modal sheet takes the window's shortcuts; quitting still works,
+    // on the keys the menu shows for it.
+    Shortcut {
+        objectName: "onboardingQuit"
+        sequence: sheet.menus !== null ? sheet.menus.keysOf("quit") : ""
+        enabled: sheet.opened && sheet.menus !== null
+        onActivated: sheet.menus.trigger("quit")
+    }
 
     // The folder chooser, made on its first use.
     property QtObject folderDialog: null

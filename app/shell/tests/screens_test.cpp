@@ -197,12 +197,28 @@ TEST_F(ScreensTest, MainWindowAndTheUpdateCard) {
 }
 
 TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
-  ASSERT_NE(loadMain(), nullptr);
+  auto* menus = static_cast<MenuModel*>(app->menusObject());
+  int quits = 0;
+  menus->setHandler("quit", [&quits](const std::string&) { ++quits; });
+  auto* window = qobject_cast<QQuickWindow*>(loadMain());
+  ASSERT_NE(window, nullptr);
   app->root().setPhase(RootModel::Phase::signedIn);
   harness.settle(400);
   EXPECT_TRUE(app->onboarding().visible());
   EXPECT_EQ(textOf("onboardingTitle"), "Welkom bij Velmora Desktop");
   harness.screenshot("onboarding-sheet");
+
+  // The modal sheet holds the window's keys, but not the one to quit; the
+  // menu's own item for it is there by now and must not make the keys
+  // ambiguous (neither would answer).
+  QObject* appMenu = nullptr;
+  for (int i = 0; i < 100 && ((appMenu = harness.find("menu-app")) == nullptr || appMenu->property("count").toInt() == 0);
+       ++i)
+    harness.settle(20);
+  ASSERT_NE(appMenu, nullptr);
+  ASSERT_TRUE(harness.activate());
+  QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 1);
 
   // The folder chooser is made the first time the user asks for it, and
   // the folder chosen in it becomes the work folder.
