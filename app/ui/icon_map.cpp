@@ -179,7 +179,7 @@ const std::vector<IconEntry>& IconMap::entries() {
       {"folder.badge.questionmark", "status/dialog-question-symbolic.svg", "?"},
       {"questionmark.folder", "status/dialog-question-symbolic.svg", "?"},
       {"doc.questionmark", "status/dialog-question-symbolic.svg", "?"},
-      {"plus.forwardslash.minus", "actions/view-list-symbolic.svg", "\u00B1"},
+      {"plus.forwardslash.minus", "actions/document-edit-symbolic.svg", "\u00B1"},
       {"checklist", "actions/view-list-bullet-symbolic.svg", "\u2630"},
       {"keyboard", "devices/input-keyboard-symbolic.svg", "\u2328"},
       {"bubble.left", "actions/chat-message-new-symbolic.svg", "\u25AD"},

@@ -35,6 +35,9 @@ T.ToolBar {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+        // Off the window's edge and the sidebar's.
+        anchors.leftMargin: Theme.spacing
+        anchors.rightMargin: Theme.spacing
         spacing: Theme.spacing
         // The place and the inspector tabs are made while there is a chat
         // (the start view's toolbar has neither).
@@ -79,9 +82,10 @@ T.ToolBar {
                         checked: modelData.on
                         T.ToolTip.visible: hovered
                         T.ToolTip.text: modelData.title
-                        contentItem: SymbolGlyph {
-                            symbol: modelData.symbol
-                            horizontalAlignment: Text.AlignHCenter
+                        contentItem: Icon {
+                            objectName: "inspectorTabIcon_" + modelData.panel
+                            name: modelData.symbol
+                            size: 16
                             color: modelData.on ? Theme.accent : Theme.text
                         }
                         onToggled: root.toolbar.setTab(modelData.panel, checked)

@@ -86,11 +86,14 @@ Rectangle {
     Loader {
         id: noticeBanner
         objectName: "noticeBannerLoader"
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Above the shown composer, whose buttons it would cover, and in the
+        // middle of its column.
         anchors.bottom: parent.bottom
-        // Above the shown composer, whose buttons it would cover.
         anchors.bottomMargin: clearance
+        x: Math.max(0, columnLeft + (columnWidth - width) / 2)
         property real clearance: 0
+        property real columnLeft: 0
+        property real columnWidth: mainWindow.width
         readonly property QtObject notice: mainWindow.app ? mainWindow.app.notice : null
         readonly property bool wanted: notice !== null && notice.shown
         onWantedChanged: load()
@@ -101,7 +104,10 @@ Rectangle {
             if (wanted) place()
         }
         function place() {
-            clearance = NoticeClearance.bottomClearance(mainWindow.Window.window)
+            const spot = NoticeClearance.placement(mainWindow.Window.window)
+            clearance = spot.clearance
+            columnLeft = spot.left - mainWindow.mapToItem(null, 0, 0).x
+            columnWidth = spot.width
         }
         Connections {
             target: noticeBanner.notice

@@ -9,8 +9,10 @@ Item {
     id: banner
     objectName: "noticeBanner"
     property QtObject notice
-    // A long text wraps inside the window, 24 points from each edge.
-    readonly property real widest: Window.window ? Window.window.width - 48 : 600
+    // A long text wraps inside the column it stands over (the loader's),
+    // 24 points from each edge.
+    readonly property real widest: (parent && parent.columnWidth !== undefined ? parent.columnWidth
+                                    : (Window.window ? Window.window.width : 648)) - 48
     visible: notice !== null && notice.shown
     implicitWidth: capsule.width
     implicitHeight: capsule.height + 18

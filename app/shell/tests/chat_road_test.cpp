@@ -3134,6 +3134,11 @@ TEST_F(ChatRoadTest, TheRightPanelLeavesTheActionsInSightAndNoticeAndJumpButtonC
   EXPECT_LT(composerArea, sceneRect(composerItem).top());
   EXPECT_LE(sceneRect(shownItem("noticeText")).bottom(), composerArea) << "the notice covers the composer";
   EXPECT_LE(sceneRect(banner).bottom(), composerArea + 0.5);
+  // Over the chat's column, not over the sidebar beside it.
+  QQuickItem* sidebar = shownItem("sidebar");
+  ASSERT_NE(sidebar, nullptr);
+  EXPECT_GE(sceneRect(shownItem("noticeText")).left(), sceneRect(sidebar).right()) << "the notice covers the sidebar";
+  EXPECT_NEAR(sceneRect(banner).center().x(), sceneRect(shownItem("goalRow")).center().x(), 1.0);
   harness->screenshot("chat-notice-above-the-composer");
 
   ASSERT_TRUE(QTest::qWaitFor([&] {

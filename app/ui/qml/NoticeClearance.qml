@@ -14,17 +14,30 @@ QtObject {
     function remove(item) {
         entries = entries.filter(entry => entry !== item)
     }
-    // How far above the bottom of `window`'s content the highest shown item
-    // registered for it starts; 0 without one. An item gives its window as
-    // its `noticeWindow`.
-    function bottomClearance(window) {
+    // Where `window`'s notice goes: `clearance`, how far above the bottom of
+    // the window's content the highest shown item registered for it starts
+    // (0 without one), and `left` and `width`, the column of the window that
+    // item stands in (the whole window without one), so the notice stays
+    // over the column it belongs to, not over the sidebar beside it. An
+    // item gives its window as its `noticeWindow`.
+    function placement(window) {
         let clearance = 0
+        let left = 0
+        let width = window !== null ? window.width : 0
+        let highest = null
         for (let i = 0; i < entries.length; ++i) {
             const item = entries[i]
             if (!item || !item.visible || item.noticeWindow !== window || window === null) continue
             const top = item.mapToItem(null, 0, 0).y
-            clearance = Math.max(clearance, window.height - top)
+            if (highest === null || window.height - top > clearance) {
+                clearance = window.height - top
+                highest = item
+            }
         }
-        return clearance
+        if (highest !== null && highest.width > 0) {
+            left = highest.mapToItem(null, 0, 0).x
+            width = highest.width
+        }
+        return { clearance: clearance, left: left, width: width }
     }
 }
