@@ -261,6 +261,12 @@ TEST_P(EditionRoadTest, ANewUserMeetsTheOrganisationAndNotASchool) {
     expectNoSchoolWords(entry->objectName(), entry->property("text").toString());
   }
   EXPECT_GE(entries, 3);
+  // Its last row is an entry, never a divider left over from one not offered.
+  QQuickItem* last = nullptr;
+  QMetaObject::invokeMethod(helpMenu, "itemAt", Q_RETURN_ARG(QQuickItem*, last),
+                            Q_ARG(int, helpMenu->property("count").toInt() - 1));
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->objectName().startsWith("help-")) << last->metaObject()->className();
   QTest::keyClick(app->harness->window(), Qt::Key_Escape);
   app->harness->settle(200);
 

@@ -29,7 +29,9 @@ Menu {
         objectName: "help-shortcuts"
         onTriggered: popup.button.sidebar.chooseHelp("shortcuts")
     }
-    MenuSeparator {}
+    MenuSeparator {
+        id: beforeSupport
+    }
     MenuItem {
         id: support
         objectName: "help-support"
@@ -45,5 +47,7 @@ Menu {
             if (offered[entries[i][1]] !== undefined) entries[i][0].text = offered[entries[i][1]]
             else removeItem(entries[i][0])
         }
+        // Without the support entry the divider would end the menu.
+        if (offered["support"] === undefined) removeItem(beforeSupport)
     }
 }
