@@ -290,11 +290,18 @@ T.Control {
                         event.accepted = true
                     }
                 }
-                // During a run Tab queues the text; a blank composer lets
-                // Tab move the focus on as usual.
+                // During a run Tab queues the text; otherwise Tab and
+                // Shift+Tab move the focus on and back, as elsewhere in the
+                // window (the text area itself would write a tab).
                 Keys.onTabPressed: (event) => {
                     if (composer.model.running && text.trim().length > 0) composer.model.send(false)
-                    else event.accepted = false
+                    else input.moveFocus(true)
+                }
+                Keys.onBacktabPressed: input.moveFocus(false)
+                function moveFocus(forward) {
+                    const next = input.nextItemInFocusChain(forward)
+                    if (next !== null && next !== input)
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                 }
             }
         }

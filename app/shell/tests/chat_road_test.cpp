@@ -1315,6 +1315,38 @@ TEST_F(ChatRoadTest, ARunningLocalServersToolsAreOfferedAndSignOutStopsIt) {
   expectNoViewWarnings(warnings);
 }
 
+// Tab and Shift+Tab in a blank composer move the keyboard focus on and
+// back, as everywhere in the window; they write nothing into the draft.
+TEST_F(ChatRoadTest, TabInABlankComposerMovesTheFocusAndWritesNothing) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  auto* input = start->findChild<QQuickItem*>("composerInput");
+  ASSERT_NE(input, nullptr);
+  click("composerInput", start);
+  ASSERT_TRUE(harness->activate());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 2000));
+  QTest::keyClick(harness->window(), Qt::Key_Tab);
+  harness->settle(50);
+  EXPECT_EQ(input->property("text").toString(), QString());
+  EXPECT_EQ(app->chatScreens()->startComposer().text(), QString());
+  QQuickItem* next = harness->window()->activeFocusItem();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, input) << "the focus stayed in the composer";
+  QTest::keyClick(harness->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  harness->settle(50);
+  EXPECT_TRUE(input->hasActiveFocus()) << harness->window()->activeFocusItem();
+  EXPECT_EQ(input->property("text").toString(), QString());
+  // With text and no run, Tab still moves on and keeps the text as it is.
+  for (const char c : std::string("Hallo")) QTest::keyClick(harness->window(), c);
+  QTest::keyClick(harness->window(), Qt::Key_Tab);
+  harness->settle(50);
+  EXPECT_EQ(app->chatScreens()->startComposer().text(), QStringLiteral("Hallo"));
+  EXPECT_FALSE(input->hasActiveFocus());
+  expectNoViewWarnings(warnings);
+}
+
 // The chat screen's errors show in the window's notice banner, which clears
 // the error when it closes.
 TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
