@@ -1315,6 +1315,46 @@ TEST_F(ChatRoadTest, ARunningLocalServersToolsAreOfferedAndSignOutStopsIt) {
   expectNoViewWarnings(warnings);
 }
 
+// The sidebar's entries are on the window's Tab round, so the keyboard
+// reaches every destination; Space opens the one that has the focus.
+TEST_F(ChatRoadTest, TabReachesTheSidebarsEntriesAndSpaceOpensOne) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  QObject* start = harness->find("startComposer");
+  ASSERT_NE(start, nullptr);
+  click("composerInput", start);
+  ASSERT_TRUE(harness->activate());
+  QSet<QString> reached;
+  const auto focusedEntry = [this]() -> QString {
+    for (QQuickItem* item = harness->window()->activeFocusItem(); item != nullptr; item = item->parentItem())
+      if (item->objectName() == QLatin1String("newChatButton") || item->objectName().startsWith("nav-"))
+        return item->objectName();
+    return {};
+  };
+  for (int i = 0; i < 40 && focusedEntry() != QLatin1String("nav-projects"); ++i) {
+    QTest::keyClick(harness->window(), Qt::Key_Tab);
+    harness->settle(10);
+    if (const QString name = focusedEntry(); !name.isEmpty()) reached.insert(name);
+  }
+  ASSERT_EQ(focusedEntry(), QStringLiteral("nav-projects")) << "Tab never reached the sidebar's projects";
+  for (int i = 0; i < 20 && !reached.contains("nav-admin"); ++i) {
+    QTest::keyClick(harness->window(), Qt::Key_Tab);
+    harness->settle(10);
+    if (const QString name = focusedEntry(); !name.isEmpty()) reached.insert(name);
+  }
+  for (const char* name : {"newChatButton", "nav-projects", "nav-history", "nav-assistants", "nav-files", "nav-admin"})
+    EXPECT_TRUE(reached.contains(name)) << name;
+  QTest::keyClick(harness->window(), Qt::Key_Tab, Qt::ShiftModifier);
+  harness->settle(10);
+  const QString focused = focusedEntry();
+  ASSERT_FALSE(focused.isEmpty());
+  QTest::keyClick(harness->window(), Qt::Key_Space);
+  const std::string destination = focused.mid(4).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workspace->destination().name() == destination; }, 5000))
+      << focused.toStdString() << " opened " << workspace->destination().name();
+  expectNoViewWarnings(warnings);
+}
+
 // Tab and Shift+Tab in a blank composer move the keyboard focus on and
 // back, as everywhere in the window; they write nothing into the draft.
 TEST_F(ChatRoadTest, TabInABlankComposerMovesTheFocusAndWritesNothing) {

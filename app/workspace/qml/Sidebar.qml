@@ -50,6 +50,9 @@ T.Control {
         spacing: 8
         highlighted: workspaceModel.destination === destination
                      && (payload.length === 0 || workspaceModel.destinationPayload === payload)
+        // Reached with Tab as the chat rows are (an item delegate takes no
+        // focus of its own); Space chooses it.
+        focusPolicy: Qt.StrongFocus
         onClicked: sidebarModel.select(destination, payload)
         background: Rectangle {
             implicitWidth: 100
@@ -207,7 +210,7 @@ T.Control {
                     T.ToolTip.delay: 600
                     T.ToolTip.text: heading ? modelData.tooltip : ""
                     background: Rectangle {
-                        visible: chatRow.isChat && (chatRow.highlighted || chatRow.down)
+                        visible: chatRow.isChat && (chatRow.highlighted || chatRow.down || chatRow.visualFocus)
                         radius: Theme.radius / 2
                         color: Theme.dark ? "#33ffffff" : "#14000000"
                     }
