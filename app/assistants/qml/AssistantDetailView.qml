@@ -289,6 +289,7 @@ Item {
                 Repeater {
                     model: root.model.chatsLoaded ? root.model.chats : []
                     delegate: ItemDelegate {
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         objectName: "assistantDetailChat-" + modelData.id
                         Layout.fillWidth: true

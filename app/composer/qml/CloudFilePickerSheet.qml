@@ -150,6 +150,7 @@ Popup {
                 Keys.onEnterPressed: if (sheet.picker.selectedCount > 0) sheet.picker.confirm()
                 delegate: ItemDelegate {
                     id: pickerRow
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     objectName: "pickerRow_" + modelData.id
                     width: ListView.view.width

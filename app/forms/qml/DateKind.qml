@@ -7,6 +7,7 @@ import Corvane.Forms
 // The date row: title and the stored day; pressing it opens the date sheet.
 ItemDelegate {
     id: kind
+    focusPolicy: Qt.TabFocus
     objectName: "formDate_" + kind.name
     property FormFieldsModel form: null
     property string name

@@ -71,6 +71,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "groupChatRow-" + modelData.id
                 width: list.width

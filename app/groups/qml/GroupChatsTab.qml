@@ -42,6 +42,7 @@ Item {
                 color: tab.model.chatsFailed ? Theme.danger : Theme.secondaryText
             }
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "chatRow-" + modelData.id
                 width: list.width

@@ -23,6 +23,7 @@ Item {
             model: tab.model.lessons
             delegate: ItemDelegate {
                 id: lessonRow
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "lessonRow-" + modelData.id
                 width: list.width

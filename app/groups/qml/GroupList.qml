@@ -113,6 +113,7 @@ Item {
             model: section.rows
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "groupRow-" + modelData.key
                 Layout.fillWidth: true

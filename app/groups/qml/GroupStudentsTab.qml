@@ -49,12 +49,13 @@ Item {
             model: tab.model.students
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "studentRow-" + modelData.id
                 width: students.width
                 highlighted: tab.model.studentSelection.indexOf(modelData.id) >= 0
                 background: Rectangle {
-                    color: row.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
+                    color: row.highlighted || row.visualFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
                     radius: 6
                 }
                 // A click selects the row (Ctrl adds or removes it, Shift
@@ -173,6 +174,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: accountRow
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "accountRow-" + modelData.id
                 width: accounts.width

@@ -40,6 +40,7 @@ Item {
                     clip: true
                     model: sheet.history.chats
                     delegate: ItemDelegate {
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         objectName: "historyChat-" + modelData.id
                         width: chatList.width

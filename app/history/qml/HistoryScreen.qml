@@ -314,6 +314,7 @@ Item {
                 model: header.columns
                 ItemDelegate {
                     id: column
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     readonly property bool sorted: root.model.sortKey === modelData.key
                     objectName: "historyColumn-" + modelData.key

@@ -72,6 +72,7 @@ Item {
             model: root.files.tree
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: modelData.placeholder ? "emptyFolderRow" : (modelData.folder ? "folderRow" : "fileRow")
                 width: ListView.view.width

@@ -119,6 +119,7 @@ Item {
                 width: list.width
                 spacing: 8
                 ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     Layout.fillWidth: true
                     Layout.minimumHeight: 44
                     onClicked: view.openEditor(row.modelData)

@@ -282,6 +282,7 @@ Item {
                         id: viewEntry
                         ItemDelegate {
                             id: viewRow
+                            focusPolicy: Qt.TabFocus
                             objectName: "knowledgeView-" + navRow.modelData.id
                             highlighted: screen.view === navRow.modelData.id && !screen.searching
                             onClicked: screen.choose(navRow.modelData.id)

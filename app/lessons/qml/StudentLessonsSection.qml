@@ -43,6 +43,7 @@ ColumnLayout {
         model: section.model !== null ? section.model.lessons : []
         delegate: ItemDelegate {
             id: lessonRow
+            focusPolicy: Qt.TabFocus
             required property var modelData
             objectName: "studentLesson-" + modelData.id
             Layout.fillWidth: true

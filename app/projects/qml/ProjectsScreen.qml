@@ -646,6 +646,7 @@ Item {
                 model: root.model.chats
                 ItemDelegate {
                     id: chatRow
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     objectName: "projectChat-" + modelData.id
                     Layout.fillWidth: true

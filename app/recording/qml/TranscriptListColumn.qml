@@ -259,6 +259,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "transcript-" + modelData.id
                 width: transcriptList.width

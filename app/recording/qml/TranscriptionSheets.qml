@@ -583,6 +583,7 @@ Item {
                                : cloudSheet.files.filter(f => cloudSheet.query.length === 0
                                                          || f.name.toLowerCase().indexOf(cloudSheet.query) >= 0)
                         delegate: ItemDelegate {
+                            focusPolicy: Qt.TabFocus
                             required property var modelData
                             objectName: "cloudFile-" + modelData.id
                             width: cloudList.width

@@ -47,6 +47,7 @@ Rectangle {
                     spacing: 6
                     model: root.sources.webRows
                     delegate: ItemDelegate {
+                        focusPolicy: Qt.TabFocus
                         objectName: "webRow"
                         Layout.fillWidth: true
                         onClicked: root.sources.openUrl(modelData.url, this)

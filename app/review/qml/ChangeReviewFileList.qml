@@ -24,6 +24,7 @@ ColumnLayout {
         model: root.model.files
         delegate: ItemDelegate {
             id: row
+            focusPolicy: Qt.TabFocus
             required property var modelData
             objectName: "reviewFile"
             width: ListView.view.width

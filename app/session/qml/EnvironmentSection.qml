@@ -99,6 +99,7 @@ ColumnLayout {
                 anchors.margins: 4
                 model: section.login.matches
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     required property int index
                     width: ListView.view.width

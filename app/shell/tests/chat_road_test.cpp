@@ -2572,6 +2572,39 @@ TEST_F(ChatRoadTest, SteeringDuringALongAnswerKeepsTheAnswerAndShowsTheSteeringT
 // The school's extra system instruction, saved by the installation's own
 // administrator under Beheer > AI-beleid, reaches the model with the next
 // chat's request.
+// The administration's overview and its rail are on the Tab round: Enter
+// on a focused tile opens its panel, as a click does.
+TEST_F(ChatRoadTest, TheKeyboardOpensAnAdministrationPanelFromItsTile) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return admin::AdminHub::shared().adminWorkspace() != nullptr; }, 5000));
+  admin::AdminWorkspace* administration = admin::AdminHub::shared().adminWorkspace();
+  ASSERT_NO_FATAL_FAILURE(click("nav-admin"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("adminTile_branding") != nullptr; }, 10000));
+  harness->settle(200);
+  ASSERT_TRUE(harness->activate());
+  const auto focusedNamed = [this](const QString& prefix) -> QString {
+    for (QQuickItem* item = harness->window()->activeFocusItem(); item != nullptr; item = item->parentItem())
+      if (item->objectName().startsWith(prefix)) return item->objectName();
+    return {};
+  };
+  bool railReached = false;
+  QString tile;
+  for (int i = 0; i < 120 && tile.isEmpty(); ++i) {
+    QTest::keyClick(harness->window(), Qt::Key_Tab);
+    harness->settle(10);
+    railReached = railReached || !focusedNamed("adminSection_").isEmpty();
+    tile = focusedNamed("adminTile_");
+  }
+  EXPECT_TRUE(railReached) << "Tab never reached the administration's rail";
+  ASSERT_FALSE(tile.isEmpty()) << "Tab never reached a tile of the overview";
+  QTest::keyClick(harness->window(), Qt::Key_Return);
+  const QString route = tile.mid(QStringLiteral("adminTile_").size());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return administration->selection() == route; }, 5000))
+      << route.toStdString() << " gave " << administration->selection().toStdString();
+  expectNoViewWarnings(warnings);
+}
+
 TEST_F(ChatRoadTest, TheSchoolsExtraSystemInstructionReachesTheModelOfTheNextChat) {
   ASSERT_NO_FATAL_FAILURE(signIn());
   model.release();

@@ -87,6 +87,7 @@ Rectangle {
                     model: logbook.items
                     delegate: ItemDelegate {
                         id: entry
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         objectName: "logbookEntry-" + modelData.id
                         width: entries.width

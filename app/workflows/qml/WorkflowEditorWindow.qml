@@ -231,6 +231,7 @@ Window {
                     model: root.steps
                     delegate: ItemDelegate {
                         id: row
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         required property int index
                         objectName: "workflowStepRow-" + index

@@ -39,6 +39,7 @@ Item {
                 clip: true
                 model: root.model ? root.model.roles : []
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     objectName: "permissionsRole_" + modelData.id
                     width: roleList.width

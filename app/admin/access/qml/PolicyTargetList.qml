@@ -50,6 +50,7 @@ Rectangle {
             }
             delegate: ItemDelegate {
                 id: row
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 required property int index
                 objectName: modelData.header ? list.namePrefix + "Section_" + index

@@ -112,6 +112,7 @@ ListView {
 
             // A chat: its title and date, opening its messages.
             ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 objectName: "inspectionChat_" + row.modelData.id
                 visible: list.page === "chats"
                 Layout.fillWidth: true
@@ -136,6 +137,7 @@ ListView {
                 visible: list.page === "files"
                 Layout.fillWidth: true
                 ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     objectName: "inspectionOpenFile_" + row.modelData.id
                     Layout.fillWidth: true
                     enabled: row.modelData.available && list.inspection !== null && !list.inspection.busy

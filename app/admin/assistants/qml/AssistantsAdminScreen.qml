@@ -83,6 +83,7 @@ Item {
             clip: true
             model: root.model ? root.model.rows : []
             delegate: ItemDelegate {
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 objectName: "assistantsAdminRow_" + modelData.id
                 width: list.width

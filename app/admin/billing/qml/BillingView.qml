@@ -204,6 +204,7 @@ Rectangle {
                     spacing: 6
                     model: root.ready ? root.model.subscriptions : []
                     delegate: ItemDelegate {
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         required property int index
                         objectName: "billingSubscription_" + index
@@ -218,6 +219,7 @@ Rectangle {
                     spacing: 6
                     model: root.ready ? root.model.invoices : []
                     delegate: ItemDelegate {
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         required property int index
                         objectName: "billingInvoice_" + index

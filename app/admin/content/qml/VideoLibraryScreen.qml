@@ -442,6 +442,7 @@ Item {
                 clip: true
                 model: root.model ? root.model.pickerFolders : []
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     objectName: "videoFolderRow_" + modelData.name
                     width: ListView.view.width

@@ -173,6 +173,7 @@ Item {
                     color: Theme.secondaryText
                 }
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     required property var modelData
                     objectName: "weeklyReportsGroup_" + modelData.id
                     width: ListView.view.width
@@ -262,6 +263,7 @@ Item {
                             width: parent.width - 24
                             spacing: 6
                             ItemDelegate {
+                                focusPolicy: Qt.TabFocus
                                 objectName: "weeklyReportToggle_" + reportRow.modelData.id
                                 Layout.fillWidth: true
                                 onClicked: screen.model.toggle(reportRow.modelData.id)

@@ -78,6 +78,7 @@ Item {
                 clip: true
                 model: root.model ? root.model.rows : []
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     objectName: "adminPolicyRow_" + modelData.id
                     width: ListView.view.width
                     height: Math.max(44, implicitHeight)

@@ -69,6 +69,7 @@ Item {
                 clip: true
                 model: root.model ? root.model.rows : []
                 delegate: ItemDelegate {
+                    focusPolicy: Qt.TabFocus
                     objectName: "adminPromptsRow_" + modelData.id
                     width: ListView.view.width
                     height: Math.max(44, implicitHeight)

@@ -117,6 +117,7 @@ Item {
                     width: parent.width
                     ItemDelegate {
                         id: row
+                        focusPolicy: Qt.TabFocus
                         objectName: "adminRecord_" + entry.modelData.id
                         width: parent.width
                         height: Math.max(44, implicitHeight)
@@ -132,7 +133,7 @@ Item {
                             }
                         }
                         background: Rectangle {
-                            color: row.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+                            color: row.hovered || row.visualFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
                             radius: 6
                         }
                     }

@@ -62,6 +62,7 @@ Rectangle {
             model: root.admin && !root.admin.searching && !root.admin.searchFailed ? root.admin.hits : []
             delegate: ItemDelegate {
                 id: hitRow
+                focusPolicy: Qt.TabFocus
                 required property var modelData
                 required property int index
                 objectName: "adminHit_" + modelData.identity

@@ -9,6 +9,7 @@ import Corvane.Ui
 // leading the tool tip.
 ItemDelegate {
     id: root
+    focusPolicy: Qt.TabFocus
     property string route: ""
     property string title: ""
     property string description: ""
@@ -28,7 +29,9 @@ ItemDelegate {
     background: Rectangle {
         radius: 6
         color: root.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-             : root.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent"
+             : root.hovered || root.visualFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08) : "transparent"
+        border.color: Theme.accent
+        border.width: root.visualFocus ? 1 : 0
     }
     contentItem: RowLayout {
         spacing: 8

@@ -13,11 +13,18 @@ Rectangle {
     implicitHeight: content.implicitHeight + 24
     radius: 10
     color: area.containsMouse ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.surface
-    border.color: Theme.separator
-    border.width: 1
+    // The keyboard reaches a tile with Tab and opens it with Space or Enter.
+    activeFocusOnTab: true
+    border.color: activeFocus ? Theme.accent : Theme.separator
+    border.width: activeFocus ? 2 : 1
+    Keys.onSpacePressed: root.opened()
+    Keys.onReturnPressed: root.opened()
+    Keys.onEnterPressed: root.opened()
     Accessible.role: Accessible.Button
     Accessible.name: panel.title || ""
     Accessible.description: panel.description || ""
+    Accessible.focusable: true
+    Accessible.onPressAction: root.opened()
 
     RowLayout {
         id: content

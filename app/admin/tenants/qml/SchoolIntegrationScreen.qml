@@ -262,6 +262,7 @@ Rectangle {
                     model: root.model ? root.model.runs : []
                     delegate: ItemDelegate {
                         id: run
+                        focusPolicy: Qt.TabFocus
                         required property var modelData
                         objectName: "schoolSystemRun_" + modelData.id
                         Layout.fillWidth: true
