@@ -23,8 +23,17 @@ Rectangle {
     radius: 12
     color: placeholder ? "transparent" : Theme.surface
     readonly property bool selected: library !== null && !placeholder && library.selection === row.key
-    border.color: dropTarget || selected ? Theme.accent : Theme.separator
-    border.width: placeholder ? 0 : dropTarget || selected ? 2 : 1
+    border.color: dropTarget || selected || activeFocus ? Theme.accent : Theme.separator
+    border.width: placeholder ? 0 : dropTarget || selected || activeFocus ? 2 : 1
+    // On the Tab round: Space selects the item, Enter starts a chat with it
+    // (as a click and a double click do).
+    activeFocusOnTab: !placeholder
+    Keys.onSpacePressed: if (card.library !== null) card.library.selection = card.row.key
+    Keys.onReturnPressed: card.startChat()
+    Keys.onEnterPressed: card.startChat()
+    function startChat() {
+        if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
+    }
 
     Label {
         id: emptyText
@@ -42,7 +51,7 @@ Rectangle {
     TapHandler {
         enabled: !card.placeholder
         onTapped: if (card.library !== null) card.library.selection = card.row.key
-        onDoubleTapped: if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
+        onDoubleTapped: card.startChat()
     }
     TapHandler {
         enabled: !card.placeholder

@@ -37,8 +37,11 @@ Rectangle {
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : (hover.hovered ? Theme.surface : "transparent")
 
     HoverHandler { id: hover }
-    // Space previews the row, as a double click does; Delete asks to
-    // delete the selection.
+    // On the Tab round (a click gives it the focus too). Space previews the
+    // row, as a double click does; Delete asks to delete the selection.
+    activeFocusOnTab: true
+    border.color: Theme.accent
+    border.width: activeFocus ? 1 : 0
     Keys.onSpacePressed: if (!row.audioDeleted) row.openRequested()
     Keys.onDeletePressed: row.deleteRequested()
 
