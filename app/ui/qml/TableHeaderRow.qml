@@ -52,7 +52,23 @@ Rectangle {
             x: (header.offsets[index] ?? 0) - header.shift
             width: header.widths[index] ?? 0
             height: header.height
+            // On the Tab round: Space or Enter sorts by the column.
+            activeFocusOnTab: true
+            Keys.onSpacePressed: header.sortRequested(title.index)
+            Keys.onReturnPressed: header.sortRequested(title.index)
+            Keys.onEnterPressed: header.sortRequested(title.index)
+            Accessible.role: Accessible.ColumnHeader
+            Accessible.name: title.modelData
+            Accessible.focusable: true
+            Accessible.onPressAction: header.sortRequested(title.index)
 
+            Rectangle {
+                anchors.fill: parent
+                visible: title.activeFocus
+                color: "transparent"
+                border.color: Theme.accent
+                border.width: 1
+            }
             Label {
                 anchors.fill: parent
                 anchors.leftMargin: 8

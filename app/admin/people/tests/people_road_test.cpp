@@ -315,6 +315,17 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"karin", "lot", "piet"}));
   click("peopleHeader_0");
   EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"piet", "lot", "karin"}));
+  // The headers are on the Tab round; Space on one sorts as a click does.
+  {
+    auto* title = qobject_cast<QQuickItem*>(app.harness->find("peopleHeader_0"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Tab));
+    for (int i = 0; i < 60 && !title->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    ASSERT_TRUE(title->hasActiveFocus()) << "Tab never reached the first column's header";
+    QTest::keyClick(app.harness->window(), Qt::Key_Space);
+    EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"karin", "lot", "piet"}));
+    click("peopleHeader_0");
+  }
 
   // Karin and Piet selected; the toolbar's actions make them teachers.
   click("personCell_karin_1");
