@@ -13,8 +13,10 @@ Rectangle {
     required property QtObject model
     property string subtitle: ""
     readonly property string metaLine: [row.subtitle, row.entry.description].filter(t => t.length > 0).join(" \u00b7 ")
-    // Chosen by a click; Return then opens it, as a double click does.
+    // Chosen by a click or with Tab; Return then opens it, as a double click
+    // does.
     readonly property bool selected: row.activeFocus
+    activeFocusOnTab: true
     signal opened()
     signal pinToggled()
     signal imageRequested()

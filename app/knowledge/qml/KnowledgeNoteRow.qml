@@ -19,9 +19,14 @@ Rectangle {
     objectName: "knowledgeNote-" + row.note.id
     implicitHeight: content.implicitHeight + 16
     radius: Theme.radius
-    color: Theme.surface
+    color: row.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12) : Theme.surface
     Accessible.role: Accessible.ListItem
     Accessible.name: row.note.title
+    // On the Tab round; Return or Space opens it, as a click does.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: row.opened()
+    Keys.onEnterPressed: row.opened()
+    Keys.onSpacePressed: row.opened()
 
     MouseArea {
         anchors.fill: parent

@@ -295,6 +295,23 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   ASSERT_NE(app.waitShown("knowledgeEntry-platform:c1"), nullptr);
   EXPECT_EQ(app.shown("videoCategory"), nullptr);
   screenshot("knowledge-courses");
+  // The views are on the Tab round, and so are the cards' open buttons;
+  // Space shows the focused view.
+  {
+    QQuickItem* videos = app.waitShown("knowledgeView-videos");
+    ASSERT_NE(videos, nullptr);
+    ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Tab));
+    for (int i = 0; i < 60 && !videos->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    ASSERT_TRUE(videos->hasActiveFocus()) << "Tab never reached the videos";
+    QTest::keyClick(app.harness->window(), Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app.waitShown("knowledgeScreen")->property("view").toString() == QLatin1String("videos"); }, 2000));
+    ASSERT_NO_FATAL_FAILURE(choose("cursussen"));
+    QQuickItem* course = app.waitShown("knowledgeOpen-platform:c1");
+    ASSERT_NE(course, nullptr);
+    for (int i = 0; i < 60 && !course->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    EXPECT_TRUE(course->hasActiveFocus()) << "Tab never reached the course";
+  }
 
   // The news as cards; "Update" keeps the update only. Opening a news item
   // from the search results clears the search and the category and brings
