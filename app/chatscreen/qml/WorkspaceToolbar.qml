@@ -82,6 +82,7 @@ T.ToolBar {
                         checked: modelData.on
                         T.ToolTip.visible: hovered
                         T.ToolTip.text: modelData.title
+                        Accessible.name: modelData.title
                         contentItem: Icon {
                             objectName: "inspectorTabIcon_" + modelData.panel
                             name: modelData.symbol
