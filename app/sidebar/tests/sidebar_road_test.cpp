@@ -188,11 +188,19 @@ TEST_F(SidebarRoadTest, ListsChatsByGroupWithARunBadgeRenamesAndDeletesFromTheRo
     return listed && listed->titel == "Verslag biologie, hoofdstuk 3";
   }, 10000));
 
-  // Delete through the row's menu, after the confirmation: the chat and its
-  // message are withdrawn and the row goes.
+  // Delete through the row's menu, opened from the keyboard (the menu key on
+  // the focused row), after the confirmation: the chat and its message are
+  // withdrawn and the row goes.
   click("chat-oud-2");
   ASSERT_EQ(workspace->destination(), workspace::Destination::chat("oud-2"));
-  click("chat-oud-2", Qt::RightButton);
+  ASSERT_TRUE(harness->activate());
+  auto* row = qobject_cast<QQuickItem*>(harness->find("chat-oud-2"));
+  ASSERT_NE(row, nullptr);
+  row->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(harness->window(), Qt::Key_Menu);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("removeChat-oud-2") != nullptr; }, 2000))
+      << "the menu key opened no menu";
+  harness->settle(100);
   click("removeChat-oud-2");
   QQuickItem* message = item("deleteMessage");
   ASSERT_NE(message, nullptr);

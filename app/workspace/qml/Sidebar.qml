@@ -220,15 +220,25 @@ T.Control {
                         else if (kind === "more") sidebar.toggleExpanded(modelData.id)
                     }
 
+                    // The row's menu: the right button, or the menu key (or
+                    // Shift+F10) on a focused row. Made when it is asked for
+                    // (a list of hundreds of chats would otherwise carry a
+                    // menu per row).
+                    function openMenu(x, y) {
+                        const menu = Qt.createComponent("qrc:/Corvane/Workspace/SidebarChatMenu.qml")
+                            .createObject(chatRow, { chat: chatRow.modelData, sidebar: sidebar, view: root })
+                        menu.popup(chatRow, x, y)
+                    }
                     TapHandler {
                         enabled: chatRow.isChat
                         acceptedButtons: Qt.RightButton
-                        onTapped: (eventPoint) => {
-                            // Made when it is asked for (a list of hundreds of chats
-                            // would otherwise carry a menu per row).
-                            const menu = Qt.createComponent("qrc:/Corvane/Workspace/SidebarChatMenu.qml")
-                                .createObject(chatRow, { chat: chatRow.modelData, sidebar: sidebar, view: root })
-                            menu.popup(chatRow, eventPoint.position.x, eventPoint.position.y)
+                        onTapped: (eventPoint) => chatRow.openMenu(eventPoint.position.x, eventPoint.position.y)
+                    }
+                    Keys.onPressed: (event) => {
+                        if (chatRow.isChat && (event.key === Qt.Key_Menu
+                                               || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+                            chatRow.openMenu(chatRow.width / 2, chatRow.height)
+                            event.accepted = true
                         }
                     }
                     contentItem: Loader {
