@@ -31,6 +31,15 @@ Rectangle {
     Keys.onSpacePressed: if (card.library !== null) card.library.selection = card.row.key
     Keys.onReturnPressed: card.startChat()
     Keys.onEnterPressed: card.startChat()
+    // The menu key (or Shift+F10) selects the item and opens its menu, as the
+    // right button does.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            if (card.library !== null) card.library.selection = card.row.key
+            itemMenu.popup(card, card.width / 2, card.height / 2)
+            event.accepted = true
+        }
+    }
     function startChat() {
         if (card.model !== null && !card.model.starting) card.model.startKey(card.row.key)
     }

@@ -44,6 +44,15 @@ Rectangle {
     border.width: activeFocus ? 1 : 0
     Keys.onSpacePressed: if (!row.audioDeleted) row.openRequested()
     Keys.onDeletePressed: row.deleteRequested()
+    // The menu key (or Shift+F10) opens the row's menu, as the right button
+    // does (on the row itself when it is not chosen yet).
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            if (!row.selected) row.files.toggleSelected(row.fileId, false)
+            row.menuRequested(row, row.width / 2, row.height / 2)
+            event.accepted = true
+        }
+    }
 
     // Dragging the row out hands a private copy of the file to the
     // receiver. The platform drag starts once the copy is there (fetched

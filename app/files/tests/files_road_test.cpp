@@ -458,6 +458,14 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   harness->screenshot("files-table-row-menu");
   QTest::keyClick(harness->window(), Qt::Key_Escape);
   harness->settle(100);
+  // The row is on the Tab round, and the menu key opens the same menu.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(item("menu_rename")); }, 5000));
+  EXPECT_TRUE(target->property("activeFocusOnTab").toBool());
+  target->forceActiveFocus(Qt::TabFocusReason);
+  QTest::keyClick(harness->window(), Qt::Key_Menu);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_rename")); }, 5000)) << "the menu key opened no menu";
+  QTest::keyClick(harness->window(), Qt::Key_Escape);
+  harness->settle(100);
 
   // An upload through the model shows in the upload list while the
   // processing runs, then joins the table by itself.

@@ -27,6 +27,13 @@ Rectangle {
 
     Keys.onReturnPressed: row.opened()
     Keys.onEnterPressed: row.opened()
+    // The menu key (or Shift+F10) opens the row's menu, as the right button does.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            rowMenu.open()
+            event.accepted = true
+        }
+    }
     Accessible.role: Accessible.ListItem
     Accessible.name: row.entry.title
     MouseArea {
