@@ -34,7 +34,7 @@ Rectangle {
     // The menu key (or Shift+F10) selects the item and opens its menu, as the
     // right button does.
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+        if (MenuKeys.opensMenu(event)) {
             if (card.library !== null) card.library.selection = card.row.key
             itemMenu.popup(card, card.width / 2, card.height / 2)
             event.accepted = true

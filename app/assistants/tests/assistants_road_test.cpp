@@ -256,12 +256,18 @@ TEST_F(AssistantsRoadTest, AChatFromAnAssistantOpensWithItsCardAndRunsWithItsIns
   harness->settle(200);
   harness->screenshot("assistant-chat-library");
 
-  // The keyboard reaches the row with Tab, and Space selects it.
+  // The keyboard reaches the row with Tab, and Space selects it. (The list
+  // may make its rows anew meanwhile: the row is looked up each time.)
+  const auto libraryRow = [&]() -> QQuickItem* { return shown("assistantRow-rekenhulp-1"); };
+  const auto rowFocused = [&] {
+    QQuickItem* current = libraryRow();
+    return current != nullptr && current->hasActiveFocus();
+  };
   ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Tab));
-  for (int i = 0; i < 40 && !row->hasActiveFocus(); ++i) QTest::keyClick(harness->window(), Qt::Key_Tab);
-  ASSERT_TRUE(row->hasActiveFocus()) << "Tab never reached the assistant's row";
+  for (int i = 0; i < 40 && !rowFocused(); ++i) QTest::keyClick(harness->window(), Qt::Key_Tab);
+  ASSERT_TRUE(rowFocused()) << "Tab never reached the assistant's row";
   QTest::keyClick(harness->window(), Qt::Key_Space);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return row->property("selected").toBool(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return libraryRow() != nullptr && libraryRow()->property("selected").toBool(); }, 2000));
 
   // Starting it writes the chat record and opens the chat with its card.
   ASSERT_NO_FATAL_FAILURE(click(shown("assistantStart-rekenhulp-1")));

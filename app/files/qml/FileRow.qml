@@ -47,7 +47,7 @@ Rectangle {
     // The menu key (or Shift+F10) opens the row's menu, as the right button
     // does (on the row itself when it is not chosen yet).
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+        if (MenuKeys.opensMenu(event)) {
             if (!row.selected) row.files.toggleSelected(row.fileId, false)
             row.menuRequested(row, row.width / 2, row.height / 2)
             event.accepted = true

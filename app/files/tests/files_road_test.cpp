@@ -449,9 +449,13 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   files->setSource("generated");
   EXPECT_EQ(item("sourceFilterSymbol")->property("name").toString(), "line.3.horizontal.decrease.circle.fill");
   files->setSource("all");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row("rapport.txt") != nullptr; }, 5000));
-  harness->settle(100);
-  QQuickItem* target = row("rapport.txt");
+  // The list shows the new source's rows once its listing is in: the row is
+  // taken once it is there after the window has settled.
+  QQuickItem* target = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    harness->settle(50);
+    return (target = row("rapport.txt")) != nullptr;
+  }, 5000));
   ASSERT_NO_FATAL_FAILURE(clickAt(target, Qt::RightButton));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown(item("menu_rename")); }, 5000));
   harness->settle(200);
@@ -460,6 +464,8 @@ TEST_F(FilesRoadTest, TheFilesScreenManagesTheUsersCloudFiles) {
   harness->settle(100);
   // The row is on the Tab round, and the menu key opens the same menu.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(item("menu_rename")); }, 5000));
+  target = row("rapport.txt");
+  ASSERT_NE(target, nullptr);
   EXPECT_TRUE(target->property("activeFocusOnTab").toBool());
   target->forceActiveFocus(Qt::TabFocusReason);
   QTest::keyClick(harness->window(), Qt::Key_Menu);

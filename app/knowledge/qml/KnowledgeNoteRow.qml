@@ -29,7 +29,7 @@ Rectangle {
     Keys.onSpacePressed: row.opened()
     // The menu key (or Shift+F10) opens the note's menu, as the right button does.
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+        if (MenuKeys.opensMenu(event)) {
             noteMenu.open()
             event.accepted = true
         }

@@ -298,19 +298,23 @@ TEST_F(KnowledgeRoadTest, TheKnowledgeBaseShowsItsSectionsKeepsANoteAndOpensEver
   // The views are on the Tab round, and so are the cards' open buttons;
   // Space shows the focused view.
   {
-    QQuickItem* videos = app.waitShown("knowledgeView-videos");
-    ASSERT_NE(videos, nullptr);
+    // Looked up at each step: a list may make its rows anew meanwhile.
+    const auto focused = [&](const char* name) {
+      QQuickItem* item = app.shown(name);
+      return item != nullptr && item->hasActiveFocus();
+    };
+    ASSERT_NE(app.waitShown("knowledgeView-videos"), nullptr);
     ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Tab));
-    for (int i = 0; i < 60 && !videos->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
-    ASSERT_TRUE(videos->hasActiveFocus()) << "Tab never reached the videos";
+    for (int i = 0; i < 60 && !focused("knowledgeView-videos"); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    ASSERT_TRUE(focused("knowledgeView-videos")) << "Tab never reached the videos";
     QTest::keyClick(app.harness->window(), Qt::Key_Space);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return app.waitShown("knowledgeScreen")->property("view").toString() == QLatin1String("videos"); }, 2000));
     ASSERT_NO_FATAL_FAILURE(choose("cursussen"));
-    QQuickItem* course = app.waitShown("knowledgeOpen-platform:c1");
-    ASSERT_NE(course, nullptr);
-    for (int i = 0; i < 60 && !course->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
-    EXPECT_TRUE(course->hasActiveFocus()) << "Tab never reached the course";
+    ASSERT_NE(app.waitShown("knowledgeOpen-platform:c1"), nullptr);
+    for (int i = 0; i < 60 && !focused("knowledgeOpen-platform:c1"); ++i)
+      QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    EXPECT_TRUE(focused("knowledgeOpen-platform:c1")) << "Tab never reached the course";
   }
 
   // The news as cards; "Update" keeps the update only. Opening a news item

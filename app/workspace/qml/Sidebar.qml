@@ -235,8 +235,7 @@ T.Control {
                         onTapped: (eventPoint) => chatRow.openMenu(eventPoint.position.x, eventPoint.position.y)
                     }
                     Keys.onPressed: (event) => {
-                        if (chatRow.isChat && (event.key === Qt.Key_Menu
-                                               || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+                        if (chatRow.isChat && MenuKeys.opensMenu(event)) {
                             chatRow.openMenu(chatRow.width / 2, chatRow.height)
                             event.accepted = true
                         }

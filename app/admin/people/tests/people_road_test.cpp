@@ -317,11 +317,15 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"piet", "lot", "karin"}));
   // The headers are on the Tab round; Space on one sorts as a click does.
   {
-    auto* title = qobject_cast<QQuickItem*>(app.harness->find("peopleHeader_0"));
-    ASSERT_NE(title, nullptr);
+    // Looked up at each step: the header may make its titles anew.
+    const auto titleFocused = [&] {
+      auto* title = qobject_cast<QQuickItem*>(app.harness->find("peopleHeader_0"));
+      return title != nullptr && title->hasActiveFocus();
+    };
+    ASSERT_NE(app.harness->find("peopleHeader_0"), nullptr);
     ASSERT_NO_FATAL_FAILURE(app.press(Qt::Key_Tab));
-    for (int i = 0; i < 60 && !title->hasActiveFocus(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
-    ASSERT_TRUE(title->hasActiveFocus()) << "Tab never reached the first column's header";
+    for (int i = 0; i < 60 && !titleFocused(); ++i) QTest::keyClick(app.harness->window(), Qt::Key_Tab);
+    ASSERT_TRUE(titleFocused()) << "Tab never reached the first column's header";
     QTest::keyClick(app.harness->window(), Qt::Key_Space);
     EXPECT_EQ(screen->shownIDs(), (std::vector<std::string>{"karin", "lot", "piet"}));
     click("peopleHeader_0");
