@@ -345,11 +345,18 @@ Item {
                     }
                 }
                 onPressed: transcriptList.forceActiveFocus()
-                // The row menu; a right click does not select the row.
+                // The row menu; a right click does not select the row. The
+                // menu key (or Shift+F10) opens it on a focused row.
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
                     onClicked: (mouse) => rowMenu.popup(mouse.x, mouse.y)
+                }
+                Keys.onPressed: (event) => {
+                    if (MenuKeys.opensMenu(event)) {
+                        rowMenu.popup(row.width / 2, row.height / 2)
+                        event.accepted = true
+                    }
                 }
                 Menu {
                     id: rowMenu
