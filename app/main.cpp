@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     {
       // The plugins of the Qt Quick modules the window imports load beside
       // the set-up below; the engine then finds them loaded.
-      const std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(importRoot, corvane::app::firstFrameQmlModules());
+      std::jthread qmlPlugins = corvane::app::preloadQmlPlugins(importRoot, corvane::app::firstFrameQmlModules());
       // The font list (fontconfig's configuration and caches) is read on its
       // first use, by the first text of the window on the GUI thread; read it
       // here, beside the application's own set-up. The font database locks
@@ -74,18 +74,26 @@ int main(int argc, char** argv) {
       // of their own; the window's icons then only fill them in their colours.
       const std::jthread icons(
           [] { (void)corvane::app::warmIcons(corvane::app::IconMap(), corvane::app::firstFrameIcons()); });
+      // What follows waits for the plugins. A library loading holds the
+      // dynamic loader's lock, and the engine's loader thread needs that
+      // lock for each plugin it imports: while the cipher's library (below)
+      // loaded beside the plugins, the window's compile waited for it, some
+      // 1 ms a start.
+      qmlPlugins.join();
       // The model catalogue (a script on a JavaScript engine of its own
       // thread) is set up here too: the signed-in workspace asks it for the
       // models the user is offered, and setting it up there held the GUI
       // thread for 5 ms. The settings' catalogue is decoded there too: each
       // signed-in user's settings read it, and the voices' catalogue the
-      // signed-in window's live voice reads. First the data cipher's look-up:
-      // the launch's restore opens the backend's sealed token secret with it,
-      // on the way to the signed-in window.
-      corvane::core::DataProtection::prepare();
+      // signed-in window's live voice reads.
       (void)corvane::chatmodel::ModelCatalog::shared();
       (void)corvane::chatmodel::sharedSettingsCatalog();
       (void)corvane::voice::voiceCatalogue();
+      // Then the data cipher's look-up (OpenSSL's library and its cipher):
+      // the launch's restore opens the backend's sealed token secret with it,
+      // on the way to the signed-in window. By now the engine's loader thread
+      // has imported the window's plugins.
+      corvane::core::DataProtection::prepare();
     }  // the threads started here are through
     helpersDone = true;
   });
