@@ -8,12 +8,21 @@ Menu {
     id: pickerMenu
     required property var picker
     MenuItem { text: pickerMenu.picker.localHeader; enabled: false; font.bold: true }
+    // Like the note under the cloud models, it wraps to the menu's width.
     MenuItem {
+        id: localNote
         objectName: "localModelsNote"
         visible: pickerMenu.picker.localNote.length > 0
         height: visible ? implicitHeight : 0
+        implicitWidth: 0
         text: pickerMenu.picker.localNote
         enabled: false
+        contentItem: Label {
+            text: localNote.text
+            font: localNote.font
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+        }
     }
     Instantiator {
         model: pickerMenu.picker.localRows

@@ -4004,4 +4004,32 @@ TEST_F(GoneModelServerRoadTest, ACloudModelWithoutTheModelServerSaysSoInTheAppsO
   app.harness->screenshot("chat-cloud-model-server-gone");
 }
 
+// The local model server gone: the picker, opened again, says so in its
+// local section, whole (wrapped to the menu's width, not cut off at its
+// edge).
+TEST_F(GoneModelServerRoadTest, ThePickerSaysWhollyThatTheModelServerIsGone) {
+  ASSERT_NO_FATAL_FAILURE((void)app.signIn({}, {950, 820}));
+  server.reset();  // nobody at the model server's address now
+  composer::ModelPickerModel* picker = app->chatScreens()->startPicker();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("modelPicker")));
+  const QString expected = QString::fromStdString(app->l10n().text("LOCAL.OLLAMA.DISCONNECTED"));
+  ASSERT_NE(expected, QStringLiteral("LOCAL.OLLAMA.DISCONNECTED"));
+  QQuickItem* note = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    note = testing::findItemBelow(app.harness->window()->contentItem(), [](QQuickItem* item) {
+      return item->objectName() == "localModelsNote" && item->isVisible();
+    });
+    return note != nullptr && note->property("text").toString() == expected;
+  }, 10000)) << (note ? note->property("text").toString().toStdString() : std::string("no note"));
+  app.harness->settle(200);
+  auto* noteText = note->property("contentItem").value<QQuickItem*>();
+  ASSERT_NE(noteText, nullptr);
+  ASSERT_TRUE(noteText->property("truncated").isValid()) << "the note is drawn by a text that can wrap";
+  EXPECT_FALSE(noteText->property("truncated").toBool());
+  EXPECT_GT(noteText->property("lineCount").toInt(), 1) << "the note in one line, wider than the menu";
+  EXPECT_LE(note->width(), qobject_cast<QQuickItem*>(note->parentItem())->width() + 0.5);
+  app.harness->screenshot("chat-model-picker-server-gone");
+}
+
 }  // namespace corvane::app
