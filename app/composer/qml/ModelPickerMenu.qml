@@ -7,22 +7,27 @@ import Corvane.Ui
 Menu {
     id: pickerMenu
     required property var picker
-    MenuItem { text: pickerMenu.picker.localHeader; enabled: false; font.bold: true }
-    // Like the note under the cloud models, it wraps to the menu's width.
-    MenuItem {
-        id: localNote
-        objectName: "localModelsNote"
-        visible: pickerMenu.picker.localNote.length > 0
+
+    // A note of the menu: it wraps to the menu's width (set by the models'
+    // names) instead of being cut off or widening the menu.
+    component MenuNote: MenuItem {
+        id: note
         height: visible ? implicitHeight : 0
         implicitWidth: 0
-        text: pickerMenu.picker.localNote
         enabled: false
         contentItem: Label {
-            text: localNote.text
-            font: localNote.font
+            text: note.text
+            font: note.font
             color: Theme.secondaryText
             wrapMode: Text.Wrap
         }
+    }
+
+    MenuItem { text: pickerMenu.picker.localHeader; enabled: false; font.bold: true }
+    MenuNote {
+        objectName: "localModelsNote"
+        visible: pickerMenu.picker.localNote.length > 0
+        text: pickerMenu.picker.localNote
     }
     Instantiator {
         model: pickerMenu.picker.localRows
@@ -47,23 +52,11 @@ Menu {
         font.bold: true
     }
     // Which local model answers the cloud models on this installation.
-    // It wraps to the menu's width (set by the models' names) instead of
-    // being cut off or widening the menu.
-    MenuItem {
-        id: cloudNote
+    MenuNote {
         objectName: "modelPickerCloudNote"
         visible: pickerMenu.picker.showsCloud && pickerMenu.picker.cloudNote.length > 0
-        height: visible ? implicitHeight : 0
-        implicitWidth: 0
         text: pickerMenu.picker.cloudNote
-        enabled: false
         font.italic: true
-        contentItem: Label {
-            text: cloudNote.text
-            font: cloudNote.font
-            color: Theme.secondaryText
-            wrapMode: Text.Wrap
-        }
     }
     Instantiator {
         model: pickerMenu.picker.cloudRows
