@@ -55,11 +55,19 @@ ColumnLayout {
             onClicked: wait.login.session.copyBrowserAddress()
         }
     }
+    // When the wait came on screen (ms since the epoch); 0 before.
+    property double shownAt: 0
+    onVisibleChanged: if (visible) shownAt = Date.now()
+    Component.onCompleted: if (visible) shownAt = Date.now()
+
     Button {
         objectName: "cancelBrowser"
         Layout.alignment: Qt.AlignHCenter
         text: wait.login.text("LOGIN.CANCEL", wait.login.language)
-        onClicked: wait.login.cancelBrowserSignIn()
+        // The button lies where the sign-in button was: a click within the
+        // double-click time of the wait's coming is that button's second
+        // click, not a cancel of the sign-in it has just started.
+        onClicked: if (Date.now() - wait.shownAt >= Qt.styleHints.mouseDoubleClickInterval) wait.login.cancelBrowserSignIn()
     }
     Shortcut {
         sequences: [StandardKey.Cancel]

@@ -3,8 +3,10 @@
 
 #include <atomic>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,6 +286,36 @@ TEST_F(SignInScreenTest, ASecondSignInWhileOneRunsIsRefused) {
   drain();
   EXPECT_EQ(fixture_.session().phase(), Phase::signedIn) << model_->errorMessage().toStdString();
   EXPECT_TRUE(model_->errorMessage().isEmpty());
+  EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+}
+
+// The wait's cancel button comes where the sign-in button was: the second
+// click of a double click on that button, landing on it, leaves the sign-in
+// waiting; a click after the double-click time cancels it.
+TEST_F(SignInScreenTest, TheSecondClickOfADoubleClickDoesNotCancelTheWait) {
+  fixture_.createUser();
+  fixture_.onOpen = [](const std::string&) { return true; };
+  model_->restore();
+  drain();
+  login_->selectTenant("lokaal");
+  ASSERT_NE(load(), nullptr);
+  harness_.settle();
+  auto* button = qobject_cast<QQuickItem*>(harness_.find("browserButton"));
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model_->phase() == "waitingForBrowser"; }, 5000));
+  harness_.settle();
+  auto* cancel = qobject_cast<QQuickItem*>(harness_.find("cancelBrowser"));
+  ASSERT_NE(cancel, nullptr);
+  ASSERT_TRUE(shown("cancelBrowser"));
+  const QPoint onCancel = cancel->mapToScene(cancel->boundingRect().center()).toPoint();
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, onCancel);
+  harness_.settle(20);
+  EXPECT_EQ(model_->phase(), "waitingForBrowser") << "a double click's second click cancelled the sign-in";
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, onCancel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model_->phase() == "signedOut"; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown("signInChoices"); }, 5000));
   EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
 }
 

@@ -13,10 +13,12 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -803,6 +805,9 @@ TEST_F(ShellRoadTest, ADoubleClickOnTheBrowserButtonStartsOneSignInThatItsCancel
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "waitingForBrowser"; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("cancelBrowser") != nullptr; }, 5000));
   harness->screenshot("shell-sign-in-double-click-wait");
+  // A click on cancel within the double-click time is the sign-in button's
+  // second click; the user's cancel comes after it.
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
   ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("cancelBrowser")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut" && !session->signingIn(); }, 10000));
   harness->settle(500);
@@ -815,6 +820,7 @@ TEST_F(ShellRoadTest, ADoubleClickOnTheBrowserButtonStartsOneSignInThatItsCancel
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "waitingForBrowser"; }, 10000));
   EXPECT_EQ(asked.load(), 2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownItem("cancelBrowser") != nullptr; }, 5000));
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
   ASSERT_NO_FATAL_FAILURE(clickItem(shownItem("cancelBrowser")));
   ASSERT_TRUE(QTest::qWaitFor([&] { return session->phase() == "signedOut"; }, 10000));
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/Corvane/")) << warning.toStdString();
