@@ -2,6 +2,7 @@
 #include "session_fixture.h"
 
 #include <atomic>
+#include <optional>
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -76,6 +77,19 @@ class SignInScreenTest : public ::testing::Test {
   QString textOf(const char* name) {
     QObject* object = harness_.find(name);
     return object == nullptr ? QString() : object->property("text").toString();
+  }
+  // The screen of the local environment, its user made, and the centre of
+  // its browser button (in the window); none when the button is not shown.
+  std::optional<QPoint> browserButtonOfTheLocalScreen() {
+    fixture_.createUser();
+    model_->restore();
+    drain();
+    login_->selectTenant("lokaal");
+    if (load() == nullptr) return std::nullopt;
+    harness_.settle();
+    auto* button = qobject_cast<QQuickItem*>(harness_.find("browserButton"));
+    if (button == nullptr || !button->isVisible()) return std::nullopt;
+    return button->mapToScene(button->boundingRect().center()).toPoint();
   }
 
   UiThreadPoster poster_;
@@ -244,21 +258,14 @@ TEST_F(SignInScreenTest, BrowserWaitViewAndCancel) {
 // refused (the screen shows it waits from the first click), and cancelling
 // the wait leaves the screen signed out, no second browser wait after it.
 TEST_F(SignInScreenTest, ASecondSignInWhileOneRunsIsRefused) {
-  fixture_.createUser();
   std::atomic<int> opened{0};
   fixture_.onOpen = [&opened](const std::string&) {
     ++opened;
     return true;
   };
-  model_->restore();
-  drain();
-  login_->selectTenant("lokaal");
-  ASSERT_NE(load(), nullptr);
-  harness_.settle();
-  auto* button = qobject_cast<QQuickItem*>(harness_.find("browserButton"));
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->isVisible());
-  const QPoint centre = button->mapToScene(button->boundingRect().center()).toPoint();
+  const std::optional<QPoint> button = browserButtonOfTheLocalScreen();
+  ASSERT_TRUE(button.has_value());
+  const QPoint centre = *button;
   QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, centre);
   EXPECT_FALSE(shown("signInChoices")) << "the screen waits from the click on";
   QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, centre);
@@ -293,16 +300,10 @@ TEST_F(SignInScreenTest, ASecondSignInWhileOneRunsIsRefused) {
 // click of a double click on that button, landing on it, leaves the sign-in
 // waiting; a click after the double-click time cancels it.
 TEST_F(SignInScreenTest, TheSecondClickOfADoubleClickDoesNotCancelTheWait) {
-  fixture_.createUser();
   fixture_.onOpen = [](const std::string&) { return true; };
-  model_->restore();
-  drain();
-  login_->selectTenant("lokaal");
-  ASSERT_NE(load(), nullptr);
-  harness_.settle();
-  auto* button = qobject_cast<QQuickItem*>(harness_.find("browserButton"));
-  ASSERT_NE(button, nullptr);
-  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
+  const std::optional<QPoint> button = browserButtonOfTheLocalScreen();
+  ASSERT_TRUE(button.has_value());
+  QTest::mouseClick(harness_.window(), Qt::LeftButton, {}, *button);
   ASSERT_TRUE(QTest::qWaitFor([&] { return model_->phase() == "waitingForBrowser"; }, 5000));
   harness_.settle();
   auto* cancel = qobject_cast<QQuickItem*>(harness_.find("cancelBrowser"));
