@@ -8,6 +8,7 @@
 #undef emit
 #include "shell/corvane_application.h"
 #include "shell/file_selector_off.h"
+#include "shell/first_showing_frame.h"
 #include "chatscreen/chat_screen_host.h"
 #include "chatsettings/chat_settings_install.h"
 #include "admin/shell/admin_install.h"
@@ -712,14 +713,14 @@ void CorvaneApplication::startServices() {
   };
   if (window_) {
     launchFramePending_ = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(window_.data(), &QQuickWindow::frameSwapped, this, [this, connection, afterFirstFrame] {
-      if (root_->phase() == RootModel::Phase::launching) return;
-      disconnect(*connection);
-      afterFirstFrame();
-    }, Qt::QueuedConnection);
-    QTimer::singleShot(kLaunchServicesWait, this, [connection, afterFirstFrame] {
-      disconnect(*connection);
+    // The frame must have been made after the launch: the launch's own
+    // frame, swapped just as the restore came through, was heard only once
+    // the signed-in views were made, and the work then went before their
+    // first frame.
+    const std::function<void()> stopWatching = whenFirstFrameShows(
+        *window_, *this, [this] { return root_->phase() != RootModel::Phase::launching; }, afterFirstFrame);
+    QTimer::singleShot(kLaunchServicesWait, this, [stopWatching, afterFirstFrame] {
+      stopWatching();
       afterFirstFrame();
     });
   } else {
