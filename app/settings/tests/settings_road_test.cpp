@@ -295,6 +295,21 @@ TEST_F(SettingsRoadTest, TheGeneralTabsDarkThemeRepaintsTheWindows) {
   // Stored where the next start reads it.
   EXPECT_EQ(foundation::SettingsStore(temp.path() / "config" / "settings.json").string("native.appearance").value_or(""),
             "dark");
+  // Both windows' palettes took the dark theme: the controls' roles, their
+  // unavailable colours and the light shades the style would keep light.
+  const auto role = [](QQuickWindow* of, const char* group, const char* name) {
+    QObject* palette = of->property("palette").value<QObject*>();
+    QObject* roles = group != nullptr && palette != nullptr ? palette->property(group).value<QObject*>() : palette;
+    return roles != nullptr ? roles->property(name).value<QColor>().name(QColor::HexArgb) : QString();
+  };
+  for (QQuickWindow* shown : {window, application->window()}) {
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(role(shown, nullptr, "window"), QStringLiteral("#ff2b2d31")) << shown->objectName().toStdString();
+    EXPECT_EQ(role(shown, nullptr, "alternateBase"), QStringLiteral("#ff26282c"));
+    EXPECT_EQ(role(shown, "active", "buttonText"), QStringLiteral("#ffe8e8ea"));
+    EXPECT_EQ(role(shown, "disabled", "buttonText"), QStringLiteral("#ff6c6c74"));
+    EXPECT_EQ(role(shown, "disabled", "button"), QStringLiteral("#ff33353a"));
+  }
   QTest::qWait(300);
   screenshot("settings-general-dark");
 

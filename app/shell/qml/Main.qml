@@ -23,48 +23,12 @@ T.ApplicationWindow {
     visible: true
     title: app.root.windowTitle
     color: Theme.window
-    // The controls' own colours follow the palette too.
-    palette.window: Theme.surface
-    // Roles with a colour of their own for an unavailable control are set
-    // per group: a binding to the form for all groups (palette.buttonText)
-    // would overwrite the disabled one whenever it is evaluated, and a
-    // button one cannot press would look like one that can.
-    palette.active.windowText: Theme.text
-    palette.inactive.windowText: Theme.text
-    palette.disabled.windowText: Theme.disabledText
-    palette.active.text: Theme.text
-    palette.inactive.text: Theme.text
-    palette.disabled.text: Theme.disabledText
-    palette.active.button: Theme.control
-    palette.inactive.button: Theme.control
-    palette.disabled.button: Theme.disabledControl
-    palette.active.buttonText: Theme.text
-    palette.inactive.buttonText: Theme.text
-    palette.disabled.buttonText: Theme.disabledText
-    palette.base: Theme.surface
-    palette.mid: Theme.controlBorder
-    palette.highlight: Theme.accent
-    // The rest of the roles as the Controls style's palette has them. The
-    // window's first frame is made before the style is loaded (see above),
-    // so without these its controls would take the platform's values for
-    // them, and change once the style loads.
-    // The light shades (a chosen row's face, a placeholder, a selection's
-    // text) follow the dark appearance too: constant light values drew a
-    // white bar under light text there.
-    palette.alternateBase: Theme.dark ? "#26282c" : "#f7f7f7"
-    palette.active.brightText: "#ffffff"
-    palette.inactive.brightText: "#ffffff"
-    palette.disabled.brightText: "#4dffffff"
-    palette.dark: "#353637"
-    palette.highlightedText: Theme.dark ? "#ffffff" : "#090909"
-    palette.light: Theme.dark ? "#34363b" : "#f6f6f6"
-    palette.link: "#45a7d7"
-    palette.linkVisited: "#ff00ff"
-    palette.midlight: Theme.dark ? "#3d4046" : "#e4e4e4"
-    palette.placeholderText: Theme.dark ? "#8c8c94" : "#88353637"
-    palette.shadow: "#28282a"
-    palette.toolTipBase: Theme.dark ? "#2b2d31" : "#ffffff"
-    palette.toolTipText: Theme.dark ? "#e8e8ea" : "#000000"
+    // The controls' own colours: the theme's, set once as the window is
+    // made (and again with the appearance). The window's first frame is made
+    // before the Controls style is loaded (see above): the palette also
+    // holds the style's other roles, so its controls do not change once the
+    // style loads.
+    WindowPalette {}
 
     Binding { target: Theme; property: "dark"; value: window.app.appearance.dark }
 

@@ -13,26 +13,7 @@ ApplicationWindow {
     height: 520
     title: L10n.language.length >= 0 ? L10n.t("NATIVE.MENU.SETTINGS") : ""  // follows a language switch
     color: Theme.window
-    palette.window: Theme.surface
-    // Roles with a colour of their own for an unavailable control are set
-    // per group: a binding to the form for all groups (palette.buttonText)
-    // would overwrite the disabled one whenever it is evaluated, and a
-    // button one cannot press would look like one that can.
-    palette.active.windowText: Theme.text
-    palette.inactive.windowText: Theme.text
-    palette.disabled.windowText: Theme.disabledText
-    palette.active.text: Theme.text
-    palette.inactive.text: Theme.text
-    palette.disabled.text: Theme.disabledText
-    palette.active.button: Theme.control
-    palette.inactive.button: Theme.control
-    palette.disabled.button: Theme.disabledControl
-    palette.active.buttonText: Theme.text
-    palette.inactive.buttonText: Theme.text
-    palette.disabled.buttonText: Theme.disabledText
-    palette.base: Theme.surface
-    palette.mid: Theme.controlBorder
-    palette.highlight: Theme.accent
+    WindowPalette {}
 
     Loader {
         anchors.fill: parent
