@@ -11,7 +11,17 @@ namespace {
 
 QObject* objectProperty(const QObject& object, const char* name) { return object.property(name).value<QObject*>(); }
 
-QColor colour(const QObject& theme, const char* name) { return theme.property(name).value<QColor>(); }
+// Both sides are named, not typed: a name either side lacks is said, so a
+// view test's warning check catches it.
+QColor colour(const QObject& theme, const char* name) {
+  const QVariant value = theme.property(name);
+  if (!value.isValid()) qWarning("WindowPalette: the theme has no colour %s", name);
+  return value.value<QColor>();
+}
+
+void setRole(QObject& roles, const char* role, const QColor& value) {
+  if (!roles.setProperty(role, value)) qWarning("WindowPalette: the palette has no role %s", role);
+}
 
 }  // namespace
 
@@ -60,7 +70,7 @@ void WindowPalette::apply() {
       {"toolTipBase", hex(dark ? "#2b2d31" : "#ffffff")},
       {"toolTipText", hex(dark ? "#e8e8ea" : "#000000")},
   };
-  for (const auto& [role, value] : shared) palette->setProperty(role, value);
+  for (const auto& [role, value] : shared) setRole(*palette, role, value);
 
   // Roles with a colour of their own for an unavailable control, set group
   // by group: one set for all groups would overwrite the unavailable one,
@@ -81,11 +91,11 @@ void WindowPalette::apply() {
   for (const Group& group : groups) {
     QObject* roles = objectProperty(*palette, group.name);
     if (roles == nullptr) continue;
-    roles->setProperty("windowText", group.text);
-    roles->setProperty("text", group.text);
-    roles->setProperty("buttonText", group.text);
-    roles->setProperty("button", group.button);
-    roles->setProperty("brightText", group.brightText);
+    setRole(*roles, "windowText", group.text);
+    setRole(*roles, "text", group.text);
+    setRole(*roles, "buttonText", group.text);
+    setRole(*roles, "button", group.button);
+    setRole(*roles, "brightText", group.brightText);
   }
 }
 
