@@ -47,9 +47,14 @@ void WindowPalette::classBegin() {
 void WindowPalette::apply() {
   if (!window_ || !theme_) return;
   QObject* palette = objectProperty(*window_, "palette");
-  if (palette == nullptr) return;
+  if (palette == nullptr) {
+    qWarning("WindowPalette: the window has no palette");
+    return;
+  }
   const QObject& theme = *theme_;
-  const bool dark = theme.property("dark").toBool();
+  const QVariant appearance = theme.property("dark");
+  if (!appearance.isValid()) qWarning("WindowPalette: the theme has no appearance (dark)");
+  const bool dark = appearance.toBool();
   const auto hex = [](const char* name) { return QColor(QLatin1String(name)); };
 
   // Roles for every group.
@@ -90,7 +95,10 @@ void WindowPalette::apply() {
   };
   for (const Group& group : groups) {
     QObject* roles = objectProperty(*palette, group.name);
-    if (roles == nullptr) continue;
+    if (roles == nullptr) {
+      qWarning("WindowPalette: the palette has no group %s", group.name);
+      continue;
+    }
     setRole(*roles, "windowText", group.text);
     setRole(*roles, "text", group.text);
     setRole(*roles, "buttonText", group.text);
