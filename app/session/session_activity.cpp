@@ -1,5 +1,7 @@
 #include "session/session_activity.h"
 
+#include <utility>
+
 #include <QDBusConnection>
 #include <QGuiApplication>
 
@@ -8,6 +10,10 @@ namespace corvane::app::session {
 SessionActivity::SessionActivity(SessionService& sessions, QObject* parent) : QObject(parent), sessions_(sessions) {
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(app, &QGuiApplication::applicationStateChanged, this, &SessionActivity::applicationStateChanged);
+}
+
+void SessionActivity::watchSystemSleep() {
+  if (std::exchange(watchingSleep_, true)) return;
   QDBusConnection system = QDBusConnection::systemBus();
   if (system.isConnected())
     system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

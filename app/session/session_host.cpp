@@ -73,6 +73,8 @@ SessionHost::SessionHost(std::unique_ptr<PreparedSession> prepared, Options opti
   activity_ = std::make_unique<SessionActivity>(assembly_->sessions());
 }
 
+void SessionHost::watchSystemSleep() { activity_->watchSystemSleep(); }
+
 SessionHost::~SessionHost() {
   *server_ = nullptr;
   activity_.reset();

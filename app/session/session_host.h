@@ -62,6 +62,9 @@ class SessionHost final : public QObject {
   SessionAssembly& assembly() { return *assembly_; }
   SessionModel* sessionModel() { return model_.get(); }
   LoginViewModel* loginModel() { return login_.get(); }
+  // The session records hear of the machine's sleep from here on (see
+  // SessionActivity::watchSystemSleep).
+  void watchSystemSleep();
 
  private:
   // The listener, for openers that report a refusal later; cleared first.

@@ -494,6 +494,11 @@ void CorvaneApplication::takePrepared() {
     session_ = std::make_unique<session::SessionHost>(
         std::move(preparedSession_), sessionOptions(backend_.get(), settings_.get(), l10n_.get(), options_.openURL));
     BenchReport::step("sessionHost");
+    // Sleep and wake reach the session records once the window shows: the
+    // system bus's connection would wait here, before the signed-in views.
+    afterLaunchFrame([this] {
+      if (session_) session_->watchSystemSleep();
+    });
     session::SessionModel* model = session_->sessionModel();
     root_->setSignInSource(QUrl(QStringLiteral("qrc:/Corvane/Session/SignInScreen.qml")));
     const auto follow = [this, model] {
@@ -1091,6 +1096,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   user.cloudModels = userSettings.textModels();
   user.favouriteModel = userSettings.account().string(settings::keys::kFavoriteTextModel);
   user.interfaceMode = userSettings.interfaceMode();
+  services.accessChecksLater = true;  // after the first frame, below
   workspace_ = std::make_unique<workspace::WorkspaceModel>(std::move(user), std::move(services));
   // The interface mode follows the user's settings while the window is open.
   QObject::connect(&userSettings, &settings::SettingsModel::accountChanged, workspace_.get(),
@@ -1213,7 +1219,7 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   const voice::LiveVoiceSetup voiceSetup{backend_.get(),    l10n_.get(),        settings_.get(),
                                          engine_.data(),    workspace_.get(),   chatScreens_.get(),
                                          userSettings.disabledDefaultSpraakChatbots(), liveAddress};
-  voice::installLiveVoice(*context, voiceSetup);
+  const QPointer<voice::LiveVoiceController> voice = voice::installLiveVoice(*context, voiceSetup);
   areas_.push_back(browser_ui::installBrowserPanel(shared));
   areas_.push_back(chatsettings::installChatSettings(shared));
   areas_.push_back(legacyimport::installLegacyImport(shared));
@@ -1222,14 +1228,20 @@ void CorvaneApplication::followWorkspace(bool signedIn) {
   workspaceIdentity_ = identity;
   appModel_->workspaceAppeared(workspace_.get());
   followWorkspaceActivity(*activity_, workspace_.get());
-  // The support entry appears once the backend allows it.
-  workspace_->watchSupportAccess();
-  // The user's local MCP servers start, and the settings window gets the
-  // user, once the signed-in window's first frame is through (the window
-  // shows neither; the servers take seconds to start anyway). Meanwhile a
-  // sign-out lets go of this workspace: then neither happens for it.
-  afterLaunchFrame([this, signedInTo = QPointer<workspace::WorkspaceModel>(workspace_.get()), signedIn = std::move(*context)] {
+  // Once the signed-in window's first frame is through: the user's local
+  // MCP servers start, the settings window gets the user, and the backend
+  // checks begin (closed mode and the offline policy, the support entry,
+  // live voice). The window shows none of them: closed mode allows nothing
+  // and the support entry and voice button stay hidden until their answers
+  // come, and each check is a thread and a backend call that, started with
+  // the workspace, ran beside the making of the signed-in views. Meanwhile a
+  // sign-out lets go of this workspace: then none of it happens for it.
+  afterLaunchFrame([this, signedInTo = QPointer<workspace::WorkspaceModel>(workspace_.get()), voice,
+                    signedIn = std::move(*context)] {
     if (!signedInTo || signedInTo.data() != workspace_.get()) return;
+    workspace_->startAccessChecks();
+    workspace_->watchSupportAccess();
+    if (voice) voice->refreshAccess(false);
     runtime_->startLocalMCPServers();
     followSettings(signedIn);
   });

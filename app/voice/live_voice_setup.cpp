@@ -135,7 +135,6 @@ LiveVoiceController* installLiveVoice(const app::session::SignedInContext& conte
                    [workspace] {
                      if (workspace::WorkspaceModel* w = workspace.data()) Q_EMIT w->menuStateChanged();
                    });
-  controller->refreshAccess(false);
   return controller;
 }
 

@@ -46,8 +46,9 @@ QString voiceSessionText(const foundation::SettingsStore* settings, const std::s
 
 // Makes the window's live voice for the signed-in user: the controller
 // (owned by the workspace, kept in LiveVoiceHub), the voice button of the
-// start composer and of every opened chat's composer, and its first access
-// check.
+// start composer and of every opened chat's composer. Its first access check
+// (`refreshAccess`) is the caller's to start: a backend call on a thread of
+// its own, which the window starts once its first frame is drawn.
 LiveVoiceController* installLiveVoice(const app::session::SignedInContext& context, const LiveVoiceSetup& setup);
 
 }  // namespace corvane::voice

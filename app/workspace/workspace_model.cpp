@@ -333,6 +333,11 @@ void WorkspaceModel::reloadOfflineChats() {
 
 void WorkspaceModel::startBackgroundChecks() {
   refreshCommandPolicy();
+  if (!services_.accessChecksLater) startAccessChecks();
+}
+
+void WorkspaceModel::startAccessChecks() {
+  if (accessAndPolicy_) return;
   // Closed mode and the offline policy until each has answered once; an
   // answered one is not asked again by this loop.
   auto closedDone = std::make_shared<bool>(false);

@@ -116,6 +116,10 @@ class WorkspaceModel final : public QObject {
         notify;
     // The start-up checks (command policy, closed mode and offline policy).
     bool startBackgroundChecks = true;
+    // The closed-mode and offline-policy checks wait for startAccessChecks()
+    // (the window starts them once its first frame is drawn); the command
+    // policy is still asked at once.
+    bool accessChecksLater = false;
   };
 
   static constexpr int kFirstPage = 60;
@@ -193,6 +197,10 @@ class WorkspaceModel final : public QObject {
   const std::optional<bool>& supportAllowed() const noexcept { return supportAllowed_; }
   // The support check with growing waits until it answers once.
   Q_INVOKABLE void watchSupportAccess();
+  // The closed-mode and offline-policy checks, asked every minute until each
+  // has answered once; a second call does nothing. Closed mode allows
+  // nothing until its check answers.
+  void startAccessChecks();
 
   // Chats and models.
   const std::vector<agent::DesktopProject>& projects() const noexcept { return projects_; }

@@ -218,6 +218,26 @@ TEST_F(WorkspaceModelTest, UnreachableBackendIsRetriedEveryMinuteUntilEachCheckA
   EXPECT_TRUE(makeModel()->offlineModeAllowed());
 }
 
+TEST_F(WorkspaceModelTest, AccessChecksLeftForLaterWaitForTheirStartAndRunOnce) {
+  auto s = services(true);
+  s.accessChecksLater = true;
+  auto model = std::make_unique<WorkspaceModel>(user(), std::move(s));
+  // The command policy is still read at once; closed mode allows nothing
+  // while nobody has asked.
+  QTest::qWait(50);
+  EXPECT_EQ(calls(kClosedModeCallable), 0);
+  EXPECT_EQ(calls(kOfflinePolicyCallable), 0);
+  EXPECT_EQ(model->visibleNavigation().size(), 2u);
+
+  answer(kClosedModeCallable, allAllowed());
+  model->startAccessChecks();
+  model->startAccessChecks();  // one loop, not two
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->closedMode()->transcription(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls(kOfflinePolicyCallable) == 1 && clock.sleepers() == 1; }, kWaitMs));
+  EXPECT_EQ(calls(kClosedModeCallable), 1);
+  EXPECT_EQ(model->visibleNavigation().size(), 5u);
+}
+
 TEST_F(WorkspaceModelTest, ADeniedOfflinePolicySwitchesOfflineModeOff) {
   auto first = makeModel();
   first->setOfflineMode(true);
