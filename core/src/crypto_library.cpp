@@ -8,7 +8,9 @@
 namespace corvane::core {
 
 CryptoLibrary loadCryptoLibrary(const std::string& soname) {
-  const auto library = SharedLibrary::open(soname);
+  // Nothing of ours replaces a function of OpenSSL's; its parts bind to
+  // each other directly (see SharedLibrary::Binding).
+  const auto library = SharedLibrary::open(soname, SharedLibrary::Binding::own);
   CryptoLibrary c;
   library.bind("OpenSSL_version_num", c.versionNumber);
   library.bind("OpenSSL_version", c.version);

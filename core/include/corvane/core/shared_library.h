@@ -25,9 +25,24 @@ class LibraryUnavailable : public Error {
 // the functions bound from it stay valid for the life of the process.
 class SharedLibrary {
  public:
+  // How the library's own references to functions and data are bound.
+  enum class Binding {
+    // As the dynamic linker binds at start: to the first definition in the
+    // process, the executable's and every library loaded before first.
+    process,
+    // To the library's own definitions and those of the libraries it
+    // depends on first. A large library whose parts call each other
+    // through exported names (OpenSSL's crypto library: some 4,000 such
+    // references) then binds them without first looking each one up in all
+    // of the process's forty-odd libraries, which was most of its load.
+    // Only for a library nothing in the process means to replace a function
+    // of. The sanitizers' runtimes refuse it: built with one, `process`.
+    own,
+  };
+
   // Throws LibraryUnavailable when the library cannot be loaded, or when
   // `soname` is a path rather than a name.
-  static SharedLibrary open(const std::string& soname);
+  static SharedLibrary open(const std::string& soname, Binding binding = Binding::process);
 
   const std::string& name() const noexcept { return name_; }
 
