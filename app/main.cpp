@@ -27,12 +27,15 @@
 #include "shell/heap_growth.h"
 #include "shell/qml_plugin_preload.h"
 #include "shell/qml_registration.h"
+#include "shell/script_engine_tuning.h"
 #include "shell/single_instance.h"
 #include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
 #include "voice/voice_audio_module.h"
 
 int main(int argc, char** argv) {
+  // Set while this is the only thread (setenv is not safe beside getenv).
+  corvane::app::tuneScriptEngine();
   using corvane::app::BenchReport;
   corvane::app::setHeapGrowthStep(corvane::app::kHeapGrowthStep);
   BenchReport::step("main");
