@@ -1,9 +1,5 @@
 # Helpers for the Qt application's areas (app/<area>/).
 
-# The import folder the QML modules of the areas are written to (see
-# corvane_app_area).
-set(CORVANE_QML_IMPORT_FOLDER ${CMAKE_BINARY_DIR}/qml)
-
 # Our warning flags on the given sources only, for a target whose other
 # sources are Qt's own (a plugin, a generated module).
 function(corvane_source_warnings)
@@ -131,21 +127,10 @@ function(corvane_app_area)
         set_source_files_properties(${file} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
       endif()
     endforeach()
-    # Each module's qmldir and type description go under one import folder
-    # of the build (qml/Corvane/<Area>), which the QML compiler is given: it
-    # then knows the types the views take from the other areas' modules
-    # (the theme, the icons, the styled controls) and compiles the bindings
-    # that use them to C++. Without it each such binding was left to the
-    # script interpreter. Their C++ types take Qt Quick's value types (a
-    # colour, a size), which the compiler resolves through the dependency.
-    string(REPLACE "." "/" module_path ${A_URI})
     qt_add_qml_module(${target}
       URI ${A_URI}
       VERSION 1.0
       NO_PLUGIN
-      OUTPUT_DIRECTORY ${CORVANE_QML_IMPORT_FOLDER}/${module_path}
-      IMPORT_PATH ${CORVANE_QML_IMPORT_FOLDER}
-      DEPENDENCIES QtQuick
       QML_FILES ${A_QML}
       RESOURCES ${A_RESOURCES})
     if(CORVANE_QML_BYTECODE_ONLY)

@@ -8,9 +8,8 @@ Item {
     property string name
     property int size: 16
     property color color: Theme.text
-    // Held as text: the QML compiler compiles what reads a text, not a URL.
-    readonly property string iconSource: Icons.source(root.name, root.color)
-    readonly property bool themed: root.iconSource.length > 0
+    readonly property url iconSource: Icons.source(root.name, root.color)
+    readonly property bool themed: root.iconSource.toString().length > 0
 
     implicitWidth: size
     implicitHeight: size
@@ -24,8 +23,7 @@ Item {
         height: Math.min(root.size, root.height > 0 ? root.height : root.size)
         visible: root.themed
         source: root.iconSource
-        sourceSize.width: root.size
-        sourceSize.height: root.size
+        sourceSize: Qt.size(root.size, root.size)
         fillMode: Image.PreserveAspectFit
         smooth: true
     }
