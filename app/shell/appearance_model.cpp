@@ -7,6 +7,7 @@
 
 #include <future>
 
+#include "corvane/core/session_bus.h"
 #include "corvane/foundation/settings_store.h"
 #include "ui/qt_conversions.h"
 
@@ -42,7 +43,10 @@ AppearanceModel::AppearanceModel(foundation::SettingsStore* settings, bool watch
     if (const auto value = settings_->string(kSettingKey)) stored_ = toQString(*value);
   }
   dark_ = appearanceIsDark(toStdString(stored_), desktopDark_);
-  if (!watchPortal) return;
+  // Without a session bus in the environment there is no portal to ask:
+  // asking would still start the bus library's thread (and where a display
+  // is set, have it try to launch a bus of its own) while the window loads.
+  if (!watchPortal || !core::sessionBusPlace()) return;
   portalRead_ = std::async(std::launch::async, [] {
     PortalAnswer answer;
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -16,6 +16,7 @@
 #include "corvane/core/gio_library.h"
 #include "corvane/core/secret_library.h"
 #include "corvane/core/secure_bytes.h"
+#include "corvane/core/session_bus.h"
 #include "corvane/core/sha.h"
 #include "corvane/core/shared_library.h"
 
@@ -99,27 +100,6 @@ const SecretSchema* secretSchema() {
     return s;
   }();
   return &schema;
-}
-
-// Where the environment puts the session bus, without starting one (GLib
-// would spawn dbus-launch when nothing is set): the address it names, or
-// the socket in the user's runtime folder. Nothing when there is neither;
-// told without GIO, so that a process with no session bus does not load it.
-struct SessionBusPlace {
-  std::optional<std::string> address;
-  fs::path socket;
-};
-
-std::optional<SessionBusPlace> sessionBusPlace() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-    return SessionBusPlace{std::string(address), {}};
-  }
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-    fs::path socket = fs::path(runtime) / "bus";
-    struct stat st {};
-    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return SessionBusPlace{std::nullopt, std::move(socket)};
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> sessionBusAddress(const GioLibrary& gio) {

@@ -1,5 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +48,72 @@ TEST(Appearance, FollowsTheSettingAndTheDesktop) {
   EXPECT_EQ(settings.string(AppearanceModel::kSettingKey), "light");
   AppearanceModel reread(&settings, false);
   EXPECT_EQ(reread.appearance(), "light");
+}
+
+// The threads of this process with a given name (Qt's bus connections run
+// on one called "QDBusConnection").
+int threadsNamed(const std::string& name) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) ++count;
+  }
+  return count;
+}
+
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A start without a session bus (no address, no bus socket in the runtime
+// folder: over SSH, in a container) asks no portal and starts no bus
+// connection; the stored choice and a light desktop hold at once. With a
+// bus socket there, the portal is asked (here the socket refuses, so the
+// desktop stays light).
+TEST(Appearance, AsksThePortalOnlyWhereASessionBusIs) {
+  if (threadsNamed("QDBusConnection") > 0) GTEST_SKIP() << "a bus connection is already open in this process";
+  corvane::testing::TempDir temp;
+  foundation::SettingsStore settings(temp.path() / "settings.json");
+  ScopedVariable noAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  ScopedVariable runtime("XDG_RUNTIME_DIR", temp.path().string());
+  ScopedVariable noDisplay("DISPLAY", std::nullopt);  // nor a bus launched for a display
+  std::ofstream(temp.path() / "bus") << "not a socket";
+  {
+    AppearanceModel model(&settings, true);
+    EXPECT_FALSE(model.dark());
+    model.setAppearance("dark");
+    EXPECT_TRUE(model.dark());
+    model.setAppearance("system");
+  }
+  EXPECT_EQ(threadsNamed("QDBusConnection"), 0) << "a bus connection was started without a bus";
+
+  std::filesystem::remove(temp.path() / "bus");
+  const std::string socketPath = (temp.path() / "bus").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof(where.sun_path));
+  std::copy(socketPath.begin(), socketPath.end(), where.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof(where)), 0);
+  ::close(listener);  // the socket stays; connecting to it is refused
+  AppearanceModel asking(&settings, true);
+  EXPECT_FALSE(asking.dark());
+  EXPECT_GE(threadsNamed("QDBusConnection"), 1) << "the portal was not asked";
 }
 
 TEST(Notice, ClearsItselfAndKeepsItsTimeForTheSameText) {
