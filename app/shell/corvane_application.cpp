@@ -612,7 +612,10 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
     BenchReport::step("fontsLoaded");
     // The rest of the wait backs this thread's heap for the window and
     // the signed-in views, which otherwise take its fresh pages' faults.
-    prefaultHeap(kHeapGrowthStep, [&window] { return window.isLoading(); });
+    prefaultHeap(kHeapGrowthStep, [&window] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+      return window.isLoading();
+    });
   }
   // The runtime's key and database open on its own thread from here on; a
   // first start creates both, which takes longer than making the window

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <QCoreApplication>
-
 namespace corvane::app {
 
 void setHeapGrowthStep(std::size_t step) {
@@ -31,7 +29,6 @@ std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending
   blocks.reserve(bytes / kBlock + 1);
   std::size_t touched = 0;
   while (touched < bytes) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
     if (!pending()) break;
     void* block = std::malloc(kBlock);
     if (block == nullptr) break;

@@ -27,8 +27,8 @@ inline constexpr std::size_t kHeapGrowthStep = std::size_t{8} << 20;
 void setHeapGrowthStep(std::size_t step);
 
 // Touches up to `bytes` of the calling thread's heap, a block at a time
-// while `pending` holds (the thread's posted calls are delivered between
-// blocks), then frees the blocks: the heap keeps them at its top, their
+// while `pending` holds (asked before each block: the GUI thread delivers
+// its posted calls there), then frees the blocks: the heap keeps them at its top, their
 // pages backed, up to its growth step. What the thread allocates next comes
 // from there without a page fault. Returns the bytes touched.
 //
