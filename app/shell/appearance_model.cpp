@@ -5,6 +5,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <cstdlib>
 #include <future>
 
 #include "corvane/core/session_bus.h"
@@ -29,6 +30,17 @@ uint unwrapScheme(QVariant value) {
   return value.toUInt();
 }
 
+// Whether Qt's bus library can reach a session bus: one the environment
+// names or the runtime folder holds, or on X11 one it launches for the
+// display (which Qt's own accessibility bridge then does anyway). Without
+// one there is no portal to ask, and asking would still start the bus
+// connection's thread while the window loads.
+bool sessionBusReachable() {
+  if (core::sessionBusPlace()) return true;
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
 }  // namespace
 
 bool appearanceIsDark(std::string_view stored, bool desktopPrefersDark) {
@@ -43,10 +55,7 @@ AppearanceModel::AppearanceModel(foundation::SettingsStore* settings, bool watch
     if (const auto value = settings_->string(kSettingKey)) stored_ = toQString(*value);
   }
   dark_ = appearanceIsDark(toStdString(stored_), desktopDark_);
-  // Without a session bus in the environment there is no portal to ask:
-  // asking would still start the bus library's thread (and where a display
-  // is set, have it try to launch a bus of its own) while the window loads.
-  if (!watchPortal || !core::sessionBusPlace()) return;
+  if (!watchPortal || !sessionBusReachable()) return;
   portalRead_ = std::async(std::launch::async, [] {
     PortalAnswer answer;
     QDBusConnection bus = QDBusConnection::sessionBus();

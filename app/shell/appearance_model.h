@@ -23,8 +23,9 @@ bool appearanceIsDark(std::string_view stored, bool desktopPrefersDark);
 // colour-scheme (Qt 6.4 has no colour-scheme API of its own). Without a
 // portal the desktop counts as light. The portal is asked on a thread of its
 // own, begun by the constructor (the session bus connection and the reply
-// take a while); the first reader of `dark` waits for the answer. Where the
-// environment has no session bus (core::sessionBusPlace) nothing is asked.
+// take a while); the first reader of `dark` waits for the answer. Where no
+// session bus can be reached (none in the environment, no X11 display to
+// launch one for) nothing is asked.
 class AppearanceModel final : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)

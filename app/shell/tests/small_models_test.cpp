@@ -79,9 +79,9 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// A start without a session bus (no address, no bus socket in the runtime
-// folder: over SSH, in a container) asks no portal and starts no bus
-// connection; the stored choice and a light desktop hold at once. With a
+// A start where no session bus can be reached (no address, no bus socket in
+// the runtime folder, no X11 display to launch one for: offscreen, in a
+// container, from a service) asks no portal and starts no bus connection; the stored choice and a light desktop hold at once. With a
 // bus socket there, the portal is asked (here the socket refuses, so the
 // desktop stays light).
 TEST(Appearance, AsksThePortalOnlyWhereASessionBusIs) {
