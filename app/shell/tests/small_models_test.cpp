@@ -62,58 +62,51 @@ int threadsNamed(const std::string& name) {
   return count;
 }
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+// Run in a process of its own (a death test's child, which runs nothing
+// else): the other tests of this program may have opened a bus connection.
+// Ends with 0 when the appearance started a bus connection exactly when
+// `withBus` (a bus socket in the runtime folder) says it should, and still
+// answers from the stored choice and a light desktop.
+[[noreturn]] void checkPortalAsking(bool withBus) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("corvane-appearance-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ::unsetenv("DISPLAY");  // nor a bus launched for a display
+  ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  if (withBus) {
+    const std::string socketPath = (folder / "bus").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::copy(socketPath.begin(), socketPath.end(), where.sun_path);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0) std::_Exit(3);
+    ::close(listener);  // the socket stays; connecting to it is refused
+  } else {
+    std::ofstream(folder / "bus") << "not a socket";
   }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  int code = 0;
+  {
+    foundation::SettingsStore settings(folder / "settings.json");
+    AppearanceModel model(&settings, true);
+    if (model.dark()) code = 4;
+    model.setAppearance("dark");
+    if (!model.dark()) code = 5;
   }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+  if ((threadsNamed("QDBusConnection") > 0) != withBus) code = withBus ? 6 : 7;
+  std::filesystem::remove_all(folder);
+  std::_Exit(code);
+}
 
 // A start where no session bus can be reached (no address, no bus socket in
 // the runtime folder, no X11 display to launch one for: offscreen, in a
-// container, from a service) asks no portal and starts no bus connection; the stored choice and a light desktop hold at once. With a
-// bus socket there, the portal is asked (here the socket refuses, so the
-// desktop stays light).
+// container, from a service) asks no portal and starts no bus connection
+// (7 otherwise); with a bus socket there the portal is asked (6 otherwise;
+// here the socket refuses, so the desktop stays light).
 TEST(Appearance, AsksThePortalOnlyWhereASessionBusIs) {
-  if (threadsNamed("QDBusConnection") > 0) GTEST_SKIP() << "a bus connection is already open in this process";
-  corvane::testing::TempDir temp;
-  foundation::SettingsStore settings(temp.path() / "settings.json");
-  ScopedVariable noAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-  ScopedVariable runtime("XDG_RUNTIME_DIR", temp.path().string());
-  ScopedVariable noDisplay("DISPLAY", std::nullopt);  // nor a bus launched for a display
-  std::ofstream(temp.path() / "bus") << "not a socket";
-  {
-    AppearanceModel model(&settings, true);
-    EXPECT_FALSE(model.dark());
-    model.setAppearance("dark");
-    EXPECT_TRUE(model.dark());
-    model.setAppearance("system");
-  }
-  EXPECT_EQ(threadsNamed("QDBusConnection"), 0) << "a bus connection was started without a bus";
-
-  std::filesystem::remove(temp.path() / "bus");
-  const std::string socketPath = (temp.path() / "bus").string();
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un where{};
-  where.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof(where.sun_path));
-  std::copy(socketPath.begin(), socketPath.end(), where.sun_path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&where), sizeof(where)), 0);
-  ::close(listener);  // the socket stays; connecting to it is refused
-  AppearanceModel asking(&settings, true);
-  EXPECT_FALSE(asking.dark());
-  EXPECT_GE(threadsNamed("QDBusConnection"), 1) << "the portal was not asked";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(checkPortalAsking(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(checkPortalAsking(true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Notice, ClearsItselfAndKeepsItsTimeForTheSameText) {
