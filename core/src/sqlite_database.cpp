@@ -242,11 +242,16 @@ namespace {
 
 // A new connection's page cache takes its pages one by one as it reads them,
 // not 20 at once up front (87 KB a connection, most of it unread by the
-// connections that answer a few small queries). Before SQLite's own
-// initialisation only; later it is refused and changes nothing.
+// connections that answer a few small queries). And SQLite keeps no count of
+// the memory it holds: the count is one process-wide lock taken by every
+// allocation and free of every connection, so threads working on different
+// databases waited for each other (nothing here reads the count or sets a
+// heap limit, which need it). Before SQLite's own initialisation only; later
+// it is refused and changes nothing.
 void configureSqliteOnce() {
   static const bool configured = [] {
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return true;
   }();
   (void)configured;
