@@ -28,9 +28,10 @@ void setHeapGrowthStep(std::size_t step);
 
 // Touches up to `bytes` of the calling thread's heap, a block at a time
 // while `pending` holds (asked before each block: the GUI thread delivers
-// its posted calls there), then frees the blocks: the heap keeps them at its top, their
-// pages backed, up to its growth step. What the thread allocates next comes
-// from there without a page fault. Returns the bytes touched.
+// its posted calls there), then frees the blocks: the heap keeps them at
+// its top, their pages backed, up to its growth step. What the thread
+// allocates next comes from there without a page fault. Returns the bytes
+// touched.
 //
 // The window's first frame took its page faults in the signed-in views and
 // in the frame itself (the heap's fresh pages); at launch the GUI thread
