@@ -4,13 +4,16 @@ import Corvane.Ui
 
 // The menu bar from the menu model.
 //
-// The menus' titles are there from the start, as the bar's items; the
-// menus behind them and their items (hundreds of objects, none on screen
-// until a menu opens) are made right after the window's first frame, so
-// the window does not wait for them. The titles follow the model's menu
-// ids and titles (the interface language): a change of what the items say
-// or enable (the focused window's state, the voice item's label) fills the
-// same menus anew instead of making the bar again.
+// The menus' titles are there from the start, as the bar's items. The
+// commands' keys are bound right after the window's first frame, so the
+// window does not wait for them. The menus behind the titles and their
+// items (hundreds of objects, none on screen until a menu opens) are made
+// when the bar is first reached: the pointer over it, a press on a title,
+// the keyboard's focus in it. A session that never opens a menu never
+// makes them. The titles follow the model's menu ids and titles (the
+// interface language): a change of what the items say or enable (the
+// focused window's state, the voice item's label) fills the same menus and
+// keys anew instead of making the bar again.
 //
 // The bar and its titles are the templates with the style's look written
 // out (its sizes, the row of titles and the bar's colour).
@@ -31,9 +34,10 @@ T.MenuBar {
     }
     required property QtObject menuModel
     property bool itemsMade: false
-    // While the session is being restored the items wait for the frame
-    // after it (which the restore's window would otherwise wait for), a
-    // second at most.
+    property bool keysMade: false
+    // While the session is being restored the keys wait for the frame after
+    // it (which the restore's window would otherwise wait for), a second at
+    // most.
     property bool holdItems: false
     // [{ id, title }] of the menus shown.
     property var heads: []
@@ -50,12 +54,12 @@ T.MenuBar {
 
     Component.onCompleted: sync()
 
-    // Until the items are made only a change of the titles matters to the
+    // Until the keys are made only a change of the titles matters to the
     // bar (the items are read fresh when they are made).
     Connections {
         target: bar.menuModel
-        function onMenusChanged() { if (bar.itemsMade) bar.sync() }
-        function onTitlesChanged() { if (!bar.itemsMade) bar.sync() }
+        function onMenusChanged() { if (bar.keysMade || bar.itemsMade) bar.sync() }
+        function onTitlesChanged() { if (!bar.keysMade && !bar.itemsMade) bar.sync() }
     }
 
     function sync() {
@@ -71,9 +75,9 @@ T.MenuBar {
         if (!same) {
             heads = next
             makeTitles()
-            return
         }
-        if (!itemsMade) return
+        if (keysMade) bindKeys()
+        if (!same || !itemsMade) return
         const list = menuModel.menus
         for (let i = 0; i < titles.length; ++i) {
             const title = titles[i]
@@ -98,6 +102,66 @@ T.MenuBar {
         itemsMade = true
         for (let i = 0; i < titles.length; ++i)
             makeMenu(titles[i], i)
+    }
+
+    // The commands' keys, bound by the bar for the window (a menu's items
+    // show them): they work from the start, whether a menu was made or not.
+    // Each follows its item's enabled state (a submenu's too), and gives its
+    // keys up while a shown screen claims them (ShortcutClaims).
+    property var keys: []
+    property string boundKeys: ""
+    function makeKeys() {
+        if (keysMade) return
+        keysMade = true
+        bindKeys()
+        if (itemsWanted) makeItems()
+    }
+    function bindKeys() {
+        const entries = []
+        const collect = (items, enabled) => {
+            for (let i = 0; i < items.length; ++i) {
+                const entry = items[i]
+                if (entry.separator) continue
+                if (entry.children.length > 0)
+                    collect(entry.children, enabled && entry.enabled)
+                else if (entry.shortcut.length > 0)
+                    entries.push({ command: entry.command, keys: entry.shortcut, enabled: enabled && entry.enabled })
+            }
+        }
+        const list = menuModel.menus
+        for (let i = 0; i < list.length; ++i)
+            collect(list[i].items, true)
+        const bound = JSON.stringify(entries.map(entry => [entry.command, entry.keys]))
+        if (bound === boundKeys) {
+            for (let i = 0; i < entries.length; ++i)
+                keys[i].enabled = entries[i].enabled
+            return
+        }
+        // Given up at once: a destroyed object goes only when the event loop
+        // gets to it, and meanwhile its keys and the new ones on the same
+        // keys would be ambiguous (neither fires).
+        for (let i = 0; i < keys.length; ++i) {
+            keys[i].enabled = false
+            keys[i].keys = ""
+            keys[i].destroy()
+        }
+        const made = []
+        for (let i = 0; i < entries.length; ++i)
+            made.push(keyComponent.createObject(bar, { objectName: "menuKeys-" + entries[i].command,
+                                                       command: entries[i].command, keys: entries[i].keys,
+                                                       enabled: entries[i].enabled }))
+        keys = made
+        boundKeys = bound
+    }
+    Component {
+        id: keyComponent
+        Shortcut {
+            property string command
+            property string keys
+            sequence: ShortcutClaims.claimed(keys) ? "" : keys
+            context: Qt.WindowShortcut
+            onActivated: bar.menuModel.trigger(command)
+        }
     }
 
     // The titles anew for new heads: the old ones go with their menus; the
@@ -140,17 +204,48 @@ T.MenuBar {
     }
 
     // afterAnimating comes on the GUI thread just before a frame is drawn;
-    // the items follow once that frame is through.
+    // the keys follow once that frame is through.
     Connections {
         target: bar.Window.window
-        enabled: !bar.itemsMade && !bar.holdItems
-        function onAfterAnimating() { Qt.callLater(bar.makeItems) }
+        enabled: !bar.keysMade && !bar.holdItems
+        function onAfterAnimating() { Qt.callLater(bar.makeKeys) }
     }
     Timer {
         interval: 1000
-        running: !bar.itemsMade
-        onTriggered: bar.makeItems()
+        running: !bar.keysMade
+        onTriggered: bar.makeKeys()
     }
+
+    // The menus when the bar is first reached: the pointer moves over a
+    // title (before it presses it), or the keyboard's focus comes into the
+    // bar. A pointer that only rests where the window opened under it has
+    // not reached the bar: where it was first seen is kept, and only a
+    // position other than that counts. A title pressed without the pointer
+    // moving there (a touch) opens its menu once the menus are made.
+    property point pointerRest: Qt.point(NaN, NaN)
+    function pointerOver(title, position) {
+        const at = title.mapToItem(bar, position.x, position.y)
+        if (isNaN(pointerRest.x))
+            pointerRest = at
+        else if (at.x !== pointerRest.x || at.y !== pointerRest.y)
+            reached()
+    }
+    // Reached while the window starts, the menus wait for the keys, which
+    // wait for its first frame.
+    property bool itemsWanted: false
+    function reached() {
+        if (keysMade) makeItems()
+        else itemsWanted = true
+    }
+    // The bar took the press for opening the title's menu, which was not
+    // there yet: a title's trigger toggles the bar between open and closed,
+    // so the first one here may only close what it holds for open.
+    function openWhenMade(title) {
+        makeItems()
+        for (let i = 0; i < 2 && title.menu !== null && !title.menu.visible; ++i)
+            title.triggered()
+    }
+    onActiveFocusChanged: if (activeFocus) reached()
 
     // A submenu's own item belongs to its menu, which lets it go; the
     // submenus, items and dividers made here go with them.
@@ -225,6 +320,21 @@ T.MenuBar {
                 color: title.enabled ? Theme.text : Theme.disabledText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
+            }
+            // The menus come when the pointer first moves over a title, or
+            // with a click that came without it (a tap, assistive
+            // technology's press); not while a title is held down, which
+            // the bar would lose as its titles are added again.
+            property bool pressedBare: false
+            onPressedChanged: if (pressed) pressedBare = !bar.itemsMade
+            onClicked: {
+                if (pressedBare || !bar.itemsMade) Qt.callLater(bar.openWhenMade, title)
+                pressedBare = false
+            }
+            HoverHandler {
+                enabled: !bar.itemsMade
+                onHoveredChanged: if (hovered && !title.pressed) bar.pointerOver(title, point.position)
+                onPointChanged: if (hovered && !title.pressed) bar.pointerOver(title, point.position)
             }
             // Lit while pressed, under the pointer, with its menu open or
             // while the keys walk the bar: the template keeps the last

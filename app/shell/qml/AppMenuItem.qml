@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Corvane.Ui
 
 // An item of the menu bar's menus: its command goes to the menu model, and
-// its keys show beside its label. Keys that a shown screen claimed for
-// itself are left to that screen.
+// its keys show beside its label. The bar binds the keys (they work before
+// any menu is made), so the item's action has none.
 MenuItem {
     id: control
     required property QtObject menuModel
@@ -17,7 +17,6 @@ MenuItem {
     // The style draws a disabled item in its enabled colours.
     opacity: enabled ? 1 : 0.45
     action: Action {
-        shortcut: ShortcutClaims.claimed(control.keys) ? "" : control.keys
         onTriggered: control.menuModel.trigger(control.command)
     }
     contentItem: Item {

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
 #include <QQuickItem>
@@ -78,6 +79,17 @@ class ScreensTest : public ::testing::Test {
     EXPECT_NE(root, nullptr) << harness.errors().join("\n").toStdString();
     harness.settle(300);
     return root;
+  }
+
+  // The pointer moves over the bar (onto its first title and on), which
+  // makes the menus.
+  void reachTheBar() {
+    auto* title = qobject_cast<QQuickItem*>(harness.find("menuTitle-app"));
+    ASSERT_NE(title, nullptr);
+    const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseMove(harness.window(), at);
+    QTest::mouseMove(harness.window(), at + QPoint(2, 0));
+    harness.settle(50);
   }
 
   bool visible(const char* name) {
@@ -209,13 +221,10 @@ TEST_F(ScreensTest, FirstSignInShowsTheOnboardingSheet) {
   harness.screenshot("onboarding-sheet");
 
   // The modal sheet holds the window's keys, but not the one to quit; the
-  // menu's own item for it is there by now and must not make the keys
+  // menu's own keys for it are bound by now and must not make the keys
   // ambiguous (neither would answer).
-  QObject* appMenu = nullptr;
-  for (int i = 0; i < 100 && ((appMenu = harness.find("menu-app")) == nullptr || appMenu->property("count").toInt() == 0);
-       ++i)
-    harness.settle(20);
-  ASSERT_NE(appMenu, nullptr);
+  for (int i = 0; i < 100 && harness.find("menuKeys-quit") == nullptr; ++i) harness.settle(20);
+  ASSERT_NE(harness.find("menuKeys-quit"), nullptr);
   ASSERT_TRUE(harness.activate());
   QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(quits, 1);
@@ -294,18 +303,31 @@ TEST_F(ScreensTest, TheAlertTheUpdateCardAndTheNoticeAreMadeWhenTheyFirstShow) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
-// The menus' titles come with the window; the menus behind them and their
-// items (and the files of their types) right after its first frame, and
-// they trigger their commands.
-TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
+// The menus' titles come with the window and the commands' keys right after
+// its first frame; the menus behind the titles and their items (and the
+// files of their types) only once the pointer reaches the bar, and they
+// trigger their commands.
+TEST_F(ScreensTest, TheMenusAreMadeWhenTheBarIsFirstReachedAndTheyWork) {
   auto* menus = static_cast<MenuModel*>(app->menusObject());
   std::vector<std::string> triggered;
   menus->setHandler("settings", [&triggered](const std::string&) { triggered.emplace_back("settings"); });
+  // The pointer rests away from where the bar comes.
+  QCursor::setPos(900, 600);
   QObject* root = loadMain();
   ASSERT_NE(root, nullptr);
   QObject* appTitle = harness.find("menuTitle-app");
   ASSERT_NE(appTitle, nullptr) << "the titles come with the window";
   EXPECT_FALSE(appTitle->property("text").toString().isEmpty());
+  // The keys work without any menu made.
+  for (int i = 0; i < 100 && harness.find("menuKeys-settings") == nullptr; ++i) harness.settle(20);
+  ASSERT_NE(harness.find("menuKeys-settings"), nullptr);
+  harness.settle(200);
+  EXPECT_EQ(harness.find("menu-app"), nullptr) << "no menu before the bar is reached";
+  ASSERT_TRUE(harness.activate());
+  QTest::keyClick(harness.window(), Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(triggered, std::vector<std::string>{"settings"});
+  triggered.clear();
+  ASSERT_NO_FATAL_FAILURE(reachTheBar());
   QObject* appMenu = nullptr;
   for (int i = 0; i < 100 && (appMenu = harness.find("menu-app")) == nullptr; ++i) harness.settle(20);
   ASSERT_NE(appMenu, nullptr);
@@ -320,9 +342,9 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   }
   ASSERT_NE(settingsItem, nullptr);
   EXPECT_TRUE(settingsItem->property("text").toString().startsWith("Instellingen"));
+  EXPECT_EQ(settingsItem->property("keys").toString(), "Ctrl+,");
   auto* action = settingsItem->property("action").value<QObject*>();
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->property("shortcut").toString(), "Ctrl+,");
   QMetaObject::invokeMethod(action, "trigger");
   EXPECT_EQ(triggered, std::vector<std::string>{"settings"});
   // A new state of the focused window fills the same menus anew.
@@ -365,11 +387,47 @@ TEST_F(ScreensTest, TheMenusGetTheirItemsAfterTheFirstFrameAndTheyWork) {
   EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join("\n").toStdString();
 }
 
+// A pointer that only rests over the bar (the window opened under it) has
+// not reached it, so no menu is made; a tap on a title, without the pointer
+// moving there, makes the menus and opens that title's own.
+TEST_F(ScreensTest, APointerAtRestMakesNoMenuAndATapOnATitleOpensItsMenu) {
+  // The window opens where the offscreen screen begins, its first title
+  // under the pointer.
+  QCursor::setPos(20, 15);
+  QObject* root = loadMain();
+  ASSERT_NE(root, nullptr);
+  auto* window = qobject_cast<QQuickWindow*>(root);
+  auto* title = qobject_cast<QQuickItem*>(harness.find("menuTitle-app"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(title, nullptr);
+  const QPoint at = window->mapFromGlobal(QCursor::pos());
+  ASSERT_TRUE(title->contains(title->mapFromScene(at))) << "the pointer is over the first title";
+  for (int i = 0; i < 100 && harness.find("menuKeys-quit") == nullptr; ++i) harness.settle(20);
+  ASSERT_NE(harness.find("menuKeys-quit"), nullptr);
+  harness.settle(200);
+  EXPECT_EQ(harness.find("menu-app"), nullptr) << "no menu for a pointer at rest";
+
+  QPointingDevice* touch = QTest::createTouchDevice();
+  QTest::touchEvent(window, touch).press(0, at);
+  QTest::touchEvent(window, touch).release(0, at);
+  QObject* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (menu = harness.find("menu-app")) != nullptr && menu->property("opened").toBool(); }, 2000));
+  EXPECT_GT(menu->property("count").toInt(), 0);
+  harness.settle(100);
+  harness.screenshot("shell-menu-app-tapped");
+  // The next tap on its title closes it, as the bar's titles do.
+  QTest::touchEvent(window, touch).press(0, at);
+  QTest::touchEvent(window, touch).release(0, at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 2000));
+}
+
 // A bar menu's list (the style's list view) is made with its items, after
 // the window's first frame; the menu then opens with its items listed, and
 // again after it closed, also once made anew for another language.
 TEST_F(ScreensTest, ABarMenuMakesItsListWithItsItemsAndOpensWithThem) {
   ASSERT_NE(loadMain(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(reachTheBar());
   for (const char* language : {"nl", "en"}) {
     app->l10n().setLanguage(language);
     harness.settle(300);

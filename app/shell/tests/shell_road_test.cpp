@@ -220,6 +220,19 @@ class ShellRoadTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return app->root().phase() != RootModel::Phase::launching; }, 10000));
   }
 
+  // The pointer moves over the menu bar (onto its first title and on),
+  // which makes the menus.
+  void reachTheBar() {
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (title = qobject_cast<QQuickItem*>(harness->find(QStringLiteral("menuTitle-app")))) != nullptr; },
+        5000));
+    const QPoint at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseMove(harness->window(), at);
+    QTest::mouseMove(harness->window(), at + QPoint(2, 0));
+    harness->settle(50);
+  }
+
   void signIn() {
     ASSERT_NO_FATAL_FAILURE(showSignIn());
     app->sessionHost()->sessionModel()->signIn("anna@example.org", "geheim123", "lokaal");
@@ -332,6 +345,7 @@ TEST_F(ShellRoadTest, EveryMenuOpensAndItsCommandsChangeTheWindow) {
   ASSERT_NO_FATAL_FAILURE(signIn());
 
   // The menus of the bar open with their items.
+  ASSERT_NO_FATAL_FAILURE(reachTheBar());
   for (const char* id : {"app", "file", "view", "chat", "go", "help"}) {
     QObject* menu = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = harness->find(QStringLiteral("menu-") + id)) != nullptr; }, 5000))
@@ -437,6 +451,7 @@ TEST_F(ShellRoadTest, AMenuOpensWithOneClickAfterAnItemWasUsed) {
     }
     return nullptr;
   };
+  ASSERT_NO_FATAL_FAILURE(reachTheBar());
   ASSERT_TRUE(QTest::qWaitFor([&] { return menuOf("go") != nullptr && menuOf("chat") != nullptr; }, 5000));
   struct Step {
     const char* menu;
@@ -485,6 +500,7 @@ TEST_F(ShellRoadTest, AMenuTitleIsNotLitAfterItsMenuClosedWithEscape) {
   SetUpApp();
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_TRUE(harness->activate());
+  ASSERT_NO_FATAL_FAILURE(reachTheBar());
   QObject* menu = nullptr;
   ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = harness->find(QStringLiteral("menu-chat"))) != nullptr; }, 5000));
   auto* title = qobject_cast<QQuickItem*>(harness->find(QStringLiteral("menuTitle-chat")));
@@ -564,7 +580,7 @@ TEST_F(ShellRoadTest, TheMenusFolderCommandsOpenTheFolderDialogOverTheWindowAndU
 TEST_F(ShellRoadTest, KeysAScreenClaimsReachTheScreenAndReturnToTheMenuAfterIt) {
   SetUpApp();
   ASSERT_NO_FATAL_FAILURE(signIn());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("menu-go") != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return harness->find("menuKeys-go:history") != nullptr; }, 5000));
   harness->settle(200);
 
   auto press = [&] {
