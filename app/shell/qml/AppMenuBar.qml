@@ -8,10 +8,10 @@ import Corvane.Ui
 // commands' keys are bound right after the window's first frame, so the
 // window does not wait for them. The menus behind the titles and their
 // items (hundreds of objects, none on screen until a menu opens) are made
-// when the bar is first reached: the pointer over it, a press on a title,
-// the keyboard's focus in it. A session that never opens a menu never
-// makes them. The titles follow the model's menu ids and titles (the
-// interface language): a change of what the items say or enable (the
+// when the bar is first reached: the pointer moving over a title, a click
+// on one, the keyboard's focus in the bar. A session that never opens a
+// menu never makes them. The titles follow the model's menu ids and titles
+// (the interface language): a change of what the items say or enable (the
 // focused window's state, the voice item's label) fills the same menus and
 // keys anew instead of making the bar again.
 //
@@ -38,7 +38,7 @@ T.MenuBar {
     // While the session is being restored the keys wait for the frame after
     // it (which the restore's window would otherwise wait for), a second at
     // most.
-    property bool holdItems: false
+    property bool holdKeys: false
     // [{ id, title }] of the menus shown.
     property var heads: []
     // Per title, the items its menu was last filled with (as JSON text): a
@@ -63,8 +63,8 @@ T.MenuBar {
     }
 
     function sync() {
-        // Until the items are made only the titles are read, once: a list
-        // property is read again at each access of one of its elements.
+        // The titles are read once: a list property is read again at each
+        // access of one of its elements.
         const read = menuModel.titles
         const next = []
         for (let i = 0, count = read.length; i < count; ++i)
@@ -207,7 +207,7 @@ T.MenuBar {
     // the keys follow once that frame is through.
     Connections {
         target: bar.Window.window
-        enabled: !bar.keysMade && !bar.holdItems
+        enabled: !bar.keysMade && !bar.holdKeys
         function onAfterAnimating() { Qt.callLater(bar.makeKeys) }
     }
     Timer {

@@ -34,7 +34,7 @@ T.ApplicationWindow {
 
     menuBar: AppMenuBar {
         menuModel: window.app.menus
-        holdItems: window.app.root.phase === "launching"
+        holdKeys: window.app.root.phase === "launching"
     }
 
     Loader {
