@@ -327,6 +327,20 @@ TEST_F(ScreensTest, TheMenusAreMadeWhenTheBarIsFirstReachedAndTheyWork) {
   QTest::keyClick(harness.window(), Qt::Key_Comma, Qt::ControlModifier);
   EXPECT_EQ(triggered, std::vector<std::string>{"settings"});
   triggered.clear();
+  // A key follows its item's enabled state: a new chat needs a workspace.
+  int newChats = 0;
+  menus->setHandler("newChat", [&newChats](const std::string&) { ++newChats; });
+  QTest::keyClick(harness.window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(newChats, 0);
+  MenuFocus withWorkspace;
+  withWorkspace.hasWorkspace = true;
+  menus->setFocus(withWorkspace);
+  harness.settle(100);
+  QTest::keyClick(harness.window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(newChats, 1);
+  menus->setFocus(MenuFocus{});
+  harness.settle(100);
+  EXPECT_EQ(harness.find("menu-app"), nullptr) << "the keys alone make no menu";
   ASSERT_NO_FATAL_FAILURE(reachTheBar());
   QObject* appMenu = nullptr;
   for (int i = 0; i < 100 && (appMenu = harness.find("menu-app")) == nullptr; ++i) harness.settle(20);
