@@ -28,6 +28,7 @@
 #include "shell/qml_plugin_preload.h"
 #include "shell/qml_registration.h"
 #include "shell/script_engine_tuning.h"
+#include "shell/script_memory_files.h"
 #include "shell/single_instance.h"
 #include "ui/icon_map.h"
 #include "ui/ui_thread_poster.h"
@@ -36,6 +37,7 @@
 int main(int argc, char** argv) {
   // Set while this is the only thread (setenv is not safe beside getenv).
   corvane::app::tuneScriptEngine();
+  corvane::app::refuseScriptMemoryFiles();
   using corvane::app::BenchReport;
   corvane::app::setHeapGrowthStep(corvane::app::kHeapGrowthStep);
   BenchReport::step("main");
