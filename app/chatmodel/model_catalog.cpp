@@ -123,15 +123,17 @@ void ModelCatalog::prepareChatModels(const std::optional<JSONValue>& config, con
   // comes meanwhile waits for one of them at most, not for them all.
   context_->post([this, args = std::move(args)] {
     std::optional<JSONValue> configured = scriptAnswer("configured", args);
-    const auto models = DesktopModel::fromCatalogResult(configured, true);
-    keepPrepared(answerKey("configured", args), std::move(configured));
-    for (const DesktopModel& model : models) {
+    // The choices' tasks are queued before the list is kept: a caller
+    // waiting for the list asks for a model's choices next, and that call
+    // must find the choices' task ahead of it, not ask the script itself.
+    for (const DesktopModel& model : DesktopModel::fromCatalogResult(configured, true)) {
       if (model.isLocal) continue;
       context_->post([this, modelArgs = std::vector<std::optional<JSONValue>>{model.raw}] {
         std::string key = answerKey("reasoningOptions", modelArgs);
         keepPrepared(std::move(key), scriptAnswer("reasoningOptions", modelArgs));
       });
     }
+    keepPrepared(answerKey("configured", args), std::move(configured));
   });
 }
 
