@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <cstring>
 
 #if defined(__linux__)
 #include <dlfcn.h>
