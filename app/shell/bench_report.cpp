@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -724,8 +725,13 @@ void BenchReport::afterAnimating() {
     signedInSeen_ = true;
     markNextFrame("signedIn");
     // The signed-in window's first frame is made without the Controls style
-    // (see Main.qml); the bench checks that it stays so.
-    mark("controlsStyleBeforeSignedIn", controlsStylePluginsLoaded());
+    // (see Main.qml); the bench checks that it stays so, once that frame is
+    // swapped: the look-up reads the modules' files, which are not the
+    // frame's own time.
+    {
+      std::lock_guard lock(mutex_);
+      styleCheckDue_ = true;
+    }
     QTimer::singleShot(0, this, [this] {
       if (scenario_) static_cast<Scenario*>(scenario_.get())->begin();
     });
@@ -743,8 +749,10 @@ void BenchReport::afterAnimating() {
 void BenchReport::frameSwapped() {
   const std::int64_t t = now();
   JSONValue fields = JSONValue::object({{"t", t}});
+  bool checkStyle = false;
   {
     std::lock_guard lock(mutex_);
+    checkStyle = std::exchange(styleCheckDue_, false);
     if (!pendingMarks_.empty()) {
       JSONValue marks = JSONValue::array();
       for (auto& mark : pendingMarks_) marks.push_back(std::move(mark));
@@ -754,6 +762,7 @@ void BenchReport::frameSwapped() {
     if (pendingShown_ >= 0) fields["shown"] = static_cast<std::int64_t>(pendingShown_);
   }
   write("frame", std::move(fields));
+  if (checkStyle) mark("controlsStyleBeforeSignedIn", controlsStylePluginsLoaded());
   // Asked from the GUI thread: the swap may have come from the render thread.
   QMetaObject::invokeMethod(this, [this] {
     if (continuous_ && window_) window_->update();

@@ -88,6 +88,9 @@ class BenchReport final : public QObject, public SpeedMarkSink {
   bool firstFrameSeen_ = false;
   bool signedInSeen_ = false;
   bool chatListSeen_ = false;
+  // The Controls style's check, made once the signed-in frame is swapped
+  // (guarded by mutex_: the swap may come from the render thread).
+  bool styleCheckDue_ = false;
   std::unique_ptr<QObject> scenario_;
 };
 
