@@ -26,6 +26,6 @@ if(CORVANE_BUILD_BENCH)
                                     ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_include_directories(agent_runner_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(agent_runner_bench PRIVATE
-    corvane::agent corvane::testing GTest::gtest benchmark::benchmark SQLite::SQLite3)
+    corvane::agent corvane::testing GTest::gtest benchmark::benchmark corvane::sqlite3)
   corvane_warnings(agent_runner_bench)
 endif()

@@ -31,6 +31,6 @@ if(CORVANE_BUILD_BENCH)
   add_executable(agent_runtime_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/runtime_store_bench.cpp
     ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
   target_link_libraries(agent_runtime_bench PRIVATE
-    corvane::agent corvane::testing benchmark::benchmark SQLite::SQLite3)
+    corvane::agent corvane::testing benchmark::benchmark corvane::sqlite3)
   corvane_warnings(agent_runtime_bench)
 endif()

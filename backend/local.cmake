@@ -69,19 +69,19 @@ cmake_language(DEFER CALL corvane_local_peer)
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp)
   add_executable(backend_local_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_backend_bench.cpp
     ${PROJECT_SOURCE_DIR}/bench/bench_main.cpp)
-  target_link_libraries(backend_local_bench PRIVATE corvane::backend SQLite::SQLite3
+  target_link_libraries(backend_local_bench PRIVATE corvane::backend corvane::sqlite3
                         benchmark::benchmark)
   corvane_warnings(backend_local_bench)
 endif()
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
   add_executable(backend_local_scale_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_scale_bench.cpp)
-  target_link_libraries(backend_local_scale_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
+  target_link_libraries(backend_local_scale_bench PRIVATE corvane::backend corvane::sqlite3 benchmark::benchmark)
   corvane_warnings(backend_local_scale_bench)
 endif()
 
 if(CORVANE_BUILD_BENCH AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_query_page_bench.cpp)
   add_executable(backend_local_query_page_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/local_query_page_bench.cpp)
-  target_link_libraries(backend_local_query_page_bench PRIVATE corvane::backend SQLite::SQLite3 benchmark::benchmark)
+  target_link_libraries(backend_local_query_page_bench PRIVATE corvane::backend corvane::sqlite3 benchmark::benchmark)
   corvane_warnings(backend_local_query_page_bench)
 endif()

@@ -1,7 +1,6 @@
 # File backend: the root policy, locations and reading, disk operations,
 # writing and editing, listing and searching, and the virtual file store.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(CORVANE_RE2 REQUIRED IMPORTED_TARGET re2)
 # Linked by the image tests only (see below).
 pkg_check_modules(CORVANE_VIPS REQUIRED IMPORTED_TARGET vips)
 
@@ -26,7 +25,7 @@ foreach(test IN ITEMS backend_test_support root_policy_test file_paths_test file
 endforeach()
 
 # libvips is loaded when the first image is read, through tools/vips.
-list(APPEND FILES_PRIVATE_DEPS PkgConfig::CORVANE_RE2 corvane::vips)
+list(APPEND FILES_PRIVATE_DEPS corvane::re2 corvane::vips)
 # The image tests draw their pictures with libvips.
 list(APPEND FILES_TEST_DEPS PkgConfig::CORVANE_VIPS)
 

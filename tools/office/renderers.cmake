@@ -5,7 +5,6 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OFFICE_CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf pangocairo)
 # Patterns over the parts of a package run in RE2: linear time, no recursion.
-pkg_check_modules(OFFICE_RE2 REQUIRED IMPORTED_TARGET re2)
 
 list(APPEND OFFICE_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/page_images.cpp
@@ -25,7 +24,7 @@ list(APPEND OFFICE_DRAWING_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/renderers/slide_renderer.cpp)
 list(APPEND OFFICE_DRAWING_DEPS PkgConfig::OFFICE_CAIRO)
 list(APPEND OFFICE_PRIVATE_DEPS ${CMAKE_DL_LIBS} corvane::commands corvane::agent corvane::documents_pdf_loader
-  PkgConfig::OFFICE_RE2)
+  corvane::re2)
 
 list(APPEND OFFICE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/renderers/page_images_test.cpp
