@@ -590,6 +590,7 @@ void CorvaneApplication::beginLoadingWindow(QQmlApplicationEngine& engine) {
 }
 
 bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
+  PrefaultedHeap backed;
   // Read before the restore begins: the restore may write the settings
   // file meanwhile, and a read waits for that write to reach the disk.
   const std::string frameKey = std::string("native.windowFrame.") + kFrameName;
@@ -612,7 +613,7 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
     BenchReport::step("fontsLoaded");
     // The rest of the wait backs this thread's heap for the window and
     // the signed-in views, which otherwise take its fresh pages' faults.
-    prefaultHeap(kHeapGrowthStep, [&window] {
+    backed = prefaultHeap(kHeapGrowthStep, [&window] {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
       return window.isLoading();
     });
@@ -641,6 +642,13 @@ bool CorvaneApplication::start(QQmlApplicationEngine& engine) {
   engine_ = &engine;
   if (window_) autosaveFrame(*window_, frameKey, savedFrame);
   startServices();
+  // The wait is mostly shorter than what the window and the signed-in
+  // views use: from the end of what it backed, another thread goes on
+  // backing the heap while this one makes the views and their frame. Not
+  // while the window is made: its page faults are few, and its plugins'
+  // and engine's mappings would wait for the backing's hold on the memory
+  // map (the window took 0.8 ms longer).
+  heapAhead_ = backHeapAhead(backed, kHeapGrowthStep);
   return window_ != nullptr;
 }
 
@@ -717,7 +725,10 @@ void CorvaneApplication::startServices() {
     gate_->check(false);
     // The start is through a second later (the chat list's rows, the menus'
     // items): then the heap's pages backed for it and left unused go back.
-    QTimer::singleShot(kLaunchServicesWait, this, [] { releaseSpareHeap(); });
+    QTimer::singleShot(kLaunchServicesWait, this, [this] {
+      heapAhead_ = {};
+      releaseSpareHeap();
+    });
   };
   if (window_) {
     launchFramePending_ = true;

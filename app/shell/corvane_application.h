@@ -335,6 +335,7 @@ class CorvaneApplication final : public QObject {
   PreparationAsk preparationAsk_ = PreparationAsk::none;  // guarded by preparationMutex_
   GuiTasks preparedTasks_;  // the hand-over after the restore; dropped with the application
   std::jthread preparing_;
+  std::jthread heapAhead_;  // backs the heap the window and the signed-in views use next
   bool preparedTaken_ = false;
   bool restoreAhead_ = false;  // the launch's restore was given to the preparing thread
   bool launchFramePending_ = false;  // the window's first frame after the launch is to come

@@ -4,10 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace corvane::app {
@@ -20,15 +22,39 @@ void setHeapGrowthStep(std::size_t step) {
 
 void releaseSpareHeap() { (void)::malloc_trim(0); }
 
-std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending) {
+namespace {
+
+std::uintptr_t pageSize() {
+  const long size = ::sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<std::uintptr_t>(size) : 4096;
+}
+
+// Whether `address` lies in the main heap, as the memory map names it.
+bool inTheMainHeap(std::uintptr_t address) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return false;
+  bool found = false;
+  char line[512];
+  while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    if (std::strstr(line, "[heap]") != nullptr && std::sscanf(line, "%lx-%lx", &start, &end) == 2)
+      found = address >= start && address <= end;
+  }
+  std::fclose(maps);
+  return found;
+}
+
+}  // namespace
+
+PrefaultedHeap prefaultHeap(std::size_t bytes, const std::function<bool()>& pending) {
   // Under malloc's mmap threshold, so the blocks come from the heap.
   constexpr std::size_t kBlock = 64 * 1024;
-  const long pageSize = ::sysconf(_SC_PAGESIZE);
-  const std::size_t page = pageSize > 0 ? static_cast<std::size_t>(pageSize) : 4096;
+  const std::uintptr_t page = pageSize();
   std::vector<void*> blocks;
   blocks.reserve(bytes / kBlock + 1);
-  std::size_t touched = 0;
-  while (touched < bytes) {
+  PrefaultedHeap backed;
+  while (backed.bytes < bytes) {
     if (!pending()) break;
     void* block = std::malloc(kBlock);
     if (block == nullptr) break;
@@ -42,11 +68,38 @@ std::size_t prefaultHeap(std::size_t bytes, const std::function<bool()>& pending
       for (std::size_t at = 0; at < kBlock; at += page) bytesOf[at] = 0;
     }
     blocks.push_back(block);
-    touched += kBlock;
+    backed.bytes += kBlock;
+    backed.end = std::max(backed.end, static_cast<const void*>(static_cast<const char*>(block) + kBlock),
+                          std::less<>());
   }
   // The newest first: each one then joins the heap's top.
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
-  return touched;
+  return backed;
+}
+
+std::jthread backHeapAhead(const PrefaultedHeap& backed, std::size_t bytes) {
+  const auto from = reinterpret_cast<std::uintptr_t>(backed.end);
+  // Blocks above the break are not the main heap's (a thread's heap, a
+  // sanitizer's allocator): the pages after them are no heap's to back.
+  if (from == 0 || bytes == 0 || from > reinterpret_cast<std::uintptr_t>(::sbrk(0))) return {};
+  return std::jthread([from, bytes](const std::stop_token& stop) {
+    // Below the break lies the executable's data too: only an address in
+    // the heap itself goes on.
+    if (!inTheMainHeap(from)) return;
+    // In small steps: the call holds the memory map (as a reader) while it
+    // backs them, and another thread's mapping waits for it meanwhile; the
+    // heap's end is read again as it moves, and a stop comes through soon.
+    constexpr std::uintptr_t kStep = 64 * 1024;
+    const std::uintptr_t page = pageSize();
+    std::uintptr_t at = (from + page - 1) & ~(page - 1);
+    const std::uintptr_t end = at + bytes;
+    while (at < end && !stop.stop_requested()) {
+      const std::uintptr_t heapEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(page - 1);
+      const std::uintptr_t until = std::min({at + kStep, end, heapEnd});
+      if (until <= at || ::madvise(reinterpret_cast<void*>(at), until - at, MADV_POPULATE_WRITE) != 0) break;
+      at = until;
+    }
+  });
 }
 
 }  // namespace corvane::app

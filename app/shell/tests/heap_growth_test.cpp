@@ -2,6 +2,7 @@
 #include "shell/heap_growth.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST(HeapGrowthTest, ThePrefaultedHeapIsGivenBackAndKeptAtTheTop) {
     setHeapGrowthStep(kHeapGrowthStep);
     const std::size_t bytes = std::size_t{4} << 20;
     const std::size_t inUseBefore = ::mallinfo2().uordblks;
-    const std::size_t touched = prefaultHeap(bytes, [] { return true; });
+    const std::size_t touched = prefaultHeap(bytes, [] { return true; }).bytes;
     const struct mallinfo2 after = ::mallinfo2();
     int faults = 0;
     if (touched != bytes) {
@@ -77,6 +78,49 @@ TEST(HeapGrowthTest, ThePrefaultedHeapIsGivenBackAndKeptAtTheTop) {
   EXPECT_EXIT(prefaultInAFreshHeap(), ::testing::ExitedWithCode(0), "");
 }
 
+// After the prefaulted blocks are used up, what the heap hands out next
+// comes from pages the thread behind has backed: writing 2 MB of new blocks
+// past the first 1 MB takes (nearly) no page fault. Without it each of
+// those 512 pages faults. Again in a fresh process, for a heap as a launch
+// has it.
+TEST(HeapGrowthTest, TheHeapAfterThePrefaultedPartIsBackedAhead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's allocator does not use malloc's heaps";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto faultsPastThePrefault = [](bool ahead) {
+    setHeapGrowthStep(kHeapGrowthStep);
+    const PrefaultedHeap backed = prefaultHeap(std::size_t{1} << 20, [] { return true; });
+    if (ahead) backHeapAhead(backed, std::size_t{4} << 20).join();
+    std::vector<char*> blocks;
+    const auto faults = [] {
+      rusage usage{};
+      ::getrusage(RUSAGE_THREAD, &usage);
+      return usage.ru_minflt;
+    };
+    const long before = faults();
+    for (std::size_t used = 0; used < (std::size_t{3} << 20); used += 16 * 1024) {
+      blocks.push_back(static_cast<char*>(std::malloc(16 * 1024)));
+      for (std::size_t at = 0; at < 16 * 1024; at += 4096) blocks.back()[at] = 1;
+    }
+    const long taken = faults() - before;
+    for (char* block : blocks) std::free(block);
+    std::fprintf(stderr, "%ld page faults\n", taken);
+    std::exit(taken < 64 ? 0 : 1);
+  };
+  EXPECT_EXIT(faultsPastThePrefault(true), ::testing::ExitedWithCode(0), "");
+  // The same heap without the thread behind does fault there: the check
+  // above measures what it says.
+  EXPECT_EXIT(faultsPastThePrefault(false), ::testing::ExitedWithCode(1), "");
+}
+
+// Nothing is backed for blocks that are no part of the main heap.
+TEST(HeapGrowthTest, NothingIsBackedAheadOfNoHeap) {
+  EXPECT_FALSE(backHeapAhead(PrefaultedHeap{}, std::size_t{1} << 20).joinable());
+  int onTheStack = 0;
+  EXPECT_FALSE(backHeapAhead(PrefaultedHeap{.bytes = 4096, .end = &onTheStack}, std::size_t{1} << 20).joinable());
+}
+
 // It stops at the first block after `pending` no longer holds, and touches
 // nothing when nothing is pending.
 TEST(HeapGrowthTest, PrefaultingStopsOnceNothingIsPending) {
@@ -86,10 +130,10 @@ TEST(HeapGrowthTest, PrefaultingStopsOnceNothingIsPending) {
   };
   for (const Case c : {Case{0, 0}, Case{1, 64 * 1024}, Case{5, 5 * 64 * 1024}}) {
     int left = c.pendingBlocks;
-    EXPECT_EQ(prefaultHeap(std::size_t{1} << 20, [&left] { return left-- > 0; }), c.touched) << c.pendingBlocks;
+    EXPECT_EQ(prefaultHeap(std::size_t{1} << 20, [&left] { return left-- > 0; }).bytes, c.touched) << c.pendingBlocks;
   }
   // And never more than asked for.
-  EXPECT_EQ(prefaultHeap(2 * 64 * 1024, [] { return true; }), std::size_t{2 * 64 * 1024});
+  EXPECT_EQ(prefaultHeap(2 * 64 * 1024, [] { return true; }).bytes, std::size_t{2 * 64 * 1024});
 }
 
 }  // namespace
