@@ -2,11 +2,13 @@
 #include "shell/heap_growth.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -91,6 +93,12 @@ TEST(HeapGrowthTest, TheHeapAfterThePrefaultedPartIsBackedAhead) {
   const auto faultsPastThePrefault = [](bool ahead) {
     setHeapGrowthStep(kHeapGrowthStep);
     const PrefaultedHeap backed = prefaultHeap(std::size_t{1} << 20, [] { return true; });
+    // Small pages after it whatever the system's huge page setting, so a
+    // fault is a page's.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(backed.end) + page - 1) & ~(page - 1);
+    const auto heapEnd = reinterpret_cast<std::uintptr_t>(programBreak()) & ~(page - 1);
+    if (heapEnd > from) (void)::madvise(reinterpret_cast<void*>(from), heapEnd - from, MADV_NOHUGEPAGE);
     if (ahead) backHeapAhead(backed, std::size_t{4} << 20).join();
     std::vector<char*> blocks;
     const auto faults = [] {
