@@ -20,6 +20,18 @@ ApplicationWindow {
         sourceComponent: settingsWindow.app.gate.required ? updateRequired : settingsContent
     }
 
+    // The application's quit key quits from this window too (the menu
+    // bar's keys are the main window's; the same key as its Quit item, on
+    // every platform), and the close key closes it.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: settingsWindow.app.menus.trigger("quit")
+    }
+    Shortcut {
+        sequences: [StandardKey.Close]
+        onActivated: settingsWindow.close()
+    }
+
     // A link of this window asks here, over the settings.
     LinkQuestionHost {
         anchors.fill: parent

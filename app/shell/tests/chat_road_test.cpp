@@ -51,6 +51,7 @@
 #include "host/runtime_host.h"
 #include "shell/corvane_application.h"
 #include "shell/desktop_activity.h"
+#include "shell/menu_model.h"
 #include "shell/qml_registration.h"
 #include "shell/root_model.h"
 #include "testing/road_app.h"
@@ -1897,6 +1898,28 @@ class SilentSpeech : public rendering::SpeechEngine {
 
 // Read aloud on a finished answer opens its sheet with the answer's text;
 // cancel closes it and stops the speech.
+// The settings window takes the application's quit key (the menu bar's
+// keys are the main window's) and its own close key.
+TEST_F(ChatRoadTest, TheSettingsWindowQuitsOnTheQuitKeyAndClosesOnItsCloseKey) {
+  testing::WarningCollector warnings;
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("general"));
+  // Quitting is watched, not done: the test's process goes on.
+  auto* menus = qobject_cast<MenuModel*>(app->menusObject());
+  ASSERT_NE(menus, nullptr);
+  int quits = 0;
+  menus->setHandler("quit", [&quits](const std::string&) { ++quits; });
+  settingsWindow->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(settingsWindow.get()));
+  QTest::keyClick(settingsWindow.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(settingsWindow->isVisible());
+  QTest::keyClick(settingsWindow.get(), Qt::Key_W, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !settingsWindow->isVisible(); }, 2000));
+  EXPECT_EQ(quits, 1);
+  expectNoViewWarnings(warnings);
+}
+
 TEST_F(ChatRoadTest, ReadAloudOnAnAnswerOpensItsSheetAndCancelClosesIt) {
   testing::WarningCollector warnings;
   ASSERT_NO_FATAL_FAILURE(signIn());
