@@ -21,10 +21,9 @@ ApplicationWindow {
     }
 
     // The application's quit key quits from this window too (the menu
-    // bar's keys are the main window's; the same key as its Quit item, on
-    // every platform), and the close key closes it.
+    // bar's keys are the main window's), and the close key closes it.
     Shortcut {
-        sequence: "Ctrl+Q"
+        sequence: settingsWindow.app.menus.keysOf("quit")
         onActivated: settingsWindow.app.menus.trigger("quit")
     }
     Shortcut {
