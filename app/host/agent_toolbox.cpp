@@ -7,6 +7,7 @@
 #include "corvane/commands/command_tools.h"
 #include "corvane/files/file_tools.h"
 #include "corvane/foundation/backend_callable.h"
+#include "corvane/foundation/local_handlers.h"
 #include "corvane/foundation/school_only_tools.h"
 #include "corvane/git/git_tools.h"
 #include "corvane/integrations/connectors/connector_tools.h"
@@ -327,8 +328,12 @@ RemoteCredentials mcpServerCredentials(const std::vector<core::JSONValue>& entri
   RemoteCredentials out;
   for (const auto& entry : entries) {
     if (!entry.isObject()) continue;
+    // A server this installation registered itself keeps no sign-in at any
+    // backend: it is reached at the address its entry keeps, as one added
+    // by address is.
     if (const core::JSONValue* connector = entry.member("connectorId");
-        connector != nullptr && connector->stringValue() != nullptr) {
+        connector != nullptr && connector->stringValue() != nullptr &&
+        !connector->stringValue()->starts_with(foundation::kLocalConnectorPrefix)) {
       if (!connectorServer(entry, *connector->stringValue(), call, out)) out.unavailable.push_back(stringMember(entry, "name"));
       continue;
     }

@@ -212,8 +212,9 @@ class ConnectorBuilder : public ::testing::Test {
 
 // The remote servers of the settings: a connector's server and its token
 // from the backend's runtime answer (matched by connector id, else by id),
-// a server added by address with its own credential; what cannot be had is
-// listed by name and stops nothing.
+// a server added by address with its own credential, one this installation
+// registered at the address it keeps (nothing asked of the backend); what
+// cannot be had is listed by name and stops nothing.
 TEST_F(ConnectorBuilder, RemoteServerCredentialsFromTheSettingsAndTheBackend) {
   std::vector<JSONValue> asked;
   backend->localFunctions().registerHandler(
@@ -235,6 +236,8 @@ TEST_F(ConnectorBuilder, RemoteServerCredentialsFromTheSettingsAndTheBackend) {
       JSONValue::parse(R"({"id":"e-gone","name":"Weg","connectorId":"gone"})"),
       JSONValue::parse(R"({"id":"own","name":"Eigen","url":"https://own.example/mcp","apiKey":"k-1"})"),
       JSONValue::parse(R"({"id":"bearer","name":"B","url":"https://b.example/mcp","authToken":"a-1","apiKey":"k-2"})"),
+      JSONValue::parse(R"({"id":"local-7","name":"Hier","connectorId":"local-7","url":"http://127.0.0.1:8931/mcp",)"
+                       R"("authType":"none"})"),
       JSONValue::parse(R"({"id":"nourl","name":"Zonder"})"),
       JSONValue::parse(R"("geen object")"),
   };
@@ -246,7 +249,8 @@ TEST_F(ConnectorBuilder, RemoteServerCredentialsFromTheSettingsAndTheBackend) {
                          {"e-drive", "Mijn Drive https://drive.example/mcp"},
                          {"e-wiki", "wiki https://wiki.example/mcp"},
                          {"own", "Eigen https://own.example/mcp"},
-                         {"bearer", "B https://b.example/mcp"}}));
+                         {"bearer", "B https://b.example/mcp"},
+                         {"local-7", "Hier http://127.0.0.1:8931/mcp"}}));
   EXPECT_EQ(credentials.tokens, (std::map<std::string, integrations::RemoteMCPToken>{
                                     {"e-drive", {"t-drive", "read"}}, {"own", {"k-1", std::nullopt}},
                                     {"bearer", {"a-1", std::nullopt}}}));
