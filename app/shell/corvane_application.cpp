@@ -850,12 +850,6 @@ void CorvaneApplication::signOutAsked() {
   });
 }
 
-void CorvaneApplication::setConnectorIds(std::vector<std::string> ids) { connectorIds_->set(std::move(ids)); }
-
-void CorvaneApplication::setRemoteMCPServers(std::vector<core::JSONValue> entries) {
-  remoteMCPServers_->set(std::move(entries));
-}
-
 void CorvaneApplication::openFolder(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void CorvaneApplication::openAddress(const QString& address) {

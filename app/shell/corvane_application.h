@@ -227,12 +227,6 @@ class CorvaneApplication final : public QObject {
   // The sign-in session; null when the session is switched off.
   session::SessionHost* sessionHost();
   QQuickWindow* window() const { return window_; }
-  // The connectors the signed-in user has connected, as the settings read
-  // them; every chat turn's connector tools follow the latest list.
-  void setConnectorIds(std::vector<std::string> ids);
-  // The user's switched-on remote MCP server entries, as the settings read
-  // them; the online turns connect them.
-  void setRemoteMCPServers(std::vector<core::JSONValue> entries);
 
  Q_SIGNALS:
   void settingsSourceChanged();

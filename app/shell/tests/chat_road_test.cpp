@@ -80,6 +80,7 @@
 #include "rendering/read_aloud_player.h"
 #include "session/session_host.h"
 #include "session/session_model.h"
+#include "settings/settings_model.h"
 #include "ui/web_links.h"
 #include "workspace/workspace_model.h"
 #undef emit
@@ -287,7 +288,9 @@ class ChatRoadTest : public ::testing::Test {
   // chosen for the new chat.
   // `mayDeleteOwnMessages`: the account's permissions let it delete its
   // own chat messages.
-  void signIn(bool mayDeleteOwnMessages = false) {
+  // `shape`: writes the organisation's records (or the backend's scripted
+  // functions) once the account is made, before the window signs it in.
+  void signIn(bool mayDeleteOwnMessages = false, const std::function<void(backend::LocalBackend&)>& shape = {}) {
     auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
     ASSERT_NE(local, nullptr);
     foundation::LocalSignIn signIn(*local);
@@ -303,6 +306,7 @@ class ChatRoadTest : public ::testing::Test {
       local->database(std::string(foundation::LocalSignIn::kTenantKey)).commit(batch);
     }
     signIn.createAccount("Anna de Vries", "anna@example.org", "geheim123");
+    if (shape) shape(*local);
     local->auth().signOut();
     ASSERT_NO_FATAL_FAILURE(signInThroughTheWindow());
   }
@@ -1429,20 +1433,52 @@ TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
   expectNoViewWarnings(warnings);
 }
 
-// The connectors the user connected give their tools to the window's chat
-// runs, as the backend allows them; without connectors none are asked for.
-TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
+// The organisation offers Outlook mail; the user switches it on in
+// Koppelingen, agrees, signs in with Microsoft in the browser, and the
+// window's next chat run is offered its tools (the organisation's cloud
+// backend scripted).
+TEST_F(ChatRoadTest, AConnectorSwitchedOnInTheSettingsGivesItsToolsToTheChatRun) {
   testing::WarningCollector warnings;
-  ASSERT_NO_FATAL_FAILURE(signIn());
-  auto* local = dynamic_cast<backend::LocalBackend*>(&app->backend()->backend());
-  ASSERT_NE(local, nullptr);
   std::atomic<int> capabilityCalls = 0;
-  local->localFunctions().registerHandler(
-      "executeMicrosoftDesktopTool", [&capabilityCalls](const JSONValue&, const backend::CallContext&) {
-        ++capabilityCalls;
-        return JSONValue::parse(R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{}}})");
-      });
-  app->setConnectorIds({"outlook_email"});
+  std::atomic<bool> signedInWithMicrosoft = false;
+  ASSERT_NO_FATAL_FAILURE(signIn(false, [&](backend::LocalBackend& local) {
+    using backend::DocumentValue;
+    local.database().commit(backend::WriteBatch().setMerge(
+        backend::DocumentPath("tenants/" + std::string(foundation::LocalSignIn::kTenantKey)),
+        {{"mcpConnectors", DocumentValue::fromJSON(JSONValue::parse(R"({"enabledConnectors":["outlook_email"]})"))}}));
+    auto& functions = local.localFunctions();
+    functions.registerHandler("startConnectorOAuth", [](const JSONValue& data, const backend::CallContext&) {
+      EXPECT_EQ(data.string("provider"), std::optional<std::string>("microsoft"));
+      return JSONValue::object({{"authorizationUrl", "https://login.example.org/authorize"}, {"attemptId", "a1"}});
+    });
+    functions.registerHandler("getConnectorOAuthStatus", [&](const JSONValue&, const backend::CallContext&) {
+      signedInWithMicrosoft = true;
+      return JSONValue::object({{"completed", true}});
+    });
+    functions.registerHandler("getConnectorOAuthTokens", [&](const JSONValue&, const backend::CallContext&) {
+      return JSONValue::object({{"connectedProviders", signedInWithMicrosoft ? JSONValue::array({"microsoft"})
+                                                                             : JSONValue::array()}});
+    });
+    functions.registerHandler(
+        "executeMicrosoftDesktopTool", [&capabilityCalls](const JSONValue&, const backend::CallContext&) {
+          ++capabilityCalls;
+          return JSONValue::parse(R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{}}})");
+        });
+  }));
+
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("connections"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings("connectorSwitch_outlook_email") != nullptr; }, 15000));
+  EXPECT_FALSE(inSettings("connectorSwitch_outlook_email")->property("checked").toBool());
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("connectorSwitch_outlook_email"));
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("connectorConsentAccept"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* toggle = inSettings("connectorSwitch_outlook_email");
+    return toggle != nullptr && toggle->property("checked").toBool();
+  }, 20000));
+  // The provider's sign-in page opened in the browser.
+  EXPECT_NE(std::find(browserOpened.begin(), browserOpened.end(), "https://login.example.org/authorize"),
+            browserOpened.end());
+  closeSettings();
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Wat staat er in mijn mail?"));
@@ -1455,13 +1491,15 @@ TEST_F(ChatRoadTest, TheConnectedConnectorsToolsAreOfferedToTheChatRun) {
   expectNoViewWarnings(warnings);
 }
 
-// A remote MCP server of the user's settings is connected for an online
-// turn with its own credential, and its tools are offered beside the rest.
-TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
+// A server the user adds in Koppelingen, on this installation's own
+// backend, is connected for the next chat run and its tools are offered
+// beside the rest; without a sign-in it is sent no credential.
+TEST_F(ChatRoadTest, AServerAddedInTheSettingsGivesItsToolsToTheChatRun) {
   testing::WarningCollector warnings;
   corvane::testing::LoopbackServer remote;
   remote.setFallback([](const corvane::testing::LoopbackRequest& request,
                         corvane::testing::LoopbackResponseWriter& writer) {
+    if (request.method == "DELETE") return writer.sendResponse(200), void();
     if (request.method != "POST") return writer.sendResponse(405), void();
     const auto message = integrations::OrderedJSON::parse(request.body);
     if (!message.member("id")) return writer.sendResponse(202), void();
@@ -1476,8 +1514,26 @@ TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
                         R"({"jsonrpc":"2.0","id":)" + id + R"(,"result":)" + result + "}");
   });
   ASSERT_NO_FATAL_FAILURE(signIn());
-  app->setRemoteMCPServers({JSONValue::parse(R"({"id":"docs","name":"Docs","url":")" + remote.url("/mcp") +
-                                             R"(","authType":"bearer","authToken":"tok-9"})")});
+  std::vector<std::string> notices;
+  QObject::connect(&app->chatScreens()->coordinator(), &chatrun::ChatRunCoordinator::noticeChanged, app.get(), [&] {
+    if (const auto& notice = app->chatScreens()->coordinator().notice()) notices.push_back(*notice);
+  });
+
+  ASSERT_NO_FATAL_FAILURE(openSettingsTab("connections"));
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("connectionsAddTools"));
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("mcpStoreCustomButton"));
+  QQuickItem* submit = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (submit = inSettings("mcpFormSubmit")) != nullptr; }, 5000));
+  inSettings("mcpFormName")->setProperty("text", "Docs");
+  inSettings("mcpFormUrl")->setProperty("text", QString::fromStdString(remote.url("/mcp")));
+  QTest::qWait(50);
+  ASSERT_TRUE(submit->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(clickInSettings("mcpFormSubmit"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return inSettings("mcpFormSubmit") == nullptr; }, 10000));
+  settings::SettingsModel& userSettings =
+      app->settingsModels().shared(app->sessionHost()->sessionModel()->session().context().value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return userSettings.agentServers().size() == 1; }, 10000));
+  closeSettings();
 
   model.release();
   ASSERT_NO_FATAL_FAILURE(sendFromStart("Zoek het verslag"));
@@ -1485,9 +1541,11 @@ TEST_F(ChatRoadTest, ARemoteServersToolsAreOfferedToAnOnlineRun) {
   const auto offered = firstOfferedTools(model.server);
   EXPECT_TRUE(offered.contains("Docs__search"));
   EXPECT_TRUE(offered.contains("read_file"));
+  // Nothing says the server could not be had.
+  for (const std::string& notice : notices) EXPECT_EQ(notice.find("Docs"), std::string::npos) << notice;
   const auto requests = remote.requests();
   ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.front().header("Authorization"), std::optional<std::string>("Bearer tok-9"));
+  EXPECT_EQ(requests.front().header("Authorization"), std::nullopt);
   expectNoViewWarnings(warnings);
 }
 
