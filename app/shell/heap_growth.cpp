@@ -86,10 +86,12 @@ std::jthread backHeapAhead(const PrefaultedHeap& backed, std::size_t bytes) {
     // Below the break lies the executable's data too: only an address in
     // the heap itself goes on.
     if (!inTheMainHeap(from)) return;
-    // In small steps: the call holds the memory map (as a reader) while it
-    // backs them, and another thread's mapping waits for it meanwhile; the
-    // heap's end is read again as it moves, and a stop comes through soon.
-    constexpr std::uintptr_t kStep = 64 * 1024;
+    // Four pages at a time: the call holds the memory map (as a reader)
+    // while it backs them, and another thread's mapping (the stack of each
+    // thread the signed-in views start) waits for it meanwhile. Steps of
+    // 64 KB made those views' hand-over some 0.35 ms longer. The heap's end
+    // is read again as it moves, and a stop comes through soon.
+    constexpr std::uintptr_t kStep = 16 * 1024;
     const std::uintptr_t page = pageSize();
     std::uintptr_t at = (from + page - 1) & ~(page - 1);
     const std::uintptr_t end = at + bytes;
