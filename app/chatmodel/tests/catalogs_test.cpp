@@ -134,6 +134,10 @@ TEST(SettingsCatalog, ShippedResourceDecodes) {
   const auto shipped = NativeSettingsCatalog::parse(resource("SettingsCatalog.json"));
   EXPECT_FALSE(shipped.allTools().empty());
   EXPECT_TRUE(shipped.assistantWorkflowOnlyTools);
+  // The MCP store has its own entry for a server at the user's own address:
+  // each preset the catalogue adds is a server of its own.
+  EXPECT_FALSE(shipped.presets.empty());
+  for (const auto& preset : shipped.presets) EXPECT_TRUE(preset.serverTemplate) << preset.id;
 }
 
 TEST(SettingsCatalog, StrictDecoding) {
