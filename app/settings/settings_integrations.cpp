@@ -178,7 +178,9 @@ void SettingsModel::callThen(std::string name, JSONValue payload, std::function<
       failure = std::string(settingsErrorTextKey(error.code()));
       failureIsKey = true;
     } catch (const std::exception& error) {
-      failure = error.what();
+      const auto key = backendFailureTextKey(error);
+      failure = key ? std::string(*key) : std::string(error.what());
+      failureIsKey = key.has_value();
     }
     app::postQueued(this, [this, answer = std::move(answer), failure, failureIsKey, then = std::move(then)] {
       endSaving();
@@ -404,7 +406,9 @@ void SettingsModel::savePersonalServer(const QVariantMap& form) {
       failureIsKey = true;
     } catch (const std::exception& error) {
       connectorId.reset();
-      failure = error.what();
+      const auto key = backendFailureTextKey(error);
+      failure = key ? std::string(*key) : std::string(error.what());
+      failureIsKey = key.has_value();
     }
     app::postQueued(this, [this, connectorId, failure, failureIsKey, authType, name, description, editedID,
                            url = registration.string("baseUrl").value_or("")] {

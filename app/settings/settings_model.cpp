@@ -502,8 +502,8 @@ void SettingsModel::authorize(bool connector, JSONValue payload, std::function<v
       ok = true;
     } catch (const SettingsError& error) {
       if (error.code() != SettingsErrorCode::cancelled) failure = std::string(settingsErrorTextKey(error.code()));
-    } catch (const std::exception&) {
-      failure = std::string("SETTINGS.INTEGRATIONS.RECONNECT_REQUIRED");
+    } catch (const std::exception& error) {
+      failure = std::string(backendFailureTextKey(error).value_or("SETTINGS.INTEGRATIONS.RECONNECT_REQUIRED"));
     }
     app::postQueued(this, [this, ok, server = std::move(server), failure, done = std::move(done)] {
       if (failure) showNotice(*failure);

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "corvane/foundation/cloud_only_callables.h"
+
 namespace corvane::settings {
 
 using core::JSONValue;
@@ -15,6 +17,11 @@ std::string_view settingsErrorTextKey(SettingsErrorCode code) noexcept {
     case SettingsErrorCode::cancelled: return "";
   }
   return "";
+}
+
+std::optional<std::string_view> backendFailureTextKey(const std::exception& error) noexcept {
+  if (foundation::isCloudOnlyError(error)) return foundation::kNeedsCloudBackendKey;
+  return std::nullopt;
 }
 
 std::optional<std::string> secureRemoteURL(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -24,6 +25,10 @@ class SettingsError : public Error {
  private:
   SettingsErrorCode code_;
 };
+
+// The user text key for a backend call's failure, where there is one: a
+// callable this installation's own backend does not serve says so plainly.
+std::optional<std::string_view> backendFailureTextKey(const std::exception& error) noexcept;
 
 // The address only when it is https with a host and no user, password or
 // fragment (after trimming).

@@ -13,6 +13,7 @@
 #include "chatmodel/catalog_resources.h"
 #include "corvane/backend/local_backend.h"
 #include "corvane/backend/write_batch.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/integrations/connectors/connector_tools.h"
 #include "corvane/testing/gate.h"
@@ -898,6 +899,40 @@ TEST_F(SettingsModelTest, ABadPersonalServerIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(settings.notice().toStdString(), c.notice);
   }
   EXPECT_EQ(registrations.load(), 0);
+  EXPECT_FALSE(stored().member("mcpServers"));
+}
+
+// On this installation's own backend a server that signs in and a preset
+// that signs in in the browser need the organisation's cloud backend: the
+// notice says that, not the transport's words or "sign in again".
+TEST_F(SettingsModelTest, WhatNeedsTheCloudBackendSaysSo) {
+  foundation::FlamelinkStore records(*local, kUid, kTenant);
+  records.create("limieten", "limits", {{"medewerkerMcpToegang", DocumentValue(true)}});
+  auto& functions = local->localFunctions();
+  for (const char* name : {"registerPersonalMcpHttpConnector", "startMcpOAuth"}) {
+    functions.registerHandler(name, [name](const JSONValue&, const backend::CallContext&) -> JSONValue {
+      throw foundation::cloudOnlyError(name);
+    });
+  }
+  auto s = services();
+  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+    return local->functions().call(name, payload, {}, stop);
+  };
+  SettingsModel settings(context(), s);
+  settings.loadIntegrations();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
+
+  QSignalSpy saved(&settings, &SettingsModel::serverSaved);
+  settings.savePersonalServer(
+      {{"name", "Wiki"}, {"url", "https://wiki.example.org/mcp"}, {"authType", "bearer"}, {"secret", "tok"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1 && !settings.saving(); }, 10000));
+  EXPECT_FALSE(saved.at(0).at(0).toBool());
+  EXPECT_EQ(settings.notice().toStdString(), foundation::kNeedsCloudBackendKey);
+
+  settings.clearNotice();
+  settings.connectPreset("github");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings.notice().isEmpty() && !settings.saving(); }, 10000));
+  EXPECT_EQ(settings.notice().toStdString(), foundation::kNeedsCloudBackendKey);
   EXPECT_FALSE(stored().member("mcpServers"));
 }
 
