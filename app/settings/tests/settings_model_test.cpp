@@ -153,6 +153,15 @@ class SettingsModelTest : public ::testing::Test {
     s.catalog = chatmodel::loadSettingsCatalog();
     return s;
   }
+  // The same, with the integration operations calling the local backend's
+  // functions.
+  SettingsModel::Services servicesCallingTheBackend() {
+    auto s = services();
+    s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
+      return local->functions().call(name, payload, {}, stop);
+    };
+    return s;
+  }
 
   std::unique_ptr<SettingsModel> make(std::vector<std::string> roles = {"medewerker"}) {
     return std::make_unique<SettingsModel>(context(std::move(roles)), services());
@@ -581,10 +590,7 @@ TEST_F(SettingsModelTest, AConnectorSignInPollsTheBackendOnTheModelsClockAndReco
   });
   std::atomic<int> pauses{0};
   std::vector<std::string> opened;
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   s.pause = [&](std::chrono::seconds wait, std::stop_token) {
     EXPECT_EQ(wait, std::chrono::seconds(1));
     ++pauses;
@@ -776,10 +782,7 @@ TEST_F(SettingsModelTest, APersonalServerIsRegisteredListedEditedAndDeleted) {
   record("registerPersonalMcpHttpConnector", JSONValue::object({{"connectorId", "c9"}, {"status", "active"}}));
   record("saveMcpStaticSecret", JSONValue::object());
   record("disconnectMcpOAuth", JSONValue::object());
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
@@ -845,10 +848,7 @@ TEST_F(SettingsModelTest, APersonalServerWhoseEntryWriteFailsIsStillSaved) {
                                           [](const JSONValue&, const backend::CallContext&) {
                                             return JSONValue::object({{"connectorId", "c4"}, {"status", "active"}});
                                           });
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
@@ -872,10 +872,7 @@ TEST_F(SettingsModelTest, ABadPersonalServerIsRefusedBeforeAnythingIsSent) {
                                             ++registrations;
                                             return JSONValue::object({{"connectorId", "c1"}, {"status", "active"}});
                                           });
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
@@ -914,10 +911,7 @@ TEST_F(SettingsModelTest, WhatNeedsTheCloudBackendSaysSo) {
       throw foundation::cloudOnlyError(name);
     });
   }
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess(); }, 10000));
@@ -955,10 +949,7 @@ TEST_F(SettingsModelTest, APresetIsSignedInWithItsIdAndItsServerStoredInTheStore
   functions.registerHandler("getMcpOAuthStatus", [](const JSONValue&, const backend::CallContext&) {
     return JSONValue::object({{"completed", true}});
   });
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
@@ -1038,10 +1029,7 @@ TEST_F(SettingsModelTest, AConnectorIsSwitchedOnAfterItsSignInAndOffWithItsConne
     connected = false;
     return JSONValue::object();
   });
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
   s.openURL = [](const std::string&) {};
   SettingsModel settings(context(), s);
@@ -1099,10 +1087,7 @@ TEST_F(SettingsModelTest, ConnectorTypesOfOneProviderShareItsSignIn) {
     ++disconnects;
     return JSONValue::object();
   });
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   s.pause = [](std::chrono::seconds, std::stop_token) { return true; };
   s.openURL = [](const std::string&) {};
   SettingsModel settings(context(), s);
@@ -1175,10 +1160,7 @@ TEST_F(SettingsModelTest, ServersAreSwitchedAndRemovedByTheirIdentity) {
     for (const auto& [name, data] : calls) names.push_back(name);
     return names;
   };
-  auto s = services();
-  s.call = [this](const std::string& name, const JSONValue& payload, std::stop_token stop) {
-    return local->functions().call(name, payload, {}, stop);
-  };
+  auto s = servicesCallingTheBackend();
   SettingsModel settings(context(), s);
   settings.loadIntegrations();
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings.hasMcpAccess() && settings.personalServerList().size() == 3; }, 10000));
