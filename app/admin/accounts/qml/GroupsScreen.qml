@@ -154,16 +154,6 @@ Item {
         }
 
         Label {
-            objectName: "groupsMessage"
-            Layout.fillWidth: true
-            readonly property string error: root.admin ? root.admin.modelError : ""
-            visible: text.length > 0 && !(root.model !== null && root.model.failure.length > 0)
-            text: error.length > 0 ? error : (root.admin ? root.admin.modelNotice : "")
-            color: error.length > 0 ? Theme.danger : Theme.secondaryText
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-        Label {
             objectName: "groupsFailure"
             Layout.fillWidth: true
             visible: root.model !== null && root.model.failure.length > 0

@@ -53,16 +53,6 @@ Item {
                 onClicked: saveDialog.open()
             }
         }
-        Label {
-            objectName: "lessonGroupMessage"
-            Layout.fillWidth: true
-            readonly property string error: root.admin ? root.admin.modelError : ""
-            visible: text.length > 0
-            text: error.length > 0 ? error : (root.admin ? root.admin.modelNotice : "")
-            color: error.length > 0 ? Theme.danger : Theme.secondaryText
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
         BusyIndicator {
             visible: root.editor !== null && (root.editor.loading || root.busy)
             running: visible

@@ -969,7 +969,8 @@ TEST_F(AccountsRoadTest, TheLoginCodesScreenListsTheSchoolsLessonGroupsAndItsEdi
   click("lessonGroupSaveConfirm");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->saving(); }, 10000));
   EXPECT_FALSE(workspace->modelError().isEmpty());
-  ASSERT_NE(shown("lessonGroupMessage"), nullptr);
+  ASSERT_NE(shown("adminMessageBar"), nullptr);
+  EXPECT_FALSE(shown("adminMessageBar")->property("error").toString().isEmpty());
   EXPECT_EQ(screenModel->editor(), editor);
   EXPECT_EQ(editor->name(), "  Natuurkunde 4\n");
   EXPECT_EQ(tenant().query(backend::Query(backend::CollectionPath("lesgroepen"))).documents.size(), 4u);

@@ -130,25 +130,6 @@ Item {
             }
         }
 
-        Label {
-            objectName: "videoModelError"
-            Layout.fillWidth: true
-            visible: root.admin !== null && root.admin.modelError.length > 0
-            text: root.admin ? root.admin.modelError : ""
-            color: Theme.danger
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-        Label {
-            objectName: "videoModelNotice"
-            Layout.fillWidth: true
-            visible: root.admin !== null && root.admin.modelNotice.length > 0
-            text: root.admin ? "✓ " + root.admin.modelNotice : ""
-            color: Theme.success
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-
         RowLayout {
             Layout.fillWidth: true
             visible: root.model !== null && root.model.failure.length > 0

@@ -559,7 +559,9 @@ TEST_F(VideoLibraryRoadTest, ABoardAdministratorFiltersCreatesSavesAndDeletesVid
     EXPECT_TRUE(refused);
   }
   EXPECT_FALSE(admin->modelError().isEmpty());
-  EXPECT_NE(app.waitShown("videoModelError"), nullptr);
+  QQuickItem* bar = app.waitShown("adminMessageBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->property("error").toString().isEmpty());
   EXPECT_EQ(recordedAuthorisations().size(), 1u);
   EXPECT_EQ(shownIDs().size(), 3u);
   {

@@ -263,16 +263,6 @@ Item {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
-        Label {
-            objectName: "peopleMessage"
-            Layout.fillWidth: true
-            readonly property string error: root.admin ? root.admin.modelError : ""
-            visible: text.length > 0 && !(root.model !== null && root.model.failure.length > 0)
-            text: error.length > 0 ? error : (root.admin ? root.admin.modelNotice : "")
-            color: error.length > 0 ? Theme.danger : Theme.secondaryText
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
 
         Rectangle {
             Layout.fillWidth: true

@@ -414,7 +414,8 @@ TEST_F(PeopleRoadTest, AnAdministratorSortsSearchesChangesAndDeletesEmployees) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->modelError().isEmpty(); }, 10000));
   EXPECT_EQ(*stored("medewerkers/lot").at("_fl_meta_").member("status"), DocumentValue("draft"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell("lot", 3) == "Docent"; }, 10000));
-  ASSERT_NE(shown("peopleMessage"), nullptr);
+  ASSERT_NE(shown("adminMessageBar"), nullptr);
+  EXPECT_FALSE(shown("adminMessageBar")->property("error").toString().isEmpty());
 
   // Karin's row menu sets an expiry date, a calendar month from today as
   // proposed.
@@ -1428,7 +1429,8 @@ TEST_F(PeopleRoadTest, FiveHundredSeededPeopleLoadSortAndTakeABulkAction) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !workspace->modelError().isEmpty(); }, 10000));
   EXPECT_EQ(status("medewerkers/e293"), DocumentValue("publish"));
   EXPECT_EQ(stored("medewerkers/e293").at("functie"), DocumentValue("Mentor"));
-  ASSERT_NE(shown("peopleMessage"), nullptr);
+  ASSERT_NE(shown("adminMessageBar"), nullptr);
+  EXPECT_FALSE(shown("adminMessageBar")->property("error").toString().isEmpty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && cell("e293", 3) == "Mentor"; }, 10000));
   EXPECT_EQ(screen->query(), "Voornaam00");
   EXPECT_EQ(shown("peopleSearch")->property("text").toString(), "Voornaam00");
