@@ -1439,9 +1439,11 @@ TEST_F(ChatRoadTest, AChatErrorShowsInTheNoticeBannerAndGoesWithIt) {
 // backend scripted).
 TEST_F(ChatRoadTest, AConnectorSwitchedOnInTheSettingsGivesItsToolsToTheChatRun) {
   testing::WarningCollector warnings;
-  std::atomic<int> capabilityCalls = 0;
-  std::atomic<bool> signedInWithMicrosoft = false;
-  ASSERT_NO_FATAL_FAILURE(signIn(false, [&](backend::LocalBackend& local) {
+  // Shared with the backend's handlers, which outlive this body until the
+  // application is gone.
+  const auto capabilityCalls = std::make_shared<std::atomic<int>>(0);
+  const auto signedInWithMicrosoft = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_NO_FATAL_FAILURE(signIn(false, [capabilityCalls, signedInWithMicrosoft](backend::LocalBackend& local) {
     using backend::DocumentValue;
     local.database().commit(backend::WriteBatch().setMerge(
         backend::DocumentPath("tenants/" + std::string(foundation::LocalSignIn::kTenantKey)),
@@ -1451,17 +1453,20 @@ TEST_F(ChatRoadTest, AConnectorSwitchedOnInTheSettingsGivesItsToolsToTheChatRun)
       EXPECT_EQ(data.string("provider"), std::optional<std::string>("microsoft"));
       return JSONValue::object({{"authorizationUrl", "https://login.example.org/authorize"}, {"attemptId", "a1"}});
     });
-    functions.registerHandler("getConnectorOAuthStatus", [&](const JSONValue&, const backend::CallContext&) {
-      signedInWithMicrosoft = true;
-      return JSONValue::object({{"completed", true}});
-    });
-    functions.registerHandler("getConnectorOAuthTokens", [&](const JSONValue&, const backend::CallContext&) {
-      return JSONValue::object({{"connectedProviders", signedInWithMicrosoft ? JSONValue::array({"microsoft"})
-                                                                             : JSONValue::array()}});
-    });
+    functions.registerHandler("getConnectorOAuthStatus",
+                              [signedInWithMicrosoft](const JSONValue&, const backend::CallContext&) {
+                                *signedInWithMicrosoft = true;
+                                return JSONValue::object({{"completed", true}});
+                              });
+    functions.registerHandler("getConnectorOAuthTokens",
+                              [signedInWithMicrosoft](const JSONValue&, const backend::CallContext&) {
+                                return JSONValue::object(
+                                    {{"connectedProviders", *signedInWithMicrosoft ? JSONValue::array({"microsoft"})
+                                                                                   : JSONValue::array()}});
+                              });
     functions.registerHandler(
-        "executeMicrosoftDesktopTool", [&capabilityCalls](const JSONValue&, const backend::CallContext&) {
-          ++capabilityCalls;
+        "executeMicrosoftDesktopTool", [capabilityCalls](const JSONValue&, const backend::CallContext&) {
+          ++*capabilityCalls;
           return JSONValue::parse(R"({"connectors":["outlook_email"],"config":{"microsoftWriteActions":{}}})");
         });
   }));
@@ -1487,7 +1492,7 @@ TEST_F(ChatRoadTest, AConnectorSwitchedOnInTheSettingsGivesItsToolsToTheChatRun)
   EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const std::string& name) {
     return name.rfind("outlook", 0) == 0;
   })) << "no mail tool offered";
-  EXPECT_GE(capabilityCalls.load(), 1);
+  EXPECT_GE(capabilityCalls->load(), 1);
   expectNoViewWarnings(warnings);
 }
 
