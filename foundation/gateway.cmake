@@ -13,6 +13,9 @@ list(APPEND FOUNDATION_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_text_handlers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_call_log.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_connector_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_assistant_handlers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/library_share_code.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/local_records.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/cloud_only_callables.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_directory_search.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/local_sign_in.cpp
@@ -29,6 +32,7 @@ list(APPEND FOUNDATION_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/backend_callable_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_provider_transport_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_handlers_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_assistant_library_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/callable_coverage_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_installation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/local_admin_calls_test.cpp

@@ -1,9 +1,6 @@
 #include "assistants/assistant_backend.h"
 
-#include <cstdio>
-#include <ctime>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -13,6 +10,7 @@
 #include "corvane/backend/document_path.h"
 #include "corvane/backend/functions.h"
 #include "corvane/core/http_client.h"
+#include "corvane/core/uuid.h"
 #include "corvane/foundation/backend_callable.h"
 #include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/l10n.h"
@@ -40,16 +38,6 @@ std::string AssistantError::description() const {
   if (code() == AssistantErrorCode::unavailable) return localized(keys::kOwnership);
   const std::string text = what();
   return knownKeyText(text).value_or(text);
-}
-
-std::string isoMillisText(const backend::Timestamp& time) {
-  const std::time_t seconds = static_cast<std::time_t>(time.seconds);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(time.nanos / 1'000'000));
-  return buffer;
 }
 
 std::optional<backend::Timestamp> parseIsoText(std::string_view text) {
@@ -227,37 +215,7 @@ std::string friendlyErrorMessage(const std::exception_ptr& error) {
 }
 
 std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name) {
-  QByteArray input;
-  std::string hex;
-  for (char c : namespaceUUID) {
-    if (c != '-') hex.push_back(c);
-  }
-  input = QByteArray::fromHex(QByteArray(hex.data(), static_cast<qsizetype>(hex.size())));
-  input.append(name.data(), static_cast<qsizetype>(name.size()));
-  QByteArray digest = QCryptographicHash::hash(input, QCryptographicHash::Sha1).left(16);
-  digest[6] = static_cast<char>((static_cast<unsigned char>(digest[6]) & 0x0F) | 0x50);
-  digest[8] = static_cast<char>((static_cast<unsigned char>(digest[8]) & 0x3F) | 0x80);
-  const std::string digits = digest.toHex().toStdString();
-  return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
-         "-" + digits.substr(20, 12);
-}
-
-std::string assistantShareCode(std::string_view recordId, const ClockHour& hour) {
-  std::string name = std::to_string(hour.year) + "-" + std::to_string(hour.month) + "-" + std::to_string(hour.day) +
-                     " " + std::to_string(hour.hour);
-  name.append(recordId);
-  return nameBasedUUID(kTenantNamespace, name).substr(0, 6);
-}
-
-ClockHour clockHourOf(std::chrono::system_clock::time_point instant, std::string_view timeZone) {
-  QTimeZone zone = QTimeZone::systemTimeZone();
-  if (!timeZone.empty()) {
-    QTimeZone named(QByteArray(timeZone.data(), static_cast<qsizetype>(timeZone.size())));
-    if (named.isValid()) zone = named;
-  }
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
-  const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, zone);
-  return {local.date().year(), local.date().month(), local.date().day(), local.time().hour()};
+  return core::nameBasedUuid(namespaceUUID, name).value_or(std::string());
 }
 
 }  // namespace corvane::assistants

@@ -10,6 +10,7 @@
 
 #include "corvane/backend/document_value.h"
 #include "corvane/core/error.h"
+#include "corvane/foundation/library_share_code.h"
 
 namespace corvane::foundation {
 class FunctionGateway;
@@ -100,7 +101,7 @@ class AssistantBackend {
 };
 
 // ISO 8601 in UTC with milliseconds ("2025-03-07T14:05:00.000Z").
-std::string isoMillisText(const backend::Timestamp& time);
+using foundation::isoMillisText;
 // Reads that form, and the same without fractional seconds; none otherwise.
 std::optional<backend::Timestamp> parseIsoText(std::string_view text);
 
@@ -114,19 +115,9 @@ std::string friendlyErrorMessage(const std::exception_ptr& error);
 // The version-5 name-based UUID of RFC 4122, lower case with hyphens.
 std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name);
 
-// A point on the user's wall clock, to the hour.
-struct ClockHour {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-};
-
-// The share code of a library item during one clock hour: six lower-case
-// hexadecimal characters, derived on the client from the record id.
-std::string assistantShareCode(std::string_view recordId, const ClockHour& hour);
-// The clock hour of an instant in a time zone (an IANA name; the system's
-// zone when empty or unknown).
-ClockHour clockHourOf(std::chrono::system_clock::time_point instant, std::string_view timeZone = {});
+// The library's share codes, as the embedded backend checks them too.
+using foundation::assistantShareCode;
+using foundation::ClockHour;
+using foundation::clockHourOf;
 
 }  // namespace corvane::assistants

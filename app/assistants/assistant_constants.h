@@ -2,11 +2,13 @@
 
 #include <string_view>
 
+#include "corvane/foundation/library_share_code.h"
+
 namespace corvane::assistants {
 
 // The system's fixed tenant identifier: the namespace of the share codes and
-// of a student's lesson chat id. Every client of the backend uses this value.
-inline constexpr std::string_view kTenantNamespace = "6f1c2b9e-4d3a-5e8f-9a7b-2c4d6e8f0a1b";
+// of a student's lesson chat id.
+using foundation::kTenantNamespace;
 
 // Texts of the assistant screens (translation keys).
 namespace keys {

@@ -117,7 +117,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"maakLesWerkblad", kNotYet},
     {"manageAccountInspection", kNotYet},
     {"manageAiAccess", kNotYet},
-    {"manageAssistant", kNotYet},
     {"manageDemoInvitation", kCloud},
     {"manageEnvironmentCredentials", kCloud},
     {"manageNewsletter", kCloud},

@@ -24,7 +24,9 @@
 #include "corvane/foundation/identifiers.h"
 #include "corvane/foundation/private_cache_folder.h"
 #include "corvane/foundation/temporary_download.h"
+#include "local_assistant_handlers.h"
 #include "local_call_log.h"
+#include "local_records.h"
 #include "local_text_handlers.h"
 
 namespace corvane::foundation {
@@ -463,11 +465,6 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"policyInteractionId", ids.next()}})}});
 }
 
-bool hasStaffClaim(const JSONValue& claims) {
-  for (const char* name : {"admin", "badmin", "super", "medewerker"})
-    if (claims.flag(name) == true) return true;
-  return false;
-}
 
 // The AI alerts and week reports of a tenant: the embedded backend runs no
 // monitoring of its own, so it has recorded none; staff of the tenant get
@@ -485,49 +482,14 @@ JSONValue recordedMonitoring(const JSONValue& data, const backend::CallContext& 
   return JSONValue::object({{member, JSONValue::array()}});
 }
 
-// A value as the content callables send it: {"__ref": path} is a
-// reference into `database`, {"__date"|"__timestamp": RFC 3339 text} a
-// timestamp.
-backend::DocumentValue wireValue(const JSONValue& value, const std::string& database) {
-  if (const auto* list = value.arrayValue()) {
-    backend::DocumentValue::Array out;
-    for (const auto& element : *list) out.push_back(wireValue(element, database));
-    return backend::DocumentValue(std::move(out));
-  }
-  if (const auto* map = value.objectValue()) {
-    if (const auto path = value.string("__ref"); path && map->size() == 1) {
-      return backend::DocumentValue(backend::DocumentReference{database, *path});
-    }
-    for (const char* key : {"__date", "__timestamp"}) {
-      if (const auto text = value.string(key); text && map->size() == 1) {
-        if (const auto time = backend::Timestamp::parseRfc3339(*text)) return backend::DocumentValue(*time);
-      }
-    }
-    backend::DocumentValue::Map out;
-    for (const auto& [key, member] : *map) out.emplace(key, wireValue(member, database));
-    return backend::DocumentValue(std::move(out));
-  }
-  return backend::DocumentValue::fromJSON(value);
-}
 
 // "saveLesson": the lesson record into the tenant's "lessen", made by the
 // caller or (an existing one) changed by its maker or an administrator.
-// The text `object` holds under `key`, nothing when it holds none (or
-// null); a value of another type is invalid-argument, not taken as missing
-// (which would make a new record where the caller named one).
-std::optional<std::string> optionalCallText(const JSONValue& object, std::string_view key) {
-  const JSONValue* value = object.member(key);
-  if (value == nullptr || value->isNull()) return std::nullopt;
-  if (const auto* text = value->stringValue()) return *text;
-  throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
-                                "\"" + std::string(key) + "\" must be a text.");
-}
-
 JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context, const LocalHandlerServices& services) {
   const auto& caller = backend::requireCaller(context);
   const auto tenant = data.string("tenant");
   const JSONValue* record = data.member("record");
-  const std::string status = optionalCallText(data, "status").value_or(std::string(FlamelinkStore::kStatusPublished));
+  const std::string status = optionalText(data, "status").value_or(std::string(FlamelinkStore::kStatusPublished));
   if (!tenant || !isSafeIdentifier(*tenant) || record == nullptr || !record->isObject() || !isSafeIdentifier(status)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A tenant and a lesson record are required.");
   }
@@ -536,7 +498,7 @@ JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context,
     throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff save lessons.");
   }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
-  const std::string id = optionalCallText(*record, "id").value_or(ids.next());
+  const std::string id = optionalText(*record, "id").value_or(ids.next());
   if (!isSafeIdentifier(id)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The lesson id is not valid.");
   }
@@ -547,9 +509,7 @@ JSONValue saveLesson(const JSONValue& data, const backend::CallContext& context,
   if (stored.exists()) {
     const auto* maker = stored.get(backend::FieldPath::fromSegments({"_fl_meta_", "createdBy"}));
     const std::string* makerText = maker != nullptr ? maker->stringValue() : nullptr;
-    const bool administrator = context.claims.flag("admin") == true || context.claims.flag("badmin") == true ||
-                               context.claims.flag("super") == true;
-    if (!administrator && (makerText == nullptr || *makerText != caller.uid)) {
+    if (!hasAdminClaim(context.claims) && (makerText == nullptr || *makerText != caller.uid)) {
       throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "This lesson is another user's.");
     }
   }
@@ -607,11 +567,11 @@ JSONValue savePersonalNote(const JSONValue& data, const backend::CallContext& co
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A note with a title is required.");
   }
   core::UuidSource& ids = services.uuids != nullptr ? *services.uuids : core::UuidSource::random();
-  const std::string id = optionalCallText(data, "id").value_or(ids.next());
+  const std::string id = optionalText(data, "id").value_or(ids.next());
   if (!isSafeIdentifier(id)) {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "The note id is not valid.");
   }
-  const std::string content = optionalCallText(*item, "content").value_or("");
+  const std::string content = optionalText(*item, "content").value_or("");
   const auto path = personalNotes(caller.uid).document(id);
   auto& database = services.backend->database();
   const auto stored = database.get(path, backend::Source::defaultSource, context.stop);
@@ -698,6 +658,7 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
     functions.registerHandler("saveLesson", [services](const JSONValue& data, const backend::CallContext& context) {
       return saveLesson(data, context, services);
     });
+    registerLocalAssistantHandlers(functions, *services.backend, services.uuids);
   }
   if (services.ollama != nullptr) {
     functions.registerHandler("generateAIResponse",

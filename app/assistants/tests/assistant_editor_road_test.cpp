@@ -40,6 +40,7 @@
 #include "assistants/assistant_editor_model.h"
 #include "assistants/assistants_model.h"
 #include "assistants/library_items.h"
+#include "chatscreen/chat_screen_host.h"
 #include "corvane/backend/document_path.h"
 
 namespace corvane::app {
@@ -416,6 +417,102 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
                  w.contains("Unable to assign"))
         << w.toStdString();
   }
+}
+
+// On a fresh installation the embedded backend keeps the library itself,
+// with nothing scripted: the library says nothing of a cloud, an assistant
+// made in the editor is stored there, listed, and started, and its chat
+// runs with its instructions. Edited again, the editor opens it with its
+// stored revision, and the change is saved over it.
+TEST_F(AssistantEditorRoadTest, OnTheEmbeddedBackendAnAssistantIsMadeListedAndRunWithItsInstructions) {
+  testing::WarningCollector warnings;
+  model.route("POST", "/api/chat", [](const corvane::testing::LoopbackRequest&,
+                                      corvane::testing::LoopbackResponseWriter& out) {
+    out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
+    out.writeChunk(testing::modelAnswerLine("Drie plus vier is zeven."));
+    out.writeChunk(testing::kModelDoneLine);
+    out.finishChunked();
+  });
+  uid = app.signIn({}, {1280, 860});
+  ASSERT_FALSE(uid.empty());
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return library() != nullptr && library()->loaded(); }, 10000));
+  EXPECT_TRUE(library()->cloudNotice().isEmpty()) << library()->cloudNotice().toStdString();
+  EXPECT_EQ(app.shown("assistantLibraryCloudNotice"), nullptr);
+
+  QQuickItem* entry = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
+    if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
+    QTest::qWait(150);
+    return false;
+  }, 15000));
+  ASSERT_NO_FATAL_FAILURE(app.click(entry));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_TRUE(editor()->error().isEmpty()) << editor()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(fillIn(editorWindow(), "Rekenhulp", "Helpt met sommen", "Leg elke som stap voor stap uit."));
+  ASSERT_TRUE(editor()->canSave()) << editor()->error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000)) << editor()->error().toStdString();
+
+  // Stored by the embedded backend, as the user's own.
+  std::string id;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QVariant& row : library()->items())
+      if (row.toMap()["name"].toString() == "Rekenhulp") id = row.toMap()["id"].toString().toStdString();
+    return !id.empty();
+  }, 10000));
+  {
+    foundation::FlamelinkStore store(app->backend()->backend(), uid, tenant());
+    const auto stored =
+        store.database("assistenten").get(backend::DocumentPath::fromSegments({"assistenten", id}));
+    ASSERT_TRUE(stored.exists());
+    EXPECT_EQ(*stored.get(backend::FieldPath("systeemPrompt"))->stringValue(), "Leg elke som stap voor stap uit.");
+    EXPECT_EQ(*stored.get(backend::FieldPath("_fl_meta_.createdBy"))->stringValue(), uid);
+  }
+  ASSERT_NE(app.waitShown(QString::fromStdString("assistantRow-" + id)), nullptr);
+  EXPECT_TRUE(library()->error().isEmpty()) << library()->error().toStdString();
+
+  // Started, its chat runs with its instructions.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantStart-" + id))));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app->chatScreens()->openChat() != nullptr; }, 10000));
+  ASSERT_NE(app.waitShown("chatComposer"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.send("Hoeveel is drie plus vier?", "chatComposer"));
+  bool instructed = false;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const auto& request : model.requests()) {
+      if (request.path != "/api/chat") continue;
+      instructed = instructed || request.body.find("Leg elke som stap voor stap uit.") != std::string::npos;
+    }
+    return instructed;
+  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !app->chatScreens()->openChat()->running(); }, 30000));
+
+  // Edited again: the editor has the stored record and its revision, and
+  // the change is saved over it.
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
+  ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown(QString::fromStdString("assistantMenuButton-" + id))));
+  QQuickItem* edit = app.waitShown(QString::fromStdString("assistantMenuEdit-" + id));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NO_FATAL_FAILURE(app.click(edit));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
+  EXPECT_EQ(editor()->draft().name, "Rekenhulp");
+  EXPECT_FALSE(editor()->revision().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorName"));
+  QTest::keyClick(editorWindow(), Qt::Key_End);
+  for (const char c : std::string(" 2")) QTest::keyClick(editorWindow(), c);
+  QTest::qWait(80);
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorSave"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() == nullptr; }, 15000)) << editor()->error().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QVariant& row : library()->items())
+      if (row.toMap()["id"].toString().toStdString() == id) return row.toMap()["name"].toString() == "Rekenhulp 2";
+    return false;
+  }, 10000));
+  for (const QString& w : warnings.warnings()) EXPECT_FALSE(w.contains("qrc:/")) << w.toStdString();
 }
 
 // Typed edits are never closed away unasked: Escape, Cancel and the close

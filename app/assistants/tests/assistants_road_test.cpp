@@ -401,11 +401,14 @@ TEST_F(AssistantsRoadTest, AChatStartedInAProjectBelongsToIt) {
 }
 
 TEST_F(AssistantsRoadTest, ALibraryNothingServesShowsItsErrorAndKeepsTheList) {
+  // A backend that answers that the library's function needs the
+  // organisation's cloud backend: the screen says so in place, and no
+  // error alert pops up.
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+    throw foundation::cloudOnlyError("manageAssistant");
+  });
   ASSERT_NO_FATAL_FAILURE(signIn());
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
-  // The embedded backend does not serve the library's function: the screen
-  // says in place that the organisation's cloud backend is needed, and no
-  // error alert pops up.
   EXPECT_EQ(textOf("assistantLibraryCloudNoticeText").toStdString(),
             foundation::L10n::localized(foundation::kNeedsCloudBackendKey));
   auto* library = qobject_cast<assistants::AssistantsModel*>(assistants::AssistantsHub::shared().model());
@@ -1261,15 +1264,16 @@ TEST_F(LibraryRoadTest, TheLibraryListsFiltersOrdersAndFavouritesItsItemsAndOffe
   for (const QString& warning : warnings.warnings()) EXPECT_FALSE(warning.contains("qrc:/")) << warning.toStdString();
 }
 
-// On the embedded backend the library's function is not served: the screen
-// says so in place, and the create menu offers only what works without it
-// (a personal assistant, a collection); the share code stands in it
-// unavailable with that reason, Ctrl+Shift+N opens no editor,
-// and on the workflows tab, where nothing can be made, New is unavailable.
-TEST_F(LibraryRoadTest, OnTheEmbeddedBackendTheCreateMenuOffersOnlyWhatWorks) {
+// Where the backend answers that the library's function needs the
+// organisation's cloud backend, the screen says so in place, and the create
+// menu offers only what works without it (a personal assistant, a
+// collection); the share code stands in it unavailable with that reason,
+// Ctrl+Shift+N opens no editor, and on the workflows tab, where nothing can
+// be made, New is unavailable.
+TEST_F(LibraryRoadTest, WhereTheLibraryNeedsTheCloudTheCreateMenuOffersOnlyWhatWorks) {
   testing::WarningCollector warnings;
-  local().localFunctions().registerHandler("checkClosedModeRestrictions", [](const JSONValue&, const backend::CallContext&) {
-    return JSONValue::object({{"assistantsAllowed", true}});
+  local().localFunctions().registerHandler("manageAssistant", [](const JSONValue&, const backend::CallContext&) -> JSONValue {
+    throw foundation::cloudOnlyError("manageAssistant");
   });
   (void)app.signIn({}, {1280, 860});
   ASSERT_NO_FATAL_FAILURE(click(shown("nav-assistants")));
@@ -1292,7 +1296,7 @@ TEST_F(LibraryRoadTest, OnTheEmbeddedBackendTheCreateMenuOffersOnlyWhatWorks) {
   // What lives in the account: to be chosen.
   EXPECT_TRUE(shown("libraryCreate-role")->isEnabled());
   EXPECT_TRUE(shown("libraryCreate-collection")->isEnabled());
-  harness->screenshot("library-create-menu-embedded");
+  harness->screenshot("library-create-menu-needs-cloud");
   // A click on the unavailable share code opens no sheet.
   ASSERT_NO_FATAL_FAILURE(click(code));
   harness->settle(300);
