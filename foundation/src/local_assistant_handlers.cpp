@@ -575,7 +575,8 @@ JSONValue managementCopy(Library& library, const JSONValue& data) {
   return JSONValue::object({{"success", true}, {"id", copyId}});
 }
 
-// The administration's list: every record of the tenant, in one page.
+// The administration's list: every record of the tenant, in one page (no
+// cursor: there is no next one).
 JSONValue managementList(Library& library) {
   if (!library.administrator()) throw FunctionsError(Code::permissionDenied, "Only administrators manage the library.");
   auto documents = library.all();
@@ -589,7 +590,7 @@ JSONValue managementList(Library& library) {
     record["status"] = textAt(*document.data, "_fl_meta_.status");
     records.push_back(std::move(record));
   }
-  return JSONValue::object({{"records", std::move(records)}, {"cursor", ""}});
+  return JSONValue::object({{"records", std::move(records)}});
 }
 
 // --- sharing -----------------------------------------------------------------

@@ -168,6 +168,7 @@ TEST_F(LocalAssistantLibraryTest, OthersSeeOnlyWhatIsSharedWithThem) {
   as("beheer", JSONValue::object({{"medewerker", true}, {"admin", true}}));
   const JSONValue all = call("management-list");
   EXPECT_EQ(all.member("records")->arrayValue()->size(), 7u);
+  EXPECT_EQ(all.member("cursor"), nullptr);  // one page: nothing more to load
   as("bram");
   EXPECT_EQ(refusal("management-list", JSONValue::object()), FunctionsErrorCode::permissionDenied);
   // Another tenant's library is not theirs to reach.

@@ -55,22 +55,6 @@ Item {
             enabled: !root.model.loading && !root.model.busy
             onClicked: root.model.load()
         }
-        Label {
-            objectName: "assistantsAdminModelError"
-            Layout.fillWidth: true
-            visible: root.model !== null && root.model.error.length > 0
-            text: root.model ? root.model.error : ""
-            color: Theme.danger
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-        Label {
-            objectName: "assistantsAdminNotice"
-            visible: root.model !== null && root.model.notice.length > 0
-            text: root.model ? root.model.notice : ""
-            color: Theme.success
-            textFormat: Text.PlainText
-        }
         BusyIndicator {
             visible: root.model !== null && root.model.loading
             running: visible

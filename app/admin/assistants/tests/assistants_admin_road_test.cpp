@@ -308,7 +308,10 @@ TEST_F(AssistantsAdminRoadTest, ABoardAdministratorEditsAnAssistantWithTheAiAndS
       "expectedRevision": "r1", "action": "save", "tenant": "lokaal", "env": "production", "schoolId": ")" +
                                         admin->model().schoolID() + "\"}").c_str()));
   // The list is read again and shows the new name, with the notice.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shownText("assistantsAdminNotice") == admin->text("ADMIN.CHANGES_SAVED"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QQuickItem* bar = app.shown("adminMessageBar");
+    return bar != nullptr && bar->property("notice").toString() == admin->text("ADMIN.CHANGES_SAVED");
+  }, 5000));
   screen->setSearch("");
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
