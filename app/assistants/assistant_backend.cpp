@@ -214,6 +214,16 @@ std::string friendlyErrorMessage(const std::exception_ptr& error) {
   return localized(keys::kGeneric);
 }
 
+std::string_view aiEditErrorKey(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    if (foundation::isCloudOnlyError(e)) return foundation::kNeedsCloudBackendKey;
+  } catch (...) {
+  }
+  return "ASSISTANTS.AI_EDIT.ERROR";
+}
+
 std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name) {
   return core::nameBasedUuid(namespaceUUID, name).value_or(std::string());
 }

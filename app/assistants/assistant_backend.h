@@ -112,6 +112,11 @@ std::optional<backend::Timestamp> parseIsoText(std::string_view text);
 std::string friendlyErrorMessage(const std::exception& error);
 std::string friendlyErrorMessage(const std::exception_ptr& error);
 
+// The key of the text an AI editor shows when its proposal failed: that it
+// needs the organisation's cloud backend when the backend said so (the
+// embedded backend makes no proposals), else that none could be made.
+std::string_view aiEditErrorKey(const std::exception_ptr& error);
+
 // The version-5 name-based UUID of RFC 4122, lower case with hyphens.
 std::string nameBasedUUID(std::string_view namespaceUUID, std::string_view name);
 

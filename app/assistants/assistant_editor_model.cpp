@@ -565,8 +565,9 @@ void AssistantEditorModel::requestAiEdit(const QString& request) {
     try {
       answer = AssistantBackend(*functions, tenant).callFunction("editAssistantWithAi", payload, 300, stop);
     } catch (const std::exception&) {
-      error = foundation::L10n::localized(isRevisionConflict(std::current_exception()) ? kConflictKey
-                                                                                       : "ASSISTANTS.AI_EDIT.ERROR");
+      error = foundation::L10n::localized(isRevisionConflict(std::current_exception())
+                                              ? kConflictKey
+                                              : aiEditErrorKey(std::current_exception()));
     }
     app::postGuarded(self, [self, answer, error, prompt] {
       AssistantEditorModel* m = self.data();

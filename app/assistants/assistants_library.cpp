@@ -615,8 +615,16 @@ QVariantList AssistantsModel::createEntries(const QString& tab, const QVariantLi
       separator();
     }
     if (studentOnly() || creator) {
-      add("les-assistent", "SHARED.WORKFLOW.PRESET_LES_ASSISTENT", services_.brand == foundation::DesktopBrand::school, true);
-      add("deep-research", "SHARED.WORKFLOW.PRESET_DEEP_RESEARCH", true, true);
+      const auto preset = [&](const char* id, std::string_view key, bool enabled) {
+        add(id, key, enabled, true);
+        if (presetsCloudNotice_.isEmpty()) return;
+        QVariantMap entry = entries.back().toMap();
+        entry["enabled"] = false;
+        entry["help"] = presetsCloudNotice_;
+        entries.back() = entry;
+      };
+      preset("les-assistent", "SHARED.WORKFLOW.PRESET_LES_ASSISTENT", services_.brand == foundation::DesktopBrand::school);
+      preset("deep-research", "SHARED.WORKFLOW.PRESET_DEEP_RESEARCH", true);
     }
   }
   return entries;
@@ -1117,8 +1125,12 @@ void AssistantsModel::startPreset(const QString& presetId) {
       }
       started = startItem({ItemKind::workflow, workflowId, std::move(data)}, place, offline, stop);
       if (started.chatId.empty()) started.error = localized("SHARED.WORKFLOW.PRESET_START_ERROR");
-    } catch (const std::exception&) {
-      started.error = localized("SHARED.WORKFLOW.PRESET_START_ERROR");
+    } catch (const std::exception& e) {
+      // The embedded backend keeps no presets: it says so, not that
+      // something went wrong.
+      started.needsCloud = foundation::isCloudOnlyError(e);
+      started.error = started.needsCloud ? localized(foundation::kNeedsCloudBackendKey)
+                                         : localized("SHARED.WORKFLOW.PRESET_START_ERROR");
     }
     app::postQueued(this, [self, started] {
       if (AssistantsModel* m = self.data()) m->finishStart(started);

@@ -284,6 +284,10 @@ void AssistantsModel::finishStart(const Started& started) {
   starting_ = false;
   error_ = app::toQString(started.error);
   Q_EMIT stateChanged();
+  if (started.needsCloud && presetsCloudNotice_.isEmpty()) {
+    presetsCloudNotice_ = error_;
+    touchLibrary();  // the menu's presets now say why they cannot be chosen
+  }
   if (started.chatId.empty()) return;
   ++introRevision_;
   Q_EMIT introsChanged();

@@ -157,6 +157,9 @@ class AssistantsModel final : public QObject {
   struct Started {
     std::string chatId;
     std::string error;
+    // The backend answered that this start needs the organisation's cloud
+    // backend (`error` then says so).
+    bool needsCloud = false;
     // The model the chat runs on: its stored "modelIdentifier" (the item's
     // own "model", else the window's default when it was made).
     std::string model;
@@ -397,6 +400,9 @@ class AssistantsModel final : public QObject {
   bool canCreateWithAi_ = false;
   QString notice_;
   QString cloudNotice_;
+  // Set once a preset start was answered that it needs the organisation's
+  // cloud backend: the presets' entries then stand unavailable with it.
+  QString presetsCloudNotice_;
   QString codeError_;
   QByteArray worksheet_;
   int revision_ = 0;

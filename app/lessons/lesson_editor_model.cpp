@@ -287,18 +287,20 @@ bool LessonEditorModel::sendAiEdit(const QString& request) {
     std::stop_callback linked(stop, [stopper] { stopper->request_stop(); });
     std::optional<DocumentData> answer;
     bool conflict = false;
+    std::string failure;
     try {
       if (functions == nullptr) throw assistants::AssistantError::server("ASSISTANTS.AI_EDIT.ERROR");
       answer = assistants::AssistantBackend(*functions, tenant)
                    .callFunction("editLessonWithAi", payload, kAiEditTimeoutSeconds, stopper->get_token());
     } catch (...) {
       conflict = isAborted(std::current_exception());
+      failure = assistants::aiEditErrorKey(std::current_exception());
     }
-    app::postGuarded(self, [self, answer, conflict, generation] {
+    app::postGuarded(self, [self, answer, conflict, failure, generation] {
       LessonEditorModel* m = self.data();
       if (m == nullptr || generation != m->aiGeneration_ || !m->aiBusy_) return;  // stopped meanwhile
       if (answer) m->applyAiAnswer(*answer);
-      else m->failAiEdit(conflict);
+      else m->failAiEdit(conflict, failure);
     });
   });
   return true;
@@ -312,9 +314,9 @@ void LessonEditorModel::stopAiEdit() {
   Q_EMIT aiChanged();
 }
 
-void LessonEditorModel::failAiEdit(bool conflict) {
+void LessonEditorModel::failAiEdit(bool conflict, std::string_view failureKey) {
   aiConflict_ = conflict;
-  aiError_ = localized(conflict ? "LESSONS.AI_EDIT.CONFLICT" : "ASSISTANTS.AI_EDIT.ERROR");
+  aiError_ = localized(conflict ? "LESSONS.AI_EDIT.CONFLICT" : failureKey);
   aiBusy_ = false;
   Q_EMIT aiChanged();
 }

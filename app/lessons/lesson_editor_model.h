@@ -123,7 +123,7 @@ class LessonEditorModel final : public QObject {
 
   // Applies one answer of "editLessonWithAi"; public for its tests.
   void applyAiAnswer(const backend::DocumentData& answer);
-  void failAiEdit(bool conflict);
+  void failAiEdit(bool conflict, std::string_view failureKey = "ASSISTANTS.AI_EDIT.ERROR");
 
  Q_SIGNALS:
   void draftChanged();

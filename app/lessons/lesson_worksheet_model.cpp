@@ -381,19 +381,21 @@ bool LessonWorksheetModel::sendAiEdit(const QString& request) {
                  stopper = aiStop_](std::stop_token stop) {
     std::stop_callback linked(stop, [stopper] { stopper->request_stop(); });
     std::optional<DocumentData> answer;
+    std::string failure = "ASSISTANTS.AI_EDIT.ERROR";
     try {
       if (functions != nullptr)
         answer = assistants::AssistantBackend(*functions, tenant)
                      .callFunction("bewerkLesWerkbladMetAi", payload, kAiEditTimeoutSeconds, stopper->get_token());
     } catch (...) {
+      failure = assistants::aiEditErrorKey(std::current_exception());
     }
-    app::postGuarded(self, [self, answer, generation] {
+    app::postGuarded(self, [self, answer, failure, generation] {
       LessonWorksheetModel* m = self.data();
       if (m == nullptr || generation != m->aiGeneration_ || !m->aiBusy_) return;  // stopped meanwhile
       m->aiBusy_ = false;
       const DocumentValue* proposed = answer ? member(*answer, "proposed") : nullptr;
       if (proposed == nullptr || proposed->mapValue() == nullptr) {
-        m->aiError_ = localized("ASSISTANTS.AI_EDIT.ERROR");
+        m->aiError_ = localized(failure);
       } else {
         // The proposal replaces the whole content; it stays unsaved.
         m->draft_.load(*proposed->mapValue());

@@ -799,23 +799,25 @@ void WorkflowEditorModel::requestAiProposal(const QString& prompt) {
   QPointer<WorkflowEditorModel> self(this);
   worker_->post([this, self, payload = backend::documentDataFromJSON(JSONValue(std::move(payload)))](std::stop_token stop) {
     std::optional<JSONObject> answer;
-    bool conflict = false;
+    QString failure;
     try {
       const DocumentData data = assistants::AssistantBackend(*services_.functions, services_.context.tenant.tenant)
                                     .callFunction(kProposeFunction, payload, kProposeTimeoutSeconds, stop);
       const JSONValue json = backend::documentDataToJSON(data);
       answer = json.isObject() ? *json.objectValue() : JSONObject{};
     } catch (...) {
-      conflict = isConflict(std::current_exception());
+      failure = isConflict(std::current_exception())
+                    ? QStringLiteral("ASSISTANTS.AI_EDIT.CONFLICT")
+                    : app::toQString(std::string(assistants::aiEditErrorKey(std::current_exception())));
     }
-    app::postQueued(this, [self, answer, conflict] {
+    app::postQueued(this, [self, answer, failure] {
       WorkflowEditorModel* m = self.data();
       if (m == nullptr) return;
       if (answer) {
         m->applyAiResponse(*answer);
         return;
       }
-      m->aiError_ = conflict ? QStringLiteral("ASSISTANTS.AI_EDIT.CONFLICT") : QStringLiteral("ASSISTANTS.AI_EDIT.ERROR");
+      m->aiError_ = failure;
       m->aiBusy_ = false;
       Q_EMIT m->aiChanged();
       Q_EMIT m->stateChanged();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "corvane/foundation/cloud_only_callables.h"
+
 #include <chrono>
 #include <memory>
 #include <set>
@@ -297,6 +299,14 @@ TEST_F(AssistantBackendTest, ALessonIsSavedThroughItsOwnCallable) {
                                      {"env", "production"},
                                      {"status", "review"}}));
   EXPECT_EQ(AssistantBackend::kSaveLessonTimeoutSeconds, 120);
+}
+
+TEST(AiEditFailure, SaysWhenTheProposalNeedsTheCloudBackend) {
+  const auto key = [](auto error) { return std::string(aiEditErrorKey(std::make_exception_ptr(error))); };
+  EXPECT_EQ(key(foundation::cloudOnlyError("editAssistantWithAi")), foundation::kNeedsCloudBackendKey);
+  EXPECT_EQ(key(backend::FunctionsError(backend::FunctionsErrorCode::internal, "INTERNAL")), "ASSISTANTS.AI_EDIT.ERROR");
+  EXPECT_EQ(key(std::runtime_error("kapot")), "ASSISTANTS.AI_EDIT.ERROR");
+  EXPECT_EQ(aiEditErrorKey(nullptr), "ASSISTANTS.AI_EDIT.ERROR");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "corvane/backend/local_backend.h"
 #include "corvane/foundation/app_backend.h"
 #include "corvane/foundation/cloud_file_store.h"
+#include "corvane/foundation/cloud_only_callables.h"
 #include "corvane/foundation/flamelink_store.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/testing/loopback_http_server.h"
@@ -501,6 +502,14 @@ TEST_F(AssistantEditorRoadTest, OnTheEmbeddedBackendAnAssistantIsMadeListedAndRu
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
   EXPECT_EQ(editor()->draft().name, "Rekenhulp");
   EXPECT_FALSE(editor()->revision().isEmpty());
+  // The AI's proposals are the cloud's: the editor says so and keeps the draft.
+  ASSERT_NO_FATAL_FAILURE(scrollTo("aiEdit"));
+  ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow(), "assistantEditorAiRequest", "Maak het eenvoudiger"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorAiGenerate"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->aiBusy() && !editor()->error().isEmpty(); }, 10000));
+  EXPECT_EQ(editor()->error(), text(foundation::kNeedsCloudBackendKey));
+  EXPECT_EQ(editor()->draft().systemPrompt, "Leg elke som stap voor stap uit.");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("purpose"));
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorName"));
   QTest::keyClick(editorWindow(), Qt::Key_End);
   for (const char c : std::string(" 2")) QTest::keyClick(editorWindow(), c);

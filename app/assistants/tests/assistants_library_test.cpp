@@ -521,6 +521,35 @@ TEST_F(AssistantsLibraryTest, TheCreateMenuOffersOnlyWhatTheBackendServes) {
   EXPECT_EQ(staff->newItemShortcutEntry("assistants"), "editor");
 }
 
+// The embedded backend keeps the library but no presets: a preset started
+// there says it needs the organisation's cloud backend (not that something
+// went wrong), and from then on the presets stand in the menu unavailable
+// with that reason, while a blank workflow can still be made.
+TEST_F(AssistantsLibraryTest, APresetTheBackendDoesNotKeepSaysItNeedsTheCloud) {
+  auto staff = makeModel({"medewerker"});
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*staff));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->canCreate(); }, 5000));
+  const std::string needsCloud = localized(foundation::kNeedsCloudBackendKey);
+  fail("preset", "cloud");
+  staff->startPreset("deep-research");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !staff->starting() && !staff->error().isEmpty(); }, 5000));
+  EXPECT_EQ(staff->error().toStdString(), needsCloud);
+  std::map<std::string, QVariantMap> entries;
+  for (const auto& e : staff->createEntries("workflows")) entries[e.toMap()["id"].toString().toStdString()] = e.toMap();
+  for (const char* preset : {"les-assistent", "deep-research"}) {
+    EXPECT_FALSE(entries[preset]["enabled"].toBool()) << preset;
+    EXPECT_EQ(entries[preset]["help"].toString().toStdString(), needsCloud) << preset;
+  }
+  EXPECT_TRUE(entries["blank-workflow"]["enabled"].toBool());
+  // Any other failure keeps the preset's own text.
+  auto other = makeModel({"medewerker"});
+  ASSERT_NO_FATAL_FAILURE(startLoaded(*other));
+  fail("preset", "throw");
+  other->startPreset("deep-research");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !other->starting() && !other->error().isEmpty(); }, 5000));
+  EXPECT_EQ(other->error().toStdString(), localized("SHARED.WORKFLOW.PRESET_START_ERROR"));
+}
+
 TEST_F(AssistantsLibraryTest, TheCreateMenuFollowsTheTabTheRolesAndTheCapabilities) {
   auto staff = makeModel({"medewerker"});
   auto student = makeModel({"leerling"});
