@@ -164,6 +164,8 @@ class Library {
     if (textAt(record, "_fl_meta_.status") != FlamelinkStore::kStatusPublished) return false;
     const std::string ownership = ownershipOf(record);
     if ((ownership == "school" || ownership == "board") && staff()) return true;
+    // "Public": colleagues find and use it.
+    if (staff() && textAt(record, "zichtbaarheid") == "openbaar") return true;
     if (flagAt(record, staff() ? "isBestuurBreedGedeeldMetMedewerkers" : "isBestuurBreedGedeeldMetLeerlingen")) return true;
     const auto& mine = profiles();
     for (const char* list : {"gedeeldMetMedewerkers", "gedeeldMetLeerlingen"}) {

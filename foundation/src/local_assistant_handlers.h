@@ -12,8 +12,9 @@ namespace corvane::foundation {
 //
 // - Everyone signed in to the tenant lists and reads the published
 //   records shared with them: their own, those of the school or the board,
-//   those shared with all employees (or all students), with their profile
-//   or with one of their groups. Drafts ("review") are their maker's.
+//   the public ones ("openbaar") of their colleagues, those shared with all
+//   employees (or all students), with their profile or with one of their
+//   groups. Drafts ("review") are their maker's.
 // - Staff make records; the maker changes and deletes their own, an
 //   administrator also the school's, a board administrator the board's.
 // - A save names the revision it started from (a digest of the stored

@@ -154,12 +154,14 @@ TEST_F(LocalAssistantLibraryTest, OthersSeeOnlyWhatIsSharedWithThem) {
   saveNew("met-de-groep", JSONValue::object({{"gedeeldMetGroepen", JSONValue::array({reference("groepen/bovenbouw")})}}));
   saveNew("met-iedereen", JSONValue::object({{"isBestuurBreedGedeeldMetMedewerkers", true}}));
   saveNew("met-leerlingen", JSONValue::object({{"isBestuurBreedGedeeldMetLeerlingen", true}}));
+  saveNew("openbaar", JSONValue::object({{"zichtbaarheid", "openbaar"}}));
+  saveNew("persoonlijk", JSONValue::object({{"zichtbaarheid", "persoonlijk"}}));
   // A teacher may not hand an assistant to the school.
   EXPECT_EQ(refusal("save", JSONValue::object({{"record", JSONValue::object({{"id", "x"}, {"ownership", "school"}})}})),
             FunctionsErrorCode::permissionDenied);
 
   as("bram");
-  EXPECT_EQ(listed(), (std::set<std::string>{"van-de-school", "met-bram", "met-de-groep", "met-iedereen"}));
+  EXPECT_EQ(listed(), (std::set<std::string>{"van-de-school", "met-bram", "met-de-groep", "met-iedereen", "openbaar"}));
   EXPECT_TRUE(listed("review").empty());
   // What is not shared with them reads as not there.
   EXPECT_EQ(call("read", JSONValue::object({{"id", "eigen"}})).member("record"), nullptr);
@@ -167,7 +169,7 @@ TEST_F(LocalAssistantLibraryTest, OthersSeeOnlyWhatIsSharedWithThem) {
   // The administrator manages all of the tenant's.
   as("beheer", JSONValue::object({{"medewerker", true}, {"admin", true}}));
   const JSONValue all = call("management-list");
-  EXPECT_EQ(all.member("records")->arrayValue()->size(), 7u);
+  EXPECT_EQ(all.member("records")->arrayValue()->size(), 9u);
   EXPECT_EQ(all.member("cursor"), nullptr);  // one page: nothing more to load
   as("bram");
   EXPECT_EQ(refusal("management-list", JSONValue::object()), FunctionsErrorCode::permissionDenied);
