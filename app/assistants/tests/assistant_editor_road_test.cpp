@@ -192,6 +192,20 @@ class AssistantEditorRoadTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
     ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
   }
+  // The library's create menu opens the editor of a new assistant (the
+  // menu may be rebuilt under the click while the library's first answers
+  // arrive: then it is opened again).
+  void openNewAssistantEditor() {
+    QQuickItem* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
+      if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
+      QTest::qWait(150);
+      return false;
+    }, 15000));
+    ASSERT_NO_FATAL_FAILURE(app.click(entry));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  }
   // Types what Save needs: a name, a summary and the instructions.
   void fillIn(QQuickWindow* window, const QString& name, const QString& summary, const QString& prompt) {
     ASSERT_NO_FATAL_FAILURE(typeIn(window, "assistantEditorName", name));
@@ -256,15 +270,7 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
   // The library's create menu opens the editor of a new assistant.
   ASSERT_NO_FATAL_FAILURE(app.click(app.waitShown("nav-assistants")));
   ASSERT_NE(app.waitShown("assistantLibraryList"), nullptr);
-  QQuickItem* entry = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
-    if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
-    QTest::qWait(150);
-    return false;
-  }, 15000));
-  ASSERT_NO_FATAL_FAILURE(app.click(entry));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openNewAssistantEditor());
   QQuickWindow* window = editorWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
   EXPECT_EQ(editor()->title(), text("SHARED.NAVIGATION.NIEUWE_ASSISTENT"));
@@ -442,15 +448,7 @@ TEST_F(AssistantEditorRoadTest, OnTheEmbeddedBackendAnAssistantIsMadeListedAndRu
   EXPECT_TRUE(library()->cloudNotice().isEmpty()) << library()->cloudNotice().toStdString();
   EXPECT_EQ(app.shown("assistantLibraryCloudNotice"), nullptr);
 
-  QQuickItem* entry = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    if (entry = app.shown("libraryCreate-editor"); entry != nullptr && entry->isEnabled()) return true;
-    if (app.shown("libraryCreateMenu") == nullptr) app.click(app.shown("libraryNewButton"));
-    QTest::qWait(150);
-    return false;
-  }, 15000));
-  ASSERT_NO_FATAL_FAILURE(app.click(entry));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editorWindow() != nullptr && editorWindow()->isExposed(); }, 10000));
+  ASSERT_NO_FATAL_FAILURE(openNewAssistantEditor());
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
   EXPECT_TRUE(editor()->error().isEmpty()) << editor()->error().toStdString();
   ASSERT_NO_FATAL_FAILURE(fillIn(editorWindow(), "Rekenhulp", "Helpt met sommen", "Leg elke som stap voor stap uit."));
