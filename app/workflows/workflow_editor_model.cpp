@@ -233,6 +233,8 @@ void WorkflowEditorModel::forgetRows() const noexcept {
 
 void WorkflowEditorModel::fieldsEdited() {
   forgetRows();  // a row's texts read the workflow's settings too
+  // A name given answers the refusal that asked for one.
+  if (!document_.isNameMissing() && error_ == app::toQString(lookup("SHARED.WORKFLOW.FILL_REQUIRED"))) setError({});
   Q_EMIT fieldsChanged();
 }
 

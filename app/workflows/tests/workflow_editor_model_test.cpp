@@ -175,6 +175,7 @@ TEST_F(EditorModelTest, RefusedSavesSendNothingAndKeepEverything) {
   m->saveDraft();
   EXPECT_EQ(m->error(), "SHARED.WORKFLOW.FILL_REQUIRED");
   m->setName("Flow");
+  EXPECT_TRUE(m->error().isEmpty()) << "the name given answers the refusal";
   m->removeStep(m->steps().back().toMap().value("id").toString());  // the end
   m->publish();
   EXPECT_EQ(m->error(), "SHARED.WORKFLOW.VALIDATION_SAVE_BLOCKED");
