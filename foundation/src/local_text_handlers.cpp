@@ -5,6 +5,7 @@
 #include "corvane/foundation/identifiers.h"
 #include "corvane/foundation/l10n.h"
 #include "corvane/foundation/local_handlers.h"
+#include "local_records.h"
 
 namespace corvane::foundation {
 namespace {
@@ -129,9 +130,9 @@ JSONValue answerPromptLocally(const JSONValue& data, const backend::CallContext&
 JSONValue translateContentLocally(const JSONValue& data, const backend::CallContext& context,
                                   const LocalHandlerServices& services) {
   backend::requireCaller(context);
-  bool staff = false;
-  for (const char* claim : {"admin", "badmin", "super", "medewerker"}) staff = staff || context.claims.flag(claim) == true;
-  if (!staff) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff translate content.");
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff translate content.");
+  }
   const std::string collection = data.string("collection").value_or("");
   const auto docId = data.string("docId");
   const JSONValue* document = data.member("documentData");
@@ -166,6 +167,70 @@ JSONValue translateContentLocally(const JSONValue& data, const backend::CallCont
     if (!fields.objectValue()->empty()) translations[std::string(language.code)] = std::move(fields);
   }
   return JSONValue::object({{"success", true}, {"translations", std::move(translations)}});
+}
+
+JSONValue proposeAssistantEditLocally(const JSONValue& data, const backend::CallContext& context,
+                                      const LocalHandlerServices& services) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff edit assistants.");
+  }
+  if (data.string("action") != std::optional<std::string>("propose")) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Unknown action.");
+  }
+  const std::string request = data.string("prompt").value_or("");
+  const JSONValue* current = data.member("current");
+  if (isBlankText(request) || request.size() > kMaxTranslatedBytes || current == nullptr || !current->isObject()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
+                                  "A request and the assistant's texts are required.");
+  }
+  // Only the texts the assistant's editors show go to the model, and only
+  // those can come back changed.
+  JSONValue texts = JSONValue::object();
+  for (const char* key : {"naam", "beschrijving", "systeemPrompt", "eerstePrompt"}) {
+    const JSONValue* value = current->member(key);
+    if (value == nullptr || value->isNull()) continue;
+    const std::string* text = value->stringValue();
+    if (text == nullptr || text->size() > kMaxTranslatedBytes) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Every text is at most 100 kB.");
+    }
+    texts[key] = *text;
+  }
+  JSONValue earlier = JSONValue::array();
+  if (const JSONValue* history = data.member("history"); history != nullptr && history->isArray()) {
+    const auto& turns = *history->arrayValue();
+    for (std::size_t i = turns.size() > 12 ? turns.size() - 12 : 0; i < turns.size(); ++i) {
+      const auto text = turns[i].isObject() ? turns[i].string("text") : std::nullopt;
+      if (text && text->size() <= kMaxTranslatedBytes) {
+        earlier.push_back(JSONValue::object({{"role", turns[i].string("role").value_or("user")}, {"text", *text}}));
+      }
+    }
+  }
+  const std::string system =
+      "You improve an AI assistant of a school or organisation. You get its texts as a JSON object (naam: its name; "
+      "beschrijving: what it helps with; systeemPrompt: its instructions; eerstePrompt: the question it opens with), "
+      "the conversation so far, and what the user wants changed now. Reply with one JSON object only: the same keys, "
+      "each rewritten as asked or left exactly as it is, and the key \"uitleg\": one or two sentences, in the "
+      "language of the request, saying what you changed.";
+  const std::string user =
+      JSONValue::object({{"assistent", texts}, {"eerder", std::move(earlier)}, {"verzoek", request}}).jsonString();
+  const std::string answer =
+      askLocalModel(*services.ollama, answeringLocalModel(services, "", context.stop), system, user, context.stop, {}, true);
+  JSONValue proposed = translatedFields(answer, texts);
+  if (proposed.objectValue()->empty()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "The local model gave no proposal.");
+  }
+  const JSONValue explanation = translatedFields(answer, JSONValue::object({{"uitleg", ""}}));
+  // The proposal is for the revision the editor holds; saving it checks that.
+  const std::string revision = data.string("expectedRevision").value_or(data.string("revision").value_or(""));
+  return JSONValue::object({{"proposed", std::move(proposed)},
+                            {"revision", revision},
+                            {"explanation", explanation.string("uitleg").value_or("")}});
 }
 
 }  // namespace corvane::foundation

@@ -17,4 +17,13 @@ core::JSONValue answerPromptLocally(const core::JSONValue& data, const backend::
 core::JSONValue translateContentLocally(const core::JSONValue& data, const backend::CallContext& context,
                                         const LocalHandlerServices& services);
 
+// "editAssistantWithAi" ("propose") through the local model server: the
+// assistant's texts ("current": "naam", "beschrijving", "systeemPrompt",
+// "eerstePrompt") rewritten as the request ("prompt") asks, with the
+// conversation so far ("history"); the result is {"proposed": the texts
+// the model gave back (only those keys), "revision": the one the request
+// named, "explanation"}. Staff of the tenant only.
+core::JSONValue proposeAssistantEditLocally(const core::JSONValue& data, const backend::CallContext& context,
+                                            const LocalHandlerServices& services);
+
 }  // namespace corvane::foundation

@@ -256,6 +256,52 @@ TEST_F(LocalAdminCallsTest, ContentIsTranslatedIntoEveryLanguageThroughTheLocalM
   EXPECT_EQ(refusal("translateContent", request), FunctionsErrorCode::permissionDenied);
 }
 
+// The assistant editors' AI proposal on one machine: the local model
+// rewrites the texts it is sent, and only those come back.
+TEST_F(LocalAdminCallsTest, AnAssistantEditIsProposedThroughTheLocalModel) {
+  const JSONValue request = JSONValue::object(
+      {{"action", "propose"},
+       {"tenant", "lokaal"},
+       {"id", "rekenhulp"},
+       {"revision", "r-7"},
+       {"prompt", "Maak het eenvoudiger"},
+       {"current", JSONValue::object({{"naam", "Rekenhulp"}, {"systeemPrompt", "Leg sommen uit."}})},
+       {"history", JSONValue::array({JSONValue::object({{"role", "user"}, {"text", "Korter graag"}})})}});
+  EXPECT_EQ(refusal("editAssistantWithAi", request), FunctionsErrorCode::unauthenticated);
+  signInAdministrator();
+  modelAnswers(R"({"naam": "Rekenhulp", "systeemPrompt": "Leg sommen eenvoudig uit.", "model": "anders",
+                   "uitleg": "De instructies zijn eenvoudiger."})");
+  const JSONValue answer = BackendCallable(*gateway_, "editAssistantWithAi").call(request);
+  EXPECT_EQ(*answer.member("proposed"),
+            JSONValue::object({{"naam", "Rekenhulp"}, {"systeemPrompt", "Leg sommen eenvoudig uit."}}));
+  EXPECT_EQ(answer.string("explanation"), "De instructies zijn eenvoudiger.");
+  EXPECT_EQ(answer.string("revision"), "r-7");  // the revision the editor holds
+  // The model was asked for JSON, with the texts, the request and what came before.
+  const auto sent = JSONValue::parse(firstModelRequestBody(server_));
+  EXPECT_EQ(sent.string("format"), "json");
+  const auto asked = JSONValue::parse(sent.member("messages")->element(1)->string("content").value_or(""));
+  EXPECT_EQ(asked.string("verzoek"), "Maak het eenvoudiger");
+  EXPECT_EQ(*asked.member("assistent"), *request.member("current"));
+  EXPECT_EQ(asked.member("eerder")->arrayValue()->size(), 1u);
+
+  // An answer without a text of the assistant is no proposal.
+  modelAnswers("Geen idee.");
+  EXPECT_EQ(refusal("editAssistantWithAi", request), FunctionsErrorCode::unavailable);
+  JSONValue noRequest = request;
+  noRequest["prompt"] = "  ";
+  JSONValue notText = request;
+  notText["current"] = JSONValue::object({{"naam", 3}});
+  JSONValue otherAction = request;
+  otherAction["action"] = "apply";
+  for (const auto& bad : {noRequest, notText, otherAction})
+    EXPECT_EQ(refusal("editAssistantWithAi", bad), FunctionsErrorCode::invalidArgument) << bad.jsonString();
+  JSONValue otherTenant = request;
+  otherTenant["tenant"] = "andere";
+  EXPECT_EQ(refusal("editAssistantWithAi", otherTenant), FunctionsErrorCode::permissionDenied);
+  signInWith("leerling", JSONValue::object({{"leerling", true}}));
+  EXPECT_EQ(refusal("editAssistantWithAi", request), FunctionsErrorCode::permissionDenied);
+}
+
 TEST_F(LocalAdminCallsTest, APlainPromptStreamsItsAnswerAsTokens) {
   server_.route("POST", "/api/chat",
                 LoopbackServer::ndjson({R"({"message":{"role":"assistant","content":"Notu"},"done":false})",

@@ -427,16 +427,22 @@ TEST_F(AssistantEditorRoadTest, ANewAssistantIsMadeThroughEveryStepSavedAndShown
 }
 
 // On a fresh installation the embedded backend keeps the library itself,
-// with nothing scripted: the library says nothing of a cloud, an assistant
-// made in the editor is stored there, listed, and started, and its chat
-// runs with its instructions. Edited again, the editor opens it with its
-// stored revision, and the change is saved over it.
+// with nothing scripted but the local model: the library says nothing of a
+// cloud, an assistant made in the editor is stored there, listed, and
+// started, and its chat runs with its instructions. Edited again, the
+// editor opens it with its stored revision, the local model proposes new
+// instructions (undone here), and the change is saved over it.
 TEST_F(AssistantEditorRoadTest, OnTheEmbeddedBackendAnAssistantIsMadeListedAndRunWithItsInstructions) {
   testing::WarningCollector warnings;
-  model.route("POST", "/api/chat", [](const corvane::testing::LoopbackRequest&,
+  // The local model answers the chat, and the AI edit (asked for JSON)
+  // with its proposal.
+  model.route("POST", "/api/chat", [](const corvane::testing::LoopbackRequest& request,
                                       corvane::testing::LoopbackResponseWriter& out) {
+    const bool proposal = JSONValue::parse(request.body).string("format") == std::optional<std::string>("json");
     out.startChunked(200, {{"Content-Type", "application/x-ndjson"}});
-    out.writeChunk(testing::modelAnswerLine("Drie plus vier is zeven."));
+    out.writeChunk(testing::modelAnswerLine(
+        proposal ? R"({"systeemPrompt": "Leg het uit zoals aan een kind van tien.", "uitleg": "Eenvoudiger gemaakt."})"
+                 : "Drie plus vier is zeven."));
     out.writeChunk(testing::kModelDoneLine);
     out.finishChunked();
   });
@@ -500,12 +506,16 @@ TEST_F(AssistantEditorRoadTest, OnTheEmbeddedBackendAnAssistantIsMadeListedAndRu
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr && !editor()->loading(); }, 10000));
   EXPECT_EQ(editor()->draft().name, "Rekenhulp");
   EXPECT_FALSE(editor()->revision().isEmpty());
-  // The AI's proposals are the cloud's: the editor says so and keeps the draft.
+  // The local model proposes new instructions; undone, the draft is as it was.
   ASSERT_NO_FATAL_FAILURE(scrollTo("aiEdit"));
   ASSERT_NO_FATAL_FAILURE(typeIn(editorWindow(), "assistantEditorAiRequest", "Maak het eenvoudiger"));
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorAiGenerate"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->aiBusy() && !editor()->error().isEmpty(); }, 10000));
-  EXPECT_EQ(editor()->error(), text(foundation::kNeedsCloudBackendKey));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->aiPending() || !editor()->error().isEmpty(); }, 30000));
+  EXPECT_TRUE(editor()->error().isEmpty()) << editor()->error().toStdString();
+  EXPECT_EQ(editor()->draft().systemPrompt, "Leg het uit zoals aan een kind van tien.");
+  EXPECT_EQ(editor()->aiExplanation(), "Eenvoudiger gemaakt.");
+  ASSERT_NO_FATAL_FAILURE(scrollTo("aiEdit"));
+  ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorAiDiscard"));
   EXPECT_EQ(editor()->draft().systemPrompt, "Leg elke som stap voor stap uit.");
   ASSERT_NO_FATAL_FAILURE(scrollTo("purpose"));
   ASSERT_NO_FATAL_FAILURE(clickIn(editorWindow(), "assistantEditorName"));
