@@ -48,7 +48,6 @@ constexpr std::array kCloudOnlyRows = std::to_array<CloudOnlyCallable>({
     {"downloadBrandingLogo", kNotYet},
     {"downloadDocument", kCloud},
     {"duoCkanDatastoreSearch", kCloud},
-    {"editLessonWithAi", kNotYet},
     {"exchangeEntreeCode", kCloud},
     {"exchangeOAuthCodeForCustomToken", kCloud},
     {"executeMicrosoftDesktopTool", kCloud},

@@ -665,10 +665,7 @@ void registerLocalHandlers(backend::LocalFunctions& functions, const LocalHandle
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return generateAIResponse(data, context, services);
                               });
-    functions.registerHandler("editAssistantWithAi",
-                              [services](const JSONValue& data, const backend::CallContext& context) {
-                                return proposeAssistantEditLocally(data, context, services);
-                              });
+    registerLocalEditProposals(functions, services);
     functions.registerHandler("translateContent",
                               [services](const JSONValue& data, const backend::CallContext& context) {
                                 return translateContentLocally(data, context, services);

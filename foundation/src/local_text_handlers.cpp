@@ -1,5 +1,8 @@
 #include "local_text_handlers.h"
 
+#include <utility>
+#include <vector>
+
 #include "corvane/agent/model/ollama_client.h"
 #include "corvane/backend/functions.h"
 #include "corvane/foundation/identifiers.h"
@@ -24,10 +27,8 @@ std::string promptModelName(const JSONValue& data, const LocalHandlerServices& s
   return answeringLocalModel(services, data.string("modelIdentifier").value_or(""), std::move(stop));
 }
 
-// The texts of one language, from the model's JSON answer: only the keys
-// sent, each a text; what the model left out stays out.
-JSONValue translatedFields(const std::string& answer, const JSONValue& sent) {
-  JSONValue out = JSONValue::object();
+// The JSON object a model answered with; none when it gave no object.
+std::optional<JSONValue> answeredObject(const std::string& answer) {
   std::optional<JSONValue> parsed;
   try {
     parsed = JSONValue::parse(answer);
@@ -35,18 +36,147 @@ JSONValue translatedFields(const std::string& answer, const JSONValue& sent) {
     // Some models wrap the object in prose: take the outermost braces.
     const auto open = answer.find('{');
     const auto close = answer.rfind('}');
-    if (open == std::string::npos || close == std::string::npos || close < open) return out;
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
     try {
       parsed = JSONValue::parse(answer.substr(open, close - open + 1));
     } catch (const std::exception&) {
-      return out;
+      return std::nullopt;
     }
   }
-  if (!parsed || !parsed->isObject()) return out;
+  if (!parsed || !parsed->isObject()) return std::nullopt;
+  return parsed;
+}
+
+// The values of the model's JSON answer under the keys sent, each of the
+// kind sent (a text of at most 100 kB, a number, a flag); what the model
+// left out or gave in another kind stays out.
+JSONValue answeredFields(const std::string& answer, const JSONValue& sent) {
+  JSONValue out = JSONValue::object();
+  const auto parsed = answeredObject(answer);
+  if (!parsed) return out;
   for (const auto& [key, value] : *sent.objectValue()) {
-    if (const auto text = parsed->string(key); text && text->size() <= kMaxTranslatedBytes) out[key] = *text;
+    const JSONValue* given = parsed->member(key);
+    if (given == nullptr || given->kind() != value.kind()) continue;
+    if (given->isString() && given->stringValue()->size() > kMaxTranslatedBytes) continue;
+    out[key] = *given;
   }
   return out;
+}
+
+// The texts of one language, from the model's JSON answer: only the keys
+// sent, each a text; what the model left out stays out.
+JSONValue translatedFields(const std::string& answer, const JSONValue& sent) { return answeredFields(answer, sent); }
+
+// A record whose fields the model rewrites on request: what it is, and each
+// field with what it means and the kind of value it holds.
+struct EditedField {
+  std::string_view key;
+  std::string_view meaning;
+  core::JSONValue::Kind kind = core::JSONValue::Kind::string;
+};
+struct EditedRecord {
+  std::string_view function;
+  std::string_view what;
+  std::vector<EditedField> fields;
+};
+constexpr auto kNumber = core::JSONValue::Kind::number;
+constexpr auto kFlag = core::JSONValue::Kind::boolean;
+
+const EditedRecord& editedAssistant() {
+  static const EditedRecord record{
+      "editAssistantWithAi",
+      "an AI assistant of a school or organisation",
+      {{"naam", "its name"},
+       {"beschrijving", "what it helps with"},
+       {"systeemPrompt", "its instructions"},
+       {"eerstePrompt", "the question it opens with"}}};
+  return record;
+}
+
+const EditedRecord& editedLesson() {
+  static const EditedRecord record{
+      "editLessonWithAi",
+      "a lesson that an AI tutor gives a student in a chat",
+      {{"naam", "its name"},
+       {"beschrijving", "what it is about"},
+       {"vakNaam", "the subject"},
+       {"niveau", "the students' level"},
+       {"lesduurMinuten", "its length in minutes (a number)", kNumber},
+       {"leerdoel", "what the student learns"},
+       {"lesopbouw", "how the lesson is built up"},
+       {"toetsvorm", "how it ends: a test or assignment"},
+       {"aantalVragen", "the number of questions (a number)", kNumber},
+       {"bevatSamenvatting", "whether it ends with a summary (true or false)", kFlag},
+       {"heeftVervolgadvies", "whether it gives follow-up advice (true or false)", kFlag},
+       {"vervolgadviesInstructie", "what the follow-up advice is about"}}};
+  return record;
+}
+
+// "propose" of an AI editor through the local model server: the record's
+// fields ("current") rewritten as the request ("prompt") asks, with the
+// conversation so far ("history"). Staff of the tenant only.
+JSONValue proposeEditLocally(const JSONValue& data, const backend::CallContext& context,
+                             const LocalHandlerServices& services, const EditedRecord& edited) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  if (!hasStaffClaim(context.claims)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff use the AI editors.");
+  }
+  if (const auto action = data.string("action"); action && *action != "propose") {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Unknown action.");
+  }
+  const std::string request = data.string("prompt").value_or("");
+  const JSONValue* current = data.member("current");
+  if (isBlankText(request) || request.size() > kMaxTranslatedBytes || current == nullptr || !current->isObject()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A request and the current values are required.");
+  }
+  // Only the fields the editor shows go to the model, and only those can
+  // come back changed.
+  JSONValue values = JSONValue::object();
+  std::string meanings;
+  for (const auto& field : edited.fields) {
+    const JSONValue* value = current->member(field.key);
+    if (value == nullptr || value->isNull()) continue;
+    if (value->kind() != field.kind || (value->isString() && value->stringValue()->size() > kMaxTranslatedBytes)) {
+      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
+                                    "\"" + std::string(field.key) + "\" is not a value of its kind.");
+    }
+    values[std::string(field.key)] = *value;
+    meanings += (meanings.empty() ? "" : "; ") + std::string(field.key) + ": " + std::string(field.meaning);
+  }
+  JSONValue earlier = JSONValue::array();
+  if (const JSONValue* history = data.member("history"); history != nullptr && history->isArray()) {
+    const auto& turns = *history->arrayValue();
+    for (std::size_t i = turns.size() > 12 ? turns.size() - 12 : 0; i < turns.size(); ++i) {
+      const auto text = turns[i].isObject() ? turns[i].string("text") : std::nullopt;
+      if (text && text->size() <= kMaxTranslatedBytes) {
+        earlier.push_back(JSONValue::object({{"role", turns[i].string("role").value_or("user")}, {"text", *text}}));
+      }
+    }
+  }
+  const std::string system =
+      "You improve " + std::string(edited.what) + ". You get its fields as a JSON object (" + meanings +
+      "), the conversation so far, and what the user wants changed now. Reply with one JSON object only: the same "
+      "keys, each changed as asked or left exactly as it is, of the same kind, and the key \"uitleg\": one or two "
+      "sentences, in the language of the request, saying what you changed.";
+  const std::string user =
+      JSONValue::object({{"huidig", values}, {"eerder", std::move(earlier)}, {"verzoek", request}}).jsonString();
+  const std::string answer =
+      askLocalModel(*services.ollama, answeringLocalModel(services, "", context.stop), system, user, context.stop, {}, true);
+  JSONValue proposed = answeredFields(answer, values);
+  if (proposed.objectValue()->empty()) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "The local model gave no proposal.");
+  }
+  const JSONValue explanation = answeredFields(answer, JSONValue::object({{"uitleg", ""}}));
+  // The proposal is for the revision the editor holds; saving it checks that.
+  const std::string revision = data.string("expectedRevision").value_or(data.string("revision").value_or(""));
+  return JSONValue::object({{"proposed", std::move(proposed)},
+                            {"revision", revision},
+                            {"explanation", explanation.string("uitleg").value_or("")}});
 }
 
 }  // namespace
@@ -169,68 +299,13 @@ JSONValue translateContentLocally(const JSONValue& data, const backend::CallCont
   return JSONValue::object({{"success", true}, {"translations", std::move(translations)}});
 }
 
-JSONValue proposeAssistantEditLocally(const JSONValue& data, const backend::CallContext& context,
-                                      const LocalHandlerServices& services) {
-  backend::requireCaller(context);
-  const auto tenant = data.string("tenant");
-  if (!tenant || !isSafeIdentifier(*tenant)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+void registerLocalEditProposals(backend::LocalFunctions& functions, const LocalHandlerServices& services) {
+  for (const EditedRecord* edited : {&editedAssistant(), &editedLesson()}) {
+    functions.registerHandler(std::string(edited->function),
+                              [services, edited](const JSONValue& data, const backend::CallContext& context) {
+                                return proposeEditLocally(data, context, services, *edited);
+                              });
   }
-  backend::requireCallerIn(context, *tenant);
-  if (!hasStaffClaim(context.claims)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff edit assistants.");
-  }
-  if (data.string("action") != std::optional<std::string>("propose")) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Unknown action.");
-  }
-  const std::string request = data.string("prompt").value_or("");
-  const JSONValue* current = data.member("current");
-  if (isBlankText(request) || request.size() > kMaxTranslatedBytes || current == nullptr || !current->isObject()) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument,
-                                  "A request and the assistant's texts are required.");
-  }
-  // Only the texts the assistant's editors show go to the model, and only
-  // those can come back changed.
-  JSONValue texts = JSONValue::object();
-  for (const char* key : {"naam", "beschrijving", "systeemPrompt", "eerstePrompt"}) {
-    const JSONValue* value = current->member(key);
-    if (value == nullptr || value->isNull()) continue;
-    const std::string* text = value->stringValue();
-    if (text == nullptr || text->size() > kMaxTranslatedBytes) {
-      throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Every text is at most 100 kB.");
-    }
-    texts[key] = *text;
-  }
-  JSONValue earlier = JSONValue::array();
-  if (const JSONValue* history = data.member("history"); history != nullptr && history->isArray()) {
-    const auto& turns = *history->arrayValue();
-    for (std::size_t i = turns.size() > 12 ? turns.size() - 12 : 0; i < turns.size(); ++i) {
-      const auto text = turns[i].isObject() ? turns[i].string("text") : std::nullopt;
-      if (text && text->size() <= kMaxTranslatedBytes) {
-        earlier.push_back(JSONValue::object({{"role", turns[i].string("role").value_or("user")}, {"text", *text}}));
-      }
-    }
-  }
-  const std::string system =
-      "You improve an AI assistant of a school or organisation. You get its texts as a JSON object (naam: its name; "
-      "beschrijving: what it helps with; systeemPrompt: its instructions; eerstePrompt: the question it opens with), "
-      "the conversation so far, and what the user wants changed now. Reply with one JSON object only: the same keys, "
-      "each rewritten as asked or left exactly as it is, and the key \"uitleg\": one or two sentences, in the "
-      "language of the request, saying what you changed.";
-  const std::string user =
-      JSONValue::object({{"assistent", texts}, {"eerder", std::move(earlier)}, {"verzoek", request}}).jsonString();
-  const std::string answer =
-      askLocalModel(*services.ollama, answeringLocalModel(services, "", context.stop), system, user, context.stop, {}, true);
-  JSONValue proposed = translatedFields(answer, texts);
-  if (proposed.objectValue()->empty()) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::unavailable, "The local model gave no proposal.");
-  }
-  const JSONValue explanation = translatedFields(answer, JSONValue::object({{"uitleg", ""}}));
-  // The proposal is for the revision the editor holds; saving it checks that.
-  const std::string revision = data.string("expectedRevision").value_or(data.string("revision").value_or(""));
-  return JSONValue::object({{"proposed", std::move(proposed)},
-                            {"revision", revision},
-                            {"explanation", explanation.string("uitleg").value_or("")}});
 }
 
 }  // namespace corvane::foundation

@@ -136,7 +136,7 @@ TEST_F(CallableCoverageTest, ServedCallablesRefuseASignedOutCaller) {
                            "releaseDocumentTemplateFiles", "analyseerWordTemplate", "authorDocumentTemplateWithAi",
                            "listAdminLogbook", "getSchoolBudgetReport", "getSchoolChatReport",
                            "registerPersonalMcpHttpConnector", "disconnectMcpOAuth", "setLocalPersonPassword",
-                           "checkRealtimeAccess", "manageAssistant", "editAssistantWithAi"}) {
+                           "checkRealtimeAccess", "manageAssistant", "editAssistantWithAi", "editLessonWithAi"}) {
     try {
       backend_->localFunctions().call(name, JSONValue::object({{"fileId", "f-1"}, {"locale", "lokaal"}}));
       ADD_FAILURE() << name;

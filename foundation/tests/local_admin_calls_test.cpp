@@ -281,7 +281,7 @@ TEST_F(LocalAdminCallsTest, AnAssistantEditIsProposedThroughTheLocalModel) {
   EXPECT_EQ(sent.string("format"), "json");
   const auto asked = JSONValue::parse(sent.member("messages")->element(1)->string("content").value_or(""));
   EXPECT_EQ(asked.string("verzoek"), "Maak het eenvoudiger");
-  EXPECT_EQ(*asked.member("assistent"), *request.member("current"));
+  EXPECT_EQ(*asked.member("huidig"), *request.member("current"));
   EXPECT_EQ(asked.member("eerder")->arrayValue()->size(), 1u);
 
   // An answer without a text of the assistant is no proposal.
@@ -300,6 +300,29 @@ TEST_F(LocalAdminCallsTest, AnAssistantEditIsProposedThroughTheLocalModel) {
   EXPECT_EQ(refusal("editAssistantWithAi", otherTenant), FunctionsErrorCode::permissionDenied);
   signInWith("leerling", JSONValue::object({{"leerling", true}}));
   EXPECT_EQ(refusal("editAssistantWithAi", request), FunctionsErrorCode::permissionDenied);
+}
+
+// A lesson's fields go to the local model with their kinds, and only what
+// comes back in the kind sent is proposed.
+TEST_F(LocalAdminCallsTest, ALessonEditIsProposedInTheKindsOfItsFields) {
+  signInAdministrator();
+  modelAnswers(R"({"naam": "Breuken", "lesduurMinuten": 30, "aantalVragen": "vijf", "bevatSamenvatting": true,
+                   "uitleg": "Korter, met een samenvatting."})");
+  const JSONValue answer = BackendCallable(*gateway_, "editLessonWithAi")
+                               .call(JSONValue::object(
+                                   {{"tenant", "lokaal"},
+                                    {"id", "les-1"},
+                                    {"prompt", "Korter graag"},
+                                    {"current", JSONValue::object({{"naam", "Breuken"},
+                                                                   {"lesduurMinuten", 45},
+                                                                   {"aantalVragen", 5},
+                                                                   {"bevatSamenvatting", false},
+                                                                   {"geheim", "niet naar het model"}})}}));
+  EXPECT_EQ(*answer.member("proposed"),
+            JSONValue::object({{"naam", "Breuken"}, {"lesduurMinuten", 30}, {"bevatSamenvatting", true}}));
+  EXPECT_EQ(answer.string("explanation"), "Korter, met een samenvatting.");
+  const auto sent = JSONValue::parse(firstModelRequestBody(server_));
+  EXPECT_EQ(sent.member("messages")->element(1)->string("content").value_or("").find("geheim"), std::string::npos);
 }
 
 TEST_F(LocalAdminCallsTest, APlainPromptStreamsItsAnswerAsTokens) {

@@ -39,7 +39,7 @@ constexpr const char* kHostileCallables[] = {
     "getSchoolBudgetReport",       "getSchoolChatReport",         "searchAdminDirectoryFn",
     "registerPersonalMcpHttpConnector", "disconnectMcpOAuth",     "exporteerResponse",
     "exporteerChatBerichten",      "adoptDocumentTemplateFiles",  "releaseDocumentTemplateFiles",
-    "analyseerWordTemplate",       "authorDocumentTemplateWithAi", "manageAssistant", "editAssistantWithAi"};
+    "analyseerWordTemplate",       "authorDocumentTemplateWithAi", "manageAssistant", "editAssistantWithAi", "editLessonWithAi"};
 
 // The fields the callables read, with a plausible value each.
 JSONValue plausibleFields() {
