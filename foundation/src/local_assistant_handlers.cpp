@@ -180,6 +180,14 @@ class Library {
     return false;
   }
 
+  // Whether the caller may open the record: what their library shows, what
+  // they may change, and for an administrator every record of the tenant
+  // (the administration lists them all).
+  bool mayRead(const DocumentData& record) {
+    if (administrator() && textAt(record, "_fl_meta_.locale") == tenant_) return true;
+    return mayChange(record) || sees(record);
+  }
+
   // Whether the caller may change or delete the record.
   bool mayChange(const DocumentData& record) const {
     if (context_.claims.flag("super") == true) return true;
@@ -385,7 +393,7 @@ JSONValue read(Library& library, const JSONValue& data) {
   const std::string id = requiredId(data, "id");
   const auto stored = library.database().get(library.path(id), backend::Source::defaultSource, library.stop());
   // A record the caller may not see is answered as one that is not there.
-  if (!stored.exists() || (!library.sees(*stored.data) && !library.mayChange(*stored.data))) {
+  if (!stored.exists() || !library.mayRead(*stored.data)) {
     return JSONValue::object();
   }
   return JSONValue::object({{"record", taggedRecord(id, *stored.data)}});
@@ -414,7 +422,7 @@ JSONValue editor(Library& library, const JSONValue& data) {
   }
   const std::string id = requiredId(data, "id");
   const auto stored = library.database().get(library.path(id), backend::Source::defaultSource, library.stop());
-  if (!stored.exists() || (!library.sees(*stored.data) && !library.mayChange(*stored.data))) {
+  if (!stored.exists() || !library.mayRead(*stored.data)) {
     throw FunctionsError(Code::notFound, "No such library item.");
   }
   const bool changes = library.mayChange(*stored.data);
@@ -550,7 +558,7 @@ JSONValue managementCopy(Library& library, const JSONValue& data) {
   const std::string visibility = optionalText(data, "visibility").value_or("persoonlijk");
   const auto expectedRevision = optionalText(data, "expectedRevision");
   const auto stored = library.database().get(library.path(id), backend::Source::defaultSource, library.stop());
-  if (!stored.exists() || (!library.sees(*stored.data) && !library.mayChange(*stored.data))) {
+  if (!stored.exists() || !library.mayRead(*stored.data)) {
     throw FunctionsError(Code::notFound, "No such library item.");
   }
   if (expectedRevision && !expectedRevision->empty() && *expectedRevision != revisionOf(*stored.data)) {

@@ -170,6 +170,11 @@ TEST_F(LocalAssistantLibraryTest, OthersSeeOnlyWhatIsSharedWithThem) {
   as("beheer", JSONValue::object({{"medewerker", true}, {"admin", true}}));
   const JSONValue all = call("management-list");
   EXPECT_EQ(all.member("records")->arrayValue()->size(), 9u);
+  // Each of them opens in its editor, read-only where it is someone's own.
+  const JSONValue someonesOwn = call("editor", JSONValue::object({{"id", "eigen"}}));
+  EXPECT_EQ(someonesOwn.member("record")->string("id"), "eigen");
+  EXPECT_EQ(someonesOwn.flag("update"), false);
+  EXPECT_EQ(call("editor", JSONValue::object({{"id", "van-de-school"}})).flag("update"), true);
   EXPECT_EQ(all.member("cursor"), nullptr);  // one page: nothing more to load
   as("bram");
   EXPECT_EQ(refusal("management-list", JSONValue::object()), FunctionsErrorCode::permissionDenied);
