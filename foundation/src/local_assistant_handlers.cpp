@@ -665,12 +665,9 @@ JSONValue recipients(Library& library, const JSONValue& data) {
 
 JSONValue manageAssistant(const JSONValue& data, const backend::CallContext& context, backend::Backend& store,
                           core::UuidSource& uuids) {
-  backend::requireCaller(context);
-  const auto tenant = data.string("tenant");
-  if (!tenant || !isSafeIdentifier(*tenant)) throw FunctionsError(Code::invalidArgument, "A valid tenant is required.");
-  backend::requireCallerIn(context, *tenant);
+  const std::string tenant = callersTenant(data, context);
   const std::string action = optionalText(data, "action").value_or("");
-  Library library(store, context, *tenant);
+  Library library(store, context, tenant);
   if (action == "read-list") return readList(library, data);
   if (action == "read") return read(library, data);
   if (action == "editor") return editor(library, data);

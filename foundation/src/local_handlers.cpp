@@ -465,20 +465,12 @@ JSONValue prepareLocalGenerationPolicy(const JSONValue& data, const backend::Cal
                                    {"policyInteractionId", ids.next()}})}});
 }
 
-
 // The AI alerts and week reports of a tenant: the embedded backend runs no
 // monitoring of its own, so it has recorded none; staff of the tenant get
 // that honest empty list.
 JSONValue recordedMonitoring(const JSONValue& data, const backend::CallContext& context, const char* member) {
-  backend::requireCaller(context);
-  const auto tenant = data.string("tenant");
-  if (!tenant || !isSafeIdentifier(*tenant)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
-  }
-  backend::requireCallerIn(context, *tenant);
-  if (!hasStaffClaim(context.claims)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff read the monitoring.");
-  }
+  (void)callersTenant(data, context);
+  requireStaff(context, "Only staff read the monitoring.");
   return JSONValue::object({{member, JSONValue::array()}});
 }
 
@@ -536,13 +528,8 @@ backend::CollectionPath personalNotes(const std::string& uid) {
 
 // The caller of a personal-notes call, checked against the payload's tenant.
 const backend::User& notesCaller(const JSONValue& data, const backend::CallContext& context) {
-  const auto& caller = backend::requireCaller(context);
-  const auto tenant = data.string("tenant");
-  if (!tenant || !isSafeIdentifier(*tenant)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
-  }
-  backend::requireCallerIn(context, *tenant);
-  return caller;
+  (void)callersTenant(data, context);
+  return *context.user;
 }
 
 JSONValue listPersonalNotes(const JSONValue& data, const backend::CallContext& context, backend::Backend& store) {

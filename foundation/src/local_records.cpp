@@ -1,6 +1,7 @@
 #include "local_records.h"
 
 #include "corvane/backend/functions.h"
+#include "corvane/foundation/identifiers.h"
 
 namespace corvane::foundation {
 
@@ -14,6 +15,20 @@ bool hasAdminClaim(const JSONValue& claims) {
   for (const char* name : {"admin", "badmin", "super"})
     if (claims.flag(name) == true) return true;
   return false;
+}
+
+std::string callersTenant(const JSONValue& data, const backend::CallContext& context) {
+  backend::requireCaller(context);
+  const auto tenant = data.string("tenant");
+  if (!tenant || !isSafeIdentifier(*tenant)) {
+    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
+  }
+  backend::requireCallerIn(context, *tenant);
+  return *tenant;
+}
+
+void requireStaff(const backend::CallContext& context, const char* refusal) {
+  if (!hasStaffClaim(context.claims)) throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, refusal);
 }
 
 backend::DocumentValue wireValue(const JSONValue& value, const std::string& database) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "corvane/backend/document_value.h"
+#include "corvane/backend/local_backend.h"
 #include "corvane/core/json_value.h"
 
 // Readings the embedded backend's content handlers share.
@@ -15,6 +16,13 @@ namespace corvane::foundation {
 bool hasStaffClaim(const core::JSONValue& claims);
 // Whether they make them an administrator of any level.
 bool hasAdminClaim(const core::JSONValue& claims);
+
+// The tenant a call names ("tenant"), once the caller is signed in and a
+// member of it: unauthenticated, invalid-argument or permission-denied
+// otherwise.
+std::string callersTenant(const core::JSONValue& data, const backend::CallContext& context);
+// Refuses a caller who is not staff with permission-denied and `refusal`.
+void requireStaff(const backend::CallContext& context, const char* refusal);
 
 // A value as the content callables send it: {"__ref": path} is a
 // reference into `database`, {"__date"|"__timestamp": RFC 3339 text} a

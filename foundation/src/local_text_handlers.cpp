@@ -117,15 +117,8 @@ const EditedRecord& editedLesson() {
 // conversation so far ("history"). Staff of the tenant only.
 JSONValue proposeEditLocally(const JSONValue& data, const backend::CallContext& context,
                              const LocalHandlerServices& services, const EditedRecord& edited) {
-  backend::requireCaller(context);
-  const auto tenant = data.string("tenant");
-  if (!tenant || !isSafeIdentifier(*tenant)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "A valid tenant is required.");
-  }
-  backend::requireCallerIn(context, *tenant);
-  if (!hasStaffClaim(context.claims)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff use the AI editors.");
-  }
+  (void)callersTenant(data, context);
+  requireStaff(context, "Only staff use the AI editors.");
   if (const auto action = data.string("action"); action && *action != "propose") {
     throw backend::FunctionsError(backend::FunctionsErrorCode::invalidArgument, "Unknown action.");
   }
@@ -260,9 +253,7 @@ JSONValue answerPromptLocally(const JSONValue& data, const backend::CallContext&
 JSONValue translateContentLocally(const JSONValue& data, const backend::CallContext& context,
                                   const LocalHandlerServices& services) {
   backend::requireCaller(context);
-  if (!hasStaffClaim(context.claims)) {
-    throw backend::FunctionsError(backend::FunctionsErrorCode::permissionDenied, "Only staff translate content.");
-  }
+  requireStaff(context, "Only staff translate content.");
   const std::string collection = data.string("collection").value_or("");
   const auto docId = data.string("docId");
   const JSONValue* document = data.member("documentData");
